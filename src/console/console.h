@@ -1,0 +1,4 @@
+// "Assembler": the command console.
+#pragma once
+
+void runConsole();

@@ -1,0 +1,37 @@
+// The console's operand fields and their conversion, shared with programming
+// a chip from a data file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// Positions of the line being typed.
+constexpr int kLinePositions = 14;
+
+// The console's line: positions 1..14 (index 0 unused). Enter is 13, an empty
+// position the zero character. Outside the console it holds only zeros.
+extern std::array<std::uint8_t, kLinePositions + 1> lineBuffer;
+
+extern std::int16_t parsePos;
+extern std::string addressText;   // at most 4 characters, as typed
+extern std::string dataText;      // at most 4 characters, as typed
+extern std::uint16_t addressValue;
+extern std::uint16_t dataValue;
+extern bool parseError;
+
+// Reads the address operand starting at position start into addressText;
+// sets or clears parseError; leaves parsePos on the character that ended it.
+void scanAddressOperand(int start);
+// Reads the operand at parsePos into dataText; sets parseError or leaves it.
+void scanDataOperand();
+// Value of a text of up to four hex digits (padded on the left with "0");
+// sets parseError on a character that is not a digit.
+std::uint16_t hexOperandValue(const std::string& text);
+// Sets parseError when addressValue exceeds that chip type's last address in
+// the current mode.
+void checkAddress(std::uint8_t chipType);
+// Converts addressText and dataText into addressValue and dataValue and checks
+// them. When parseError is set on entry nothing is converted and both values
+// keep their old contents.
+void convertOperands();

@@ -1,0 +1,7 @@
+// The four number converter screens.
+#pragma once
+
+void convertDecToBin();
+void convertBinToDec();
+void convertDecToHex();
+void convertHexToDec();

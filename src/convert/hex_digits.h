@@ -1,0 +1,13 @@
+// Number to upper-case hex digits, least significant first.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Positions 1..6 (index 0 unused); position 1 the least significant digit.
+// Positions above hexDigitCount keep digits of an earlier, longer number.
+extern std::array<char, 7> hexDigitTable;
+extern std::int32_t hexDigitCount;
+
+// value 0..16,777,215.
+void hexDigits(std::int32_t value);

@@ -1,0 +1,20 @@
+#include "host/headless/headless_host.h"
+
+#include <string>
+
+#include "platform/program_exit.h"
+
+namespace host {
+
+std::uint8_t HeadlessHost::readKey() {
+  if (const auto key = session_.nextKey()) return *key;
+  session_.writeFinalScreenshot();
+  session_.log().write("end-of-keys");
+  platform::endProgram(platform::exit_code::kKeysRanOut);
+}
+
+void HeadlessHost::sound(int hertz) { session_.log().write("sound " + std::to_string(hertz)); }
+void HeadlessHost::noSound() { session_.log().write("nosound"); }
+void HeadlessHost::delay(int milliseconds) { session_.log().write("delay " + std::to_string(milliseconds)); }
+
+}  // namespace host

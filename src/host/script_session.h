@@ -1,0 +1,38 @@
+// What both hosts share for a run: the key script, the screenshots and the
+// event log.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/event_log.h"
+#include "host/key_script.h"
+#include "platform/surface.h"
+
+namespace host {
+
+class ScriptSession {
+ public:
+  ScriptSession(const platform::Surface& surface, std::vector<ScriptItem> script, std::string shotsDir,
+                std::string finalScreenshot, EventLog& log);
+
+  // The next scripted key, taking the screenshots that come before it; nothing
+  // when the script is used up.
+  std::optional<std::uint8_t> nextKey();
+  // Writes the --screenshot file once, if one was asked for.
+  void writeFinalScreenshot();
+  EventLog& log() { return log_; }
+
+ private:
+  const platform::Surface& surface_;
+  std::vector<ScriptItem> script_;
+  std::size_t position_ = 0;
+  std::string shotsDir_;
+  std::string finalScreenshot_;
+  bool finalWritten_ = false;
+  EventLog& log_;
+};
+
+}  // namespace host

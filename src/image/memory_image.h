@@ -1,0 +1,45 @@
+// The in-memory image of a chip: 512 texts of at most four characters, entry
+// n for address n - 1, and the data-file format's shared rules.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+constexpr int kImageEntries = 512;
+constexpr std::size_t kWordTextLength = 4;
+
+class MemoryImage {
+ public:
+  // Entry n, 1..512.
+  const std::string& entry(int n) const { return entries_[static_cast<std::size_t>(n - 1)]; }
+  // Sets entry n; a longer text keeps its first four characters.
+  void setEntry(int n, std::string_view text);
+  // Appends one character to entry n unless it holds four already.
+  void appendToEntry(int n, char c);
+  void clear();
+
+ private:
+  std::array<std::string, kImageEntries> entries_;
+};
+
+// The one image of the run.
+extern MemoryImage memoryImage;
+
+// A hex text of one to four digits padded on the left with "0" to four.
+std::string padWord(std::string_view hexText);
+
+void clearImage();
+// Clears the image, then entry n receives padWord of the word at address n - 1.
+void fillImageFromChip();
+// Clears the image and fills it from the data file fileName in the working
+// directory. fileName is the file's complete name on disk, extension included.
+// A file that cannot be read is the fatal stop.
+void loadImageFromFile(const std::string& fileName);
+
+// The header value rule: the first four characters of a header line must form
+// a whole number (leading blanks, optional sign, decimal or "$" hex, nothing
+// after). Returns the value, or nothing when the line is not valid.
+std::optional<std::int32_t> headerValue(std::string_view line);

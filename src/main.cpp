@@ -1,0 +1,100 @@
+// prog93: reads the host options, picks the host and the port back-end, runs
+// the program and closes everything on every way out.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+
+#include "host/event_log.h"
+#include "host/headless/headless_host.h"
+#include "host/key_script.h"
+#include "host/options.h"
+#include "host/script_session.h"
+#include "host/window/window_host.h"
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "platform/program_exit.h"
+#include "shell/shell.h"
+#include "sim/adapter.h"
+
+namespace {
+
+// Bad input to the host itself: reported in one line, exit code 2.
+int usageFailure(const std::string& reason) {
+  std::cerr << "prog93: " << reason << '\n';
+  return platform::exit_code::kFatal;
+}
+
+std::optional<std::string> readScriptText(const std::string& path) {
+  if (path.empty()) return std::string();
+  if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Drops both chip-select lines if an exit came in the middle of a frame, so
+// that the chips are left deselected. Reads only when nothing is selected.
+void leavePortSafe(platform::ParallelPort& port) {
+  const std::uint8_t data = port.readData();
+  if (data & 0x11) port.writeData(data & 0xEE);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const host::ParsedCommandLine parsed = host::parseCommandLine(argc, argv);
+  if (parsed.action == host::ParsedCommandLine::Action::Exit) return parsed.exitCode;
+  const host::HostOptions& options = parsed.options;
+
+  const std::optional<std::string> scriptText = readScriptText(options.keysFile);
+  if (!scriptText) return usageFailure("cannot read key script " + options.keysFile);
+  std::vector<host::ScriptItem> script;
+  try {
+    script = host::parseKeyScript(*scriptText);
+  } catch (const host::KeyScriptError& error) {
+    return usageFailure(error.what());
+  }
+
+  host::EventLog log;
+  if (!options.logFile.empty() && !log.open(options.logFile))
+    return usageFailure("cannot create event log " + options.logFile);
+
+  sim::Adapter simulatedAdapter;
+  platform::ParallelPort* port = &simulatedAdapter;
+
+  platform::SteadyClock clock;
+  host::ScriptSession session(platform::screen(), std::move(script), options.shotsDir, options.screenshotFile, log);
+  std::unique_ptr<host::HeadlessHost> headless;
+  std::unique_ptr<host::WindowHost> window;
+  platform::Host services{nullptr, nullptr, nullptr, &clock, port};
+  if (options.headless) {
+    headless = std::make_unique<host::HeadlessHost>(session);
+    services.display = headless.get();
+    services.keyboard = headless.get();
+    services.speaker = headless.get();
+  } else {
+    window = std::make_unique<host::WindowHost>(platform::screen(), session, options.scale);
+    services.display = window.get();
+    services.keyboard = window.get();
+    services.speaker = window.get();
+  }
+  platform::installHost(services);
+
+  platform::ProgramExit ending;
+  try {
+    runProgram();
+  } catch (const platform::ProgramExit& exit) {
+    ending = exit;
+  }
+  leavePortSafe(*port);
+  if (platform::graphicsWereOpened()) {
+    session.writeFinalScreenshot();
+    platform::closeGraphics();
+  }
+  log.write("exit " + std::to_string(ending.code));
+  if (!ending.report.empty()) std::cerr << "prog93: " << ending.report << '\n';
+  return ending.code;
+}

@@ -1,0 +1,54 @@
+#include "platform/host.h"
+
+#include <cassert>
+
+namespace platform {
+
+namespace {
+Host installed;
+}
+
+void installHost(const Host& host) { installed = host; }
+const Host& installedHost() { return installed; }
+
+Display& display() {
+  assert(installed.display);
+  return *installed.display;
+}
+Keyboard& keyboard() {
+  assert(installed.keyboard);
+  return *installed.keyboard;
+}
+Speaker& speaker() {
+  assert(installed.speaker);
+  return *installed.speaker;
+}
+Clock& clock() {
+  assert(installed.clock);
+  return *installed.clock;
+}
+ParallelPort& port() {
+  assert(installed.port);
+  return *installed.port;
+}
+
+std::uint8_t readKey() { return keyboard().readKey(); }
+
+std::uint8_t upCase(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c; }
+
+void sound(int hertz) { speaker().sound(hertz); }
+void noSound() { speaker().noSound(); }
+void delay(int milliseconds) { speaker().delay(milliseconds); }
+void beep(int hertz, int milliseconds) {
+  sound(hertz);
+  delay(milliseconds);
+  noSound();
+}
+
+std::uint64_t nowMicros() { return clock().nowMicros(); }
+
+void portWriteData(std::uint8_t value) { port().writeData(value); }
+std::uint8_t portReadData() { return port().readData(); }
+std::uint8_t portReadStatus() { return port().readStatus(); }
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+// Numbers as text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Decimal text of an integer: optional minus sign, no blanks, no leading zeros.
+std::string decimalText(std::int64_t value);
+
+// A whole number read from text: leading blanks, an optional "+" or "-",
+// then decimal digits or "$" and hex digits (either case); at least one
+// digit and nothing after the digits. Returns nothing when the text breaks
+// that rule or the value does not fit 32 bits.
+std::optional<std::int32_t> integerOfText(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// Microwire bit primitives on the parallel port, for the socket named by
+// deviceSettings.block. Every line change but the first step of selectChip is
+// a read-modify-write of the data register, so the other socket's lines keep
+// their levels.
+#pragma once
+
+#include <cstdint>
+
+// One socket's lines: its four data-register bits and its status bit.
+struct SocketLines {
+  std::uint8_t cs;   // chip select, high = selected
+  std::uint8_t clk;  // serial clock
+  std::uint8_t di;   // data into the chip
+  std::uint8_t org;  // organisation: low = 8-bit words, high = 16-bit words
+  std::uint8_t doStatus;  // data out of the chip (status register); ready/busy after programming
+};
+
+// The line map of both sockets, indexed by block - 1.
+extern const SocketLines kSocketLines[2];
+
+// The longest ready wait after a programming instruction, in microseconds.
+constexpr std::uint64_t kReadyTimeoutMicros = 50'000;
+
+// All eight lines low, ORG for the mode, CS high; then 500 ms when settle == 1.
+void selectChip(std::uint8_t settle);
+// CLK high, then CLK low.
+void clockPulse();
+// Sends the low count bits of value on DI, most significant first.
+void shiftOut(std::uint16_t value, int count);
+// Receives count bits from DO, most significant first; each sampled after its clock pulse.
+std::uint16_t shiftIn(int count);
+// CS low then high, then waits until DO reads high, at most kReadyTimeoutMicros.
+void waitReady();
+// CS of both sockets low.
+void deselectChip();

@@ -1,0 +1,4 @@
+// "Nastaveni": the dialog that changes DeviceSettings.
+#pragma once
+
+void settingsDialog();
