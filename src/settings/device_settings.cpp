@@ -1,0 +1,3 @@
+#include "settings/device_settings.h"
+
+DeviceSettings deviceSettings;
