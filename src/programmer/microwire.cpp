@@ -5,11 +5,6 @@
 #include "platform/speaker.h"
 #include "settings/device_settings.h"
 
-const SocketLines kSocketLines[2] = {
-    {0x01, 0x02, 0x04, 0x08, 0x20},  // socket 1: data bits 0-3, DO on status bit 5 (Paper End)
-    {0x10, 0x20, 0x40, 0x80, 0x10},  // socket 2: data bits 4-7, DO on status bit 4 (Select)
-};
-
 namespace {
 
 const std::uint8_t kBothDi = kSocketLines[0].di | kSocketLines[1].di;

@@ -111,14 +111,10 @@ void Chip93Cxx::addressComplete() {
       phase_ = Phase::ReadOut;
       return;
     case kOpcodeWrite:
-      programming_ = Programming::Write;
-      phase_ = Phase::DataIn;
-      bitsLeft_ = geometry_->dataBits;
-      data_ = 0;
+      awaitData(Programming::Write);
       return;
     case kOpcodeErase:
-      programming_ = Programming::Erase;
-      phase_ = Phase::Complete;
+      awaitChipDeselect(Programming::Erase);
       return;
     case kOpcodeFixed:
       switch (field_ >> (geometry_->addressBits - 2)) {
@@ -131,17 +127,25 @@ void Chip93Cxx::addressComplete() {
           phase_ = Phase::Done;
           return;
         case kFixedEraseAll:
-          programming_ = Programming::EraseAll;
-          phase_ = Phase::Complete;
+          awaitChipDeselect(Programming::EraseAll);
           return;
         case kFixedWriteAll:
-          programming_ = Programming::WriteAll;
-          phase_ = Phase::DataIn;
-          bitsLeft_ = geometry_->dataBits;
-          data_ = 0;
+          awaitData(Programming::WriteAll);
           return;
       }
   }
+}
+
+void Chip93Cxx::awaitData(Programming programming) {
+  programming_ = programming;
+  phase_ = Phase::DataIn;
+  bitsLeft_ = geometry_->dataBits;
+  data_ = 0;
+}
+
+void Chip93Cxx::awaitChipDeselect(Programming programming) {
+  programming_ = programming;
+  phase_ = Phase::Complete;
 }
 
 void Chip93Cxx::startProgramming() {

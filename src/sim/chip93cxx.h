@@ -45,6 +45,10 @@ class Chip93Cxx {
   void chipDeselected();
   void clockRose(bool di);
   void addressComplete();
+  // A programming instruction: its data field follows, or it is complete and
+  // waits for CS to fall.
+  void awaitData(Programming programming);
+  void awaitChipDeselect(Programming programming);
   void startProgramming();
   bool busy();
   std::uint16_t wordAt(std::uint16_t address) const;

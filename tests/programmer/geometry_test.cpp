@@ -2,12 +2,13 @@
 // of the opcode-00 instructions, and a round trip through a simulated chip.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "programmer/chip_geometry.h"
 #include "programmer/instructions.h"
 #include "settings/device_settings.h"
-#include "tests/support/sim_session.h"
+#include "support/sim_session.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ const GeometryCase kGeometries[] = {
     {4, 1, 9, 8, 511, 511, 0, 256, 255}, {4, 2, 8, 16, 255, 255, 0, 128, 127},
 };
 
+void PrintTo(const GeometryCase& c, std::ostream* out) {
+  *out << chipName(c.chipType) << " mode " << int{c.mode};
+}
+
 class Geometry : public testing::TestWithParam<GeometryCase> {};
 
 TEST_P(Geometry, TableAndFixedFields) {
@@ -43,7 +48,7 @@ TEST_P(Geometry, TableAndFixedFields) {
 
 TEST_P(Geometry, RoundTripThroughSimulatedChip) {
   const GeometryCase& c = GetParam();
-  support::SimSession session(support::simOptions(std::string(chipName(c.chipType)) + ",none"));
+  testsupport::SimSession session(testsupport::simOptions(std::string(chipName(c.chipType)) + ",none"));
   deviceSettings = {c.chipType, 1, c.mode};
   const std::uint16_t last = c.lastAddress;
   const std::uint16_t first = 0;

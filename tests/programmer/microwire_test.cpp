@@ -11,11 +11,11 @@
 #include "programmer/instructions.h"
 #include "programmer/microwire.h"
 #include "settings/device_settings.h"
-#include "tests/support/sim_session.h"
+#include "support/sim_session.h"
 
 namespace {
 
-using support::SimSession;
+using testsupport::SimSession;
 
 long settleWaits(const SimSession& session) {
   const auto events = session.events();
@@ -87,7 +87,7 @@ TEST(Microwire, ShiftOutSendsTheLowBitsMostSignificantFirst) {
 }
 
 TEST(Microwire, ClockPulsesPerFrame) {
-  SimSession session(support::simOptions("93C57,93C66"));
+  SimSession session(testsupport::simOptions("93C57,93C66"));
   deviceSettings = {4, 2, 1};
   issueRead(5, 0, false);
   EXPECT_EQ(session.port().risingEdges(kSocketLines[1].clk), 3 + 9 + 8);
@@ -132,12 +132,12 @@ TEST(Microwire, DeselectKeepsTheOrgLines) {
 }
 
 TEST(Microwire, ShiftInTakesDoAsItIs) {
-  SimSession session(support::simOptions("none,93C66"));
+  SimSession session(testsupport::simOptions("none,93C66"));
   EXPECT_EQ(shiftIn(16), 65535);  // empty socket: the pull-up
 }
 
 TEST(Microwire, ReadyWaitIsBounded) {
-  host::HostOptions options = support::simOptions();
+  host::HostOptions options = testsupport::simOptions();
   options.simFaults = {"1:stuck-busy"};
   SimSession session(options);
   issueEwen();
@@ -150,7 +150,7 @@ TEST(Microwire, ReadyWaitIsBounded) {
 }
 
 TEST(Microwire, ShiftInWithDoHeldLow) {
-  host::HostOptions options = support::simOptions();
+  host::HostOptions options = testsupport::simOptions();
   options.simFaults = {"1:stuck-busy"};
   SimSession session(options);
   issueEwen();
@@ -171,7 +171,7 @@ TEST(Microwire, ReadText) {
       {2, 0, "0", "0"},       {2, 171, "AB", "171"},        {2, 65535, "FFFF", "65535"},
       {2, 4096, "1000", "4096"}, {1, 0xFFFF, "FF", "255"}, {1, 7, "7", "7"},
   };
-  SimSession session(support::simOptions("93C66,none"));
+  SimSession session(testsupport::simOptions("93C66,none"));
   for (const ReadTextCase& c : cases) {
     deviceSettings = {4, 1, c.mode};
     issueEwen();
@@ -182,7 +182,7 @@ TEST(Microwire, ReadText) {
 }
 
 TEST(Microwire, EmptySocketReadsAllOnes) {
-  SimSession session(support::simOptions("none,none"));
+  SimSession session(testsupport::simOptions("none,none"));
   EXPECT_EQ(issueRead(0, 0, false), "FF");
   deviceSettings.mode = 2;
   EXPECT_EQ(issueRead(0, 0, false), "FFFF");

@@ -7,7 +7,7 @@
 
 #include "platform/port.h"
 
-namespace support {
+namespace testsupport {
 
 struct PortAccess {
   enum class Kind : std::uint8_t { WriteData, ReadData, ReadStatus } kind;
@@ -75,4 +75,4 @@ inline void replay(const std::vector<PortAccess>& accesses, platform::ParallelPo
   }
 }
 
-}  // namespace support
+}  // namespace testsupport

@@ -16,13 +16,13 @@
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "settings/device_settings.h"
-#include "tests/support/port_recorder.h"
-#include "tests/support/temp_dir.h"
+#include "support/port_recorder.h"
+#include "support/program_run.h"
 
-namespace support {
+namespace testsupport {
 
-// Host options for the simulated adapter; an empty dir gives the session a
-// fresh directory of its own.
+// Host options for the simulated adapter; an empty dir keeps the chips in the
+// session's own work area.
 inline host::HostOptions simOptions(const std::string& chips = "93C46,93C66", const std::string& dir = "") {
   host::HostOptions options;
   options.headless = true;
@@ -34,9 +34,9 @@ inline host::HostOptions simOptions(const std::string& chips = "93C46,93C66", co
 class SimSession {
  public:
   explicit SimSession(host::HostOptions options = simOptions())
-      : logPath_(scratch_.file("events.log")),
+      : logPath_(area_.path("events.log")),
         opened_(log_.open(logPath_)),
-        session_(platform::screen(), {}, scratch_.path(), "", log_),
+        session_(platform::screen(), {}, area_.shotsDir(), "", log_),
         headless_(session_),
         backend_(withSimDir(std::move(options)), clock_),
         recorder_(backend_.port()),
@@ -48,8 +48,8 @@ class SimSession {
 
   PortRecorder& port() { return recorder_; }
   bool logOpened() const { return opened_; }
-  // Where the chips are kept when the options named no directory.
-  const TempDir& scratch() const { return scratch_; }
+  // Its chips are in area().simDir() when the options named no directory.
+  const WorkArea& area() const { return area_; }
 
   // The event log so far, one entry per line.
   std::vector<std::string> events() const {
@@ -61,11 +61,11 @@ class SimSession {
 
  private:
   host::HostOptions withSimDir(host::HostOptions options) const {
-    if (options.simDir.empty()) options.simDir = scratch_.path();
+    if (options.simDir.empty()) options.simDir = area_.simDir();
     return options;
   }
 
-  TempDir scratch_;
+  WorkArea area_;
   std::string logPath_;
   host::EventLog log_;
   bool opened_;
@@ -77,4 +77,4 @@ class SimSession {
   platform::Host previous_;
 };
 
-}  // namespace support
+}  // namespace testsupport
