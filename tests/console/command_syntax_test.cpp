@@ -35,10 +35,12 @@ struct LineCase {
   std::uint8_t chipType;
   std::uint8_t mode;
   Cmd command;
-  bool error;  // for commands with operands
+  bool error = false;  // for commands with operands
   std::uint16_t address = 0;
   std::uint16_t data = 0;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << '"' << c.keys << '"'; }
 
 class CommandLine : public ::testing::TestWithParam<LineCase> {
  protected:
