@@ -1,10 +1,12 @@
 #include "shell/main_menu.h"
 
+#include "settings/settings_dialog.h"
+
 const std::array<MenuRow, kMenuRowCount> kMainMenuRows = {{
     {"Assembler", nullptr},
     {"Cteni souboru", nullptr},
     {"Zapis souboru", nullptr},
-    {"Nastaveni", nullptr},
+    {"Nastaveni", settingsDialog},
     {"Prevod DEC/BIN", nullptr},
     {"Prevod BIN/DEC", nullptr},
     {"Prevod DEC/HEX", nullptr},
