@@ -192,6 +192,7 @@ TEST(SaveChip, ResultMessages) {
       {"declined", "OLD<Enter>n", "Soubor nebyl zapsan!", 2},
       {"abandoned", "OLD<Esc>", "Soubor nebyl zapsan!", 1},
       {"a directory of that name", "DIR<Enter>", "Soubor nebyl zapsan!", 1},
+      {"a NUL character in the name", "OLD<#0><#0><Enter>", "Soubor nebyl zapsan!", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
