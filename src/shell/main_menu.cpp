@@ -1,5 +1,6 @@
 #include "shell/main_menu.h"
 
+#include "convert/converters.h"
 #include "image/save_chip.h"
 #include "settings/settings_dialog.h"
 
@@ -8,10 +9,10 @@ const std::array<MenuRow, kMenuRowCount> kMainMenuRows = {{
     {"Cteni souboru", nullptr},
     {"Zapis souboru", saveChipToFile},
     {"Nastaveni", settingsDialog},
-    {"Prevod DEC/BIN", nullptr},
-    {"Prevod BIN/DEC", nullptr},
-    {"Prevod DEC/HEX", nullptr},
-    {"Prevod HEX/DEC", nullptr},
+    {"Prevod DEC/BIN", convertDecToBin},
+    {"Prevod BIN/DEC", convertBinToDec},
+    {"Prevod DEC/HEX", convertDecToHex},
+    {"Prevod HEX/DEC", convertHexToDec},
     {"O programu", showAboutBox},
     {"Konec programu", nullptr},
 }};
