@@ -63,6 +63,8 @@ void waitReady() {
   const std::uint8_t cs = currentLines().cs;
   clearLines(cs);
   setLines(cs);
+  // A chip that is ready at the first look costs no clock reading.
+  if (dataOutHigh()) return;
   // Bounded, so a chip that never shows ready (or a floating DO) cannot hang the program.
   const std::uint64_t start = platform::nowMicros();
   while (!dataOutHigh())
