@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/script_session.h"
@@ -37,7 +38,7 @@ class WindowHost final : public platform::Display, public platform::Keyboard, pu
 
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 // The key bytes one SDL event gives, by the program's key map: extended keys
