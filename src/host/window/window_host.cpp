@@ -21,8 +21,7 @@ struct ExtendedKey {
   std::uint8_t scanCode;
 };
 
-// Keys that give 0 and then their scan code. The keypad's navigation keys
-// count as the dedicated ones while Num Lock is off (they then type nothing).
+// Keys that give 0 and then their scan code.
 constexpr ExtendedKey kExtendedKeys[] = {
     {SDLK_UP, platform::scan::kUp},         {SDLK_DOWN, platform::scan::kDown},
     {SDLK_LEFT, platform::scan::kLeft},     {SDLK_RIGHT, platform::scan::kRight},
@@ -37,6 +36,8 @@ constexpr ExtendedKey kExtendedKeys[] = {
     {SDLK_F11, platform::scan::kF11},       {SDLK_F12, platform::scan::kF12},
 };
 
+// The keypad's keys while Num Lock is off, when they type nothing: the same
+// as the dedicated navigation keys.
 constexpr ExtendedKey kKeypadNavigationKeys[] = {
     {SDLK_KP_8, platform::scan::kUp},       {SDLK_KP_2, platform::scan::kDown},
     {SDLK_KP_4, platform::scan::kLeft},     {SDLK_KP_6, platform::scan::kRight},
@@ -152,6 +153,7 @@ struct WindowHost::Impl {
   void handle(const SDL_Event& event);
   void takeWaitingEvents();
   void startTone(int hertz);
+  SDL_AudioDeviceID openAudioDevice();
   void stopTone();
   static void fillAudio(void* self, Uint8* stream, int length);
 
@@ -295,27 +297,35 @@ void WindowHost::Impl::fillAudio(void* self, Uint8* stream, int length) {
 void WindowHost::Impl::startTone(int hertz) {
   toneHertz.store(hertz);
   if (audioDevice || audioUnavailable) return;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    audioUnavailable = true;
-    return;
-  }
-  SDL_AudioSpec wanted{};
-  wanted.freq = kAudioRate;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 1;
-  wanted.samples = 512;
-  wanted.callback = &Impl::fillAudio;
-  wanted.userdata = this;
+  audioDevice = openAudioDevice();
+  audioUnavailable = audioDevice == 0;
+}
+
+// Opens the default output, already playing the tone; 0 when there is none.
+// With no output device at all it is not tried, since opening the default
+// one would only make ALSA print its complaints on standard error.
+SDL_AudioDeviceID WindowHost::Impl::openAudioDevice() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  SDL_AudioDeviceID device = 0;
   SDL_AudioSpec obtained{};
-  phase = 0;
-  audioDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (!audioDevice) {
-    audioUnavailable = true;
+  if (SDL_GetNumAudioDevices(0) != 0) {
+    SDL_AudioSpec wanted{};
+    wanted.freq = kAudioRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 512;
+    wanted.callback = &Impl::fillAudio;
+    wanted.userdata = this;
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  }
+  if (!device) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
+    return 0;
   }
   sampleRate = obtained.freq;
-  SDL_PauseAudioDevice(audioDevice, 0);
+  phase = 0;
+  SDL_PauseAudioDevice(device, 0);
+  return device;
 }
 
 void WindowHost::Impl::stopTone() {
