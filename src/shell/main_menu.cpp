@@ -1,7 +1,9 @@
 #include "shell/main_menu.h"
 
+#include "console/console.h"
+
 const std::array<MenuRow, kMenuRowCount> kMainMenuRows = {{
-    {"Assembler", nullptr},
+    {"Assembler", runConsole},
     {"Cteni souboru", nullptr},
     {"Zapis souboru", nullptr},
     {"Nastaveni", nullptr},
