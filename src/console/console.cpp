@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <string>
 
 #include "console/console_state.h"
@@ -24,6 +25,8 @@ constexpr int kReplyX = 168;
 constexpr int kFirstLineY = 115;
 constexpr int kLineStep = 10;
 constexpr int kCellWidth = 8;
+// The longest replies of a 16-bit READ reach past the panel's right edge.
+constexpr int kReplyRight = kReplyX + static_cast<int>(kReplyLength) * kCellWidth - 1;
 constexpr int kCaretRow = 7;    // the bottom row of a character cell
 constexpr int kCaretLength = 5;
 constexpr std::uint8_t kEnter = key::kEnter;
@@ -44,6 +47,15 @@ void fillPanel() {
   bar(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom);
 }
 
+// Puts the shadow and the background back right of the panel, where a long
+// reply may have reached, so that no piece of it stays behind when the panel
+// is cleared or scrolled.
+void clearBesidePanel() {
+  fillBackground(kPanelRight + 1, kPanelTop, kReplyRight, kPanelBottom + kShadowOffset);
+  setFillStyle(FillPattern::Solid, colour::kBlack);
+  bar(kPanelRight + 1, kPanelTop + kShadowOffset, kPanelRight + kShadowOffset, kPanelBottom + kShadowOffset);
+}
+
 void emptyTypedLines() {
   for (std::string& typed : typedLines) typed.clear();
 }
@@ -56,6 +68,7 @@ void clearScreen() {
   for (int position = 1; position <= 4; ++position) lineBuffer[static_cast<std::size_t>(position)] = 0;
   emptyTypedLines();
   fillPanel();
+  clearBesidePanel();
   lineY = kFirstLineY;
   lineNo = 1;
   caretX = kTextX;
@@ -71,6 +84,7 @@ void scrollPanel() {
     replyLines[i] = replyLines[i + 1];
   }
   fillPanel();
+  clearBesidePanel();
   typedLines[kPanelLines].clear();
   int y = kFirstLineY;
   for (std::size_t i = 1; i < kPanelLines; ++i, y += kLineStep) {
@@ -139,7 +153,9 @@ void reportError() {
 void leaveConsole() {
   issueEwds();
   emptyTypedLines();
-  fillBackground(kPanelLeft, kPanelTop, kPanelRight + 2 * kShadowOffset, kPanelBottom + kShadowOffset);
+  // The panel, its shadow and whatever a long reply covered beside them.
+  fillBackground(kPanelLeft, kPanelTop, std::max(kPanelRight + 2 * kShadowOffset, kReplyRight),
+                 kPanelBottom + kShadowOffset);
   setColor(colour::kWhite);
 }
 

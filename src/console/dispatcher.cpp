@@ -14,6 +14,11 @@ using namespace platform;
 
 namespace {
 
+// The viewer's surroundings: everything between the title bar (rows 0..17)
+// and the status line stays the main screen's background.
+constexpr int kBelowTitleBar = 18;
+constexpr int kAboveStatusLine = 460;
+
 // A single command whose operands passed their checks; otherwise the line
 // stays unhandled and nothing is sent.
 bool operandsPassed(ConsoleCommand command) {
@@ -31,9 +36,9 @@ void readAllCommand() {
   SavedRect saved[std::size(kKeptAreas)];
   for (std::size_t i = 0; i < std::size(kKeptAreas); ++i)
     saved[i] = getImage(kKeptAreas[i].x1, kKeptAreas[i].y1, kKeptAreas[i].x2, kKeptAreas[i].y2);
-  fillBackground(0, 17, 640, 460);
+  fillBackground(0, kBelowTitleBar, kScreenWidth - 1, kAboveStatusLine);
   showImage(true);
-  fillBackground(0, 17, 640, 460);
+  fillBackground(0, kBelowTitleBar, kScreenWidth - 1, kAboveStatusLine);
   for (std::size_t i = 0; i < std::size(kKeptAreas); ++i) putImage(kKeptAreas[i].x1, kKeptAreas[i].y1, saved[i]);
   handleLine(" - cteni cele pameti");
 }
