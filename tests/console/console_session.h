@@ -5,22 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "console/secondary_block.h"
-#include "host/event_log.h"
-#include "host/headless/headless_host.h"
-#include "host/key_script.h"
 #include "host/port_backend.h"
-#include "host/script_session.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/host.h"
-#include "platform/program_exit.h"
 #include "settings/device_settings.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"
@@ -76,34 +69,22 @@ class ConsoleSession {
   // Runs the console on a background-filled screen with these settings and
   // no secondary chip, until "END" or the end of the keys.
   ConsoleRun run(std::string_view keys, DeviceSettings settings) {
-    const std::string logPath = area_.path("console.log");
+    platform::SteadyClock clock;
+    host::HostOptions options = testsupport::simOptions(chips_, area_.simDir());
+    options.simWriteMicros = kShortWriteMicros;
+    host::PortBackend backend(options, clock);
     ConsoleRun result;
-    {
-      host::EventLog log;
-      log.open(logPath);
-      host::ScriptSession session(platform::screen(), host::parseKeyScript(keys), area_.shotsDir(), {}, log);
-      host::HeadlessHost headless(session);
-      platform::SteadyClock clock;
-      host::HostOptions options = testsupport::simOptions(chips_, area_.simDir());
-      options.simWriteMicros = kShortWriteMicros;
-      host::PortBackend backend(options, clock);
-      const platform::Host saved = platform::installedHost();
-      platform::installHost({&headless, &headless, &headless, &clock, &backend.port()});
+    const testsupport::InProcessRun run = testsupport::runInProcess(area_, keys, backend.port(), [&] {
       platform::screen().clear();
       platform::fillBackground(0, 0, platform::kScreenWidth - 1, platform::kScreenHeight - 1);
       platform::setColor(platform::colour::kWhite);
       deviceSettings = settings;
       secondaryType = kNoSecondary;
       secondaryBlock = kNoSecondary;
-      try {
-        runConsole();
-        result.leftByEnd = true;
-      } catch (const platform::ProgramExit&) {
-      }
-      platform::installHost(saved);
-    }
-    std::ifstream in(logPath);
-    for (std::string line; std::getline(in, line);) result.log.push_back(line);
+      runConsole();
+      result.leftByEnd = true;
+    });
+    result.log = run.log;
     return result;
   }
 
