@@ -66,13 +66,16 @@ TEST(ConsoleCommands, RepliesKeepTheirBlanksAndSixteenBitWords) {
 
 TEST(ConsoleCommands, ReadAllRestoresMenuAndPanel) {
   WorkArea area;
-  const BinaryRun run = runBinary(area, "<Enter>EWEN<Enter>READ 0<Enter>READ ALL<shot before><Enter><shot viewer><Esc>");
+  const BinaryRun run =
+      runBinary(area, "<Enter>EWEN<Enter>WRITE 0.AB<Enter>READ ALL<shot before><Enter><shot viewer><Esc>");
   ASSERT_EQ(run.exitCode, 3);
   const platform::Surface before = run.shot("before");
   const platform::Surface viewer = run.shot("viewer");
   const platform::Surface& after = run.screen;
 
-  // While the viewer runs only the title bar and the status line are left.
+  // The viewer shows the chip in the current socket; only the title bar and
+  // the status line are left around it.
+  EXPECT_TRUE(cellsShow(viewer, 62, 102, "00AB", kBlack, kYellow));
   EXPECT_TRUE(sameRegion(viewer, before, 0, 0, 639, 17));
   EXPECT_TRUE(sameRegion(viewer, before, 0, 461, 639, 479));
   EXPECT_TRUE(holdsBackground(viewer, 0, 18, 4, 460));
