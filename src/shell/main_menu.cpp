@@ -1,11 +1,12 @@
 #include "shell/main_menu.h"
 
+#include "console/console.h"
 #include "convert/converters.h"
 #include "image/save_chip.h"
 #include "settings/settings_dialog.h"
 
 const std::array<MenuRow, kMenuRowCount> kMainMenuRows = {{
-    {"Assembler", nullptr},
+    {"Assembler", runConsole},
     {"Cteni souboru", nullptr},
     {"Zapis souboru", saveChipToFile},
     {"Nastaveni", settingsDialog},
