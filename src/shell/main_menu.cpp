@@ -1,12 +1,15 @@
 #include "shell/main_menu.h"
 
+#include "console/console.h"
 #include "convert/converters.h"
+#include "image/save_chip.h"
+#include "settings/settings_dialog.h"
 
 const std::array<MenuRow, kMenuRowCount> kMainMenuRows = {{
-    {"Assembler", nullptr},
+    {"Assembler", runConsole},
     {"Cteni souboru", nullptr},
-    {"Zapis souboru", nullptr},
-    {"Nastaveni", nullptr},
+    {"Zapis souboru", saveChipToFile},
+    {"Nastaveni", settingsDialog},
     {"Prevod DEC/BIN", convertDecToBin},
     {"Prevod BIN/DEC", convertBinToDec},
     {"Prevod DEC/HEX", convertDecToHex},
