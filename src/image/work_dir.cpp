@@ -1,0 +1,42 @@
+#include "image/work_dir.h"
+
+#include "platform/console_text.h"
+#include "platform/files.h"
+#include "platform/program_exit.h"
+#include "platform/speaker.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kSetpathFile = "setpath.ini";
+
+[[noreturn]] void failStartup(std::string_view message) {
+  writeConsoleText(message);
+  beep(900, 500);
+  endProgram(exit_code::kUnusable);
+}
+
+}  // namespace
+
+void checkWorkDir() {
+  const FileContents file = readWholeFile(kSetpathFile);
+  if (file.status == ReadStatus::OpenFailed) failStartup("Chybi soubor setpath.ini!");
+  if (file.status == ReadStatus::ReadFailed) fatalStop(std::string("cannot read setpath.ini: ") + file.reason);
+  const std::string path = firstLine(file.bytes, kWorkDirMaxLength);
+  if (!path.empty() && path.back() == kPathSeparator)
+    failStartup("Na konci zadane cesty v souboru \"setpath.ini\" nesmi byt lomitko!");
+  if (path.empty()) return;
+  const std::string here = currentDirectory();
+  const bool usable = changeDirectory(path);
+  if (!changeDirectory(here)) fatalStop("cannot return to the directory " + here);
+  if (!usable) failStartup("Je spatne zadana cesta v souboru \"setpath.ini\"!");
+}
+
+std::string loadWorkDir() {
+  const FileContents file = readWholeFile(kSetpathFile);
+  if (file.status != ReadStatus::Ok) fatalStop(std::string("cannot read setpath.ini: ") + file.reason);
+  std::string workDir = firstLine(file.bytes, kWorkDirMaxLength);
+  if (workDir.size() < kWorkDirMaxLength) workDir += kPathSeparator;
+  return workDir;
+}

@@ -1,0 +1,47 @@
+#include "settings/status_panel.h"
+
+#include <array>
+#include <string_view>
+
+#include "platform/graphics.h"
+#include "settings/device_settings.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kTextY = 469;
+
+struct StatusField {
+  int eraseLeft, eraseRight;  // erased from y 463 to 480
+  int textX;
+};
+
+constexpr StatusField kTypeField{20, 152, 20};
+constexpr StatusField kBlockField{155, 275, 155};
+constexpr StatusField kModeField{275, 500, 275};
+
+constexpr std::array<std::string_view, 4> kTypeTexts = {"Pamet typu 93C46", "Pamet typu 93C56", "Pamet typu 93C57",
+                                                        "Pamet typu 93C66"};
+constexpr std::array<std::string_view, 2> kBlockTexts = {"v bloku cislo 1.", "v bloku cislo 2."};
+constexpr std::array<std::string_view, 2> kModeTexts = {".", "(hexadecimalni rezim)."};
+
+void paintField(const StatusField& field, std::string_view text) {
+  setFillStyle(FillPattern::Solid, colour::kLightGrey);
+  bar(field.eraseLeft, 463, field.eraseRight, 480);
+  setColor(colour::kBlack);
+  outTextXY(field.textX, kTextY, text);
+}
+
+}  // namespace
+
+void paintStatusType() { paintField(kTypeField, kTypeTexts[deviceSettings.chipType - 1]); }
+void paintStatusBlock() { paintField(kBlockField, kBlockTexts[deviceSettings.block - 1]); }
+void paintStatusMode() { paintField(kModeField, kModeTexts[deviceSettings.mode - 1]); }
+
+void repaintStatusPanel() {
+  paintStatusType();
+  paintStatusBlock();
+  paintStatusMode();
+  setColor(colour::kWhite);
+}

@@ -1,0 +1,24 @@
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "shell/main_menu.h"
+
+using namespace platform;
+
+void showAboutBox() {
+  setFillStyle(FillPattern::Solid, colour::kBlack);
+  bar(105, 125, 360, 230);
+  setFillStyle(FillPattern::Solid, colour::kBlue);
+  bar(100, 120, 355, 225);
+  setColor(colour::kYellow);
+  outTextXY(115, 135, "Ridici program prog93");
+  outTextXY(115, 145, "k programatoru 93Cxx.");
+  outTextXY(115, 175, "Verze 1.0.0");
+  outTextXY(115, 195, "Volne k pouziti i sireni.");
+  for (;;) {
+    const std::uint8_t keyCode = readKey();
+    if (keyCode == key::kExtended) readKey();  // an extended key's scan code is never Esc
+    else if (keyCode == key::kEsc) break;
+  }
+  fillBackground(100, 120, 360, 230);
+  setColor(colour::kWhite);
+}

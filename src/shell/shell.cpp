@@ -1,0 +1,102 @@
+#include "shell/shell.h"
+
+#include "image/work_dir.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/port.h"
+#include "platform/program_exit.h"
+#include "programmer/microwire.h"
+#include "settings/device_settings.h"
+#include "settings/status_panel.h"
+#include "shell/main_menu.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kMenuLeft = 477;
+constexpr int kMenuRight = 610;
+constexpr int kMenuTextX = 490;
+constexpr int kFirstBarTop = 105;
+constexpr int kRowPitch = 20;
+constexpr int kBarHeight = 15;
+
+int barTopOfRow(int row) { return kFirstBarTop + kRowPitch * (row - 1); }
+
+// Both sockets' chip selects low, one read-modify-write each; the other six
+// lines keep their levels.
+void dropChipSelects() {
+  for (const SocketLines& socket : kSocketLines) portWriteData(portReadData() & ~socket.cs);
+}
+
+void paintMainScreen() {
+  fillBackground(0, 0, kScreenWidth, kScreenHeight);
+  setFillStyle(FillPattern::Solid, colour::kLightGrey);
+  bar(0, 0, kScreenWidth, 17);
+  bar(0, 463, kScreenWidth, kScreenHeight);
+  setFillStyle(FillPattern::Solid, colour::kBlack);
+  bar(482, 105, 615, 315);
+  setFillStyle(FillPattern::Solid, colour::kBlue);
+  bar(kMenuLeft, 100, kMenuRight, 310);
+  setColor(colour::kBlue);
+  outTextXY(183, 5, "Programovani seriovych pameti 93Cxx");
+  setColor(colour::kYellow);
+  for (int row = 1; row <= kMenuRowCount; ++row)
+    outTextXY(kMenuTextX, barTopOfRow(row) + 5, kMainMenuRows[static_cast<std::size_t>(row - 1)].text);
+}
+
+// The highlight bar: what lies under it is kept so that moving it puts the
+// row back as painted (yellow text on blue).
+class MenuHighlight {
+ public:
+  void paint(int row) {
+    row_ = row;
+    const int top = barTopOfRow(row_);
+    saved_ = getImage(kMenuLeft, top, kMenuRight, top + kBarHeight);
+    setFillStyle(FillPattern::Solid, colour::kRed);
+    bar(kMenuLeft, top, kMenuRight, top + kBarHeight);
+    setColor(colour::kWhite);
+    outTextXY(kMenuTextX, top + 5, kMainMenuRows[static_cast<std::size_t>(row_ - 1)].text);
+  }
+  void move(int step) {
+    putImage(kMenuLeft, barTopOfRow(row_), saved_);
+    paint((row_ - 1 + step + kMenuRowCount) % kMenuRowCount + 1);
+  }
+  int row() const { return row_; }
+
+ private:
+  int row_ = 1;
+  SavedRect saved_;
+};
+
+}  // namespace
+
+void runProgram() {
+  checkWorkDir();
+  dropChipSelects();
+  if (!openGraphics()) endProgram(exit_code::kUnusable);
+  clearDevice();
+  paintMainScreen();
+
+  deviceSettings = DeviceSettings{1, 1, 1};
+  paintStatusBlock();
+  paintStatusType();
+
+  setColor(colour::kWhite);
+  MenuHighlight highlight;
+  highlight.paint(1);
+
+  for (;;) {
+    std::uint8_t scanCode = 0;
+    const std::uint8_t keyCode = readKey();
+    if (keyCode == key::kExtended) scanCode = readKey();
+    if (keyCode == key::kExtended) {
+      if (scanCode == scan::kDown) highlight.move(+1);
+      if (scanCode == scan::kUp) highlight.move(-1);
+      continue;
+    }
+    if (keyCode != key::kEnter) continue;
+    if (highlight.row() == kExitRow) endProgram(exit_code::kOk);
+    if (auto* screen = kMainMenuRows[static_cast<std::size_t>(highlight.row() - 1)].screen) screen();
+  }
+}

@@ -1,0 +1,54 @@
+// The host options of the built program: usage errors, --help, --version.
+#include <gtest/gtest.h>
+
+#include "support/program_run.h"
+
+using namespace testsupport;
+
+TEST(HostOptions, HelpAndVersionExitZero) {
+  WorkArea area;
+  const BinaryRun help = runBinaryRaw(area.root(), {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* option : {"--headless", "--keys", "--shots", "--screenshot", "--log", "--port", "--sim-dir",
+                             "--sim-chips", "--sim-write-us", "--sim-fault", "--trace", "--scale"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  const BinaryRun version = runBinaryRaw(area.root(), {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_NE(version.out.find("prog93"), std::string::npos);
+}
+
+TEST(HostOptions, BadOptionsAreUsageErrorsBeforeAnythingHappens) {
+  WorkArea area;
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"--scale", "zero"},
+      {"--port", "lpt1"},
+      {"--sim-chips", "93C46"},
+      {"--sim-chips", "93C46,93C99"},
+      {"--sim-fault", "3:stuck-busy"},
+      {"--headless", "--keys", "missing-file.txt"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
+    const BinaryRun run = runBinaryRaw(area.root(), args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.rfind("prog93: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(HostOptions, AnUnknownKeyTokenStopsBeforeTheProgramStarts) {
+  WorkArea area;
+  const BinaryRun run = runBinary(area, "<Down><Sideways>");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("<Sideways>"), std::string::npos);
+  EXPECT_FALSE(run.hasScreen);
+  EXPECT_TRUE(run.log.empty());
+}
+
+TEST(HostOptions, KeysFromStandardInput) {
+  WorkArea area;
+  const BinaryRun run =
+      runBinaryRaw(area.root(), {"--headless", "--keys", "-", "--sim-dir", area.simDir()}, "<Up><Enter>");
+  EXPECT_EQ(run.exitCode, 0);
+}

@@ -1,0 +1,122 @@
+// The start-up check of setpath.ini, run as the real program, and loadWorkDir.
+#include "image/work_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/program_exit.h"
+#include "support/program_run.h"
+
+using namespace testsupport;
+
+namespace {
+
+const std::vector<std::string> kFailureTone = {"sound 900", "delay 500", "nosound", "exit 1"};
+
+struct StartCase {
+  const char* what;
+  bool writeSetpath;
+  std::string setpath;  // "@" stands for the work area's data directory
+  const char* message;  // nullptr: the program starts
+};
+
+std::string expand(const std::string& text, const WorkArea& area) {
+  std::string out;
+  for (char c : text) out += c == '@' ? area.dataDir() : std::string(1, c);
+  return out;
+}
+
+}  // namespace
+
+TEST(WorkDirCheck, StartsOnlyWithAUsableDirectory) {
+  const StartCase cases[] = {
+      {"no setpath.ini", false, "", "Chybi soubor setpath.ini!"},
+      {"trailing slash", true, "@/\r\n", "Na konci zadane cesty v souboru \"setpath.ini\" nesmi byt lomitko!"},
+      {"missing directory", true, "@/nowhere\r\n", "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
+      {"a file, not a directory", true, "@/../setpath.ini\r\n", "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
+      {"bad first line, good second", true, "@/nowhere\r\n@\r\n", "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
+      {"existing directory", true, "@\r\n", nullptr},
+      {"second line ignored", true, "@\r\n/nowhere/\r\n", nullptr},
+      {"LF line end", true, "@\nrest", nullptr},
+      {"CR line end", true, "@\rrest", nullptr},
+      {"no line end", true, "@", nullptr},
+      {"relative path", true, "data\r\n", nullptr},
+      {"empty line", true, "\r\n", nullptr},
+      {"empty file", true, "", nullptr},
+  };
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkArea area;
+    if (c.writeSetpath) area.writeSetpath(expand(c.setpath, area));
+    else std::filesystem::remove(area.path("setpath.ini"));
+    const BinaryRun run = runBinary(area, "");
+    if (c.message) {
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.out, c.message);  // no line end after it
+      EXPECT_EQ(run.log, kFailureTone);
+      EXPECT_FALSE(run.hasScreen);  // graphics never opened
+    } else {
+      EXPECT_EQ(run.exitCode, 3);
+      EXPECT_EQ(run.out, "");
+      EXPECT_TRUE(run.hasScreen);
+    }
+  }
+}
+
+class LoadWorkDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    here_ = std::filesystem::current_path();
+    std::filesystem::current_path(area_.root());
+  }
+  void TearDown() override { std::filesystem::current_path(here_); }
+  WorkArea area_;
+  std::filesystem::path here_;
+};
+
+TEST_F(LoadWorkDir, AppendsOneSlashWithin255Characters) {
+  area_.writeSetpath(area_.dataDir() + "\r\nsecond\r\n");
+  EXPECT_EQ(loadWorkDir(), area_.dataDir() + "/");
+
+  area_.writeSetpath("\r\n");
+  EXPECT_EQ(loadWorkDir(), "/");  // an empty line is the root directory
+
+  const std::string line255 = "/" + std::string(254, 'd');
+  area_.writeSetpath(line255 + "\r\n");
+  EXPECT_EQ(loadWorkDir(), line255);  // the slash does not fit
+
+  area_.writeSetpath(std::string(300, 'x'));
+  EXPECT_EQ(loadWorkDir(), std::string(255, 'x'));
+}
+
+TEST_F(LoadWorkDir, A255CharacterDirectoryIsAccepted) {
+  // A path of exactly 255 characters naming a real directory.
+  std::string path = "./";
+  while (path.size() < 255) path += std::string(std::min<std::size_t>(60, 255 - path.size() - 1), 'n') + "/";
+  path.pop_back();
+  path.resize(255, 'n');
+  std::filesystem::create_directories(path);
+  area_.writeSetpath(path + "\r\n");
+  EXPECT_NO_THROW(checkWorkDir());
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(area_.root()));
+  EXPECT_EQ(loadWorkDir(), path);
+}
+
+TEST_F(LoadWorkDir, CheckLeavesTheCurrentDirectoryAsFound) {
+  area_.writeSetpath("data\r\n");
+  checkWorkDir();
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(area_.root()));
+}
+
+TEST_F(LoadWorkDir, UnreadableSetpathAfterStartIsTheFatalStop) {
+  std::filesystem::remove(area_.path("setpath.ini"));
+  try {
+    loadWorkDir();
+    FAIL() << "no fatal stop";
+  } catch (const platform::ProgramExit& exit) {
+    EXPECT_EQ(exit.code, 2);
+    EXPECT_NE(exit.report.find("setpath.ini"), std::string::npos);
+  }
+}

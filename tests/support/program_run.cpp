@@ -1,0 +1,177 @@
+#include "support/program_run.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "host/event_log.h"
+#include "host/headless/headless_host.h"
+#include "host/key_script.h"
+#include "host/script_session.h"
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "platform/program_exit.h"
+#include "shell/shell.h"
+#include "support/screen_assert.h"
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+}  // namespace
+
+WorkArea::WorkArea() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/prog93-test-XXXXXX";
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary directory");
+  root_ = pattern;
+  for (const char* dir : {"data", "sim", "shots"}) fs::create_directories(path(dir));
+  writeSetpath(dataDir() + "\r\n");
+}
+
+WorkArea::~WorkArea() {
+  std::error_code ignored;
+  // Tests may leave read-only directories behind; make them removable first.
+  for (auto it = fs::recursive_directory_iterator(root_, ignored); it != fs::recursive_directory_iterator();
+       it.increment(ignored))
+    if (it->is_directory(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(root_, ignored);
+}
+
+void WorkArea::writeFile(std::string_view relative, std::string_view contents) const {
+  const fs::path target = path(relative);
+  fs::create_directories(target.parent_path());
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+std::string WorkArea::readFile(std::string_view relative) const { return slurp(path(relative)); }
+
+bool WorkArea::exists(std::string_view relative) const { return fs::exists(path(relative)); }
+
+platform::Surface BinaryRun::shot(std::string_view name) const {
+  return surfaceFromPng(shotsDir + "/" + std::string(name) + ".png");
+}
+
+bool BinaryRun::logged(std::string_view line) const {
+  for (const std::string& entry : log)
+    if (entry == line) return true;
+  return false;
+}
+
+BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& args, std::string_view stdinText) {
+  char outPattern[] = "/tmp/prog93-out-XXXXXX";
+  char errPattern[] = "/tmp/prog93-err-XXXXXX";
+  char inPattern[] = "/tmp/prog93-in-XXXXXX";
+  const int outFd = ::mkstemp(outPattern);
+  const int errFd = ::mkstemp(errPattern);
+  const int inFd = ::mkstemp(inPattern);
+  if (::write(inFd, stdinText.data(), stdinText.size()) != static_cast<ssize_t>(stdinText.size()))
+    ADD_FAILURE() << "cannot prepare standard input";
+  ::lseek(inFd, 0, SEEK_SET);
+
+  std::vector<std::string> argvText{PROG93_BINARY};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argvText) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(inFd, 0);
+    ::dup2(outFd, 1);
+    ::dup2(errFd, 2);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(outFd);
+  ::close(errFd);
+  ::close(inFd);
+
+  BinaryRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = slurp(outPattern);
+  run.err = slurp(errPattern);
+  for (const char* file : {outPattern, errPattern, inPattern}) ::unlink(file);
+  return run;
+}
+
+BinaryRun runBinary(const WorkArea& area, std::string_view keys, const std::vector<std::string>& extraArgs) {
+  const std::string keysFile = area.path("keys.txt");
+  const std::string logFile = area.path("events.log");
+  const std::string screenshot = area.path("final.png");
+  area.writeFile("keys.txt", keys);
+  std::error_code ignored;
+  fs::remove(screenshot, ignored);
+  std::vector<std::string> args{"--headless", "--keys", keysFile, "--log", logFile, "--screenshot", screenshot,
+                                "--shots", area.shotsDir(), "--sim-dir", area.simDir()};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  BinaryRun run = runBinaryRaw(area.root(), args);
+  run.log = lines(slurp(logFile));
+  run.shotsDir = area.shotsDir();
+  if (fs::exists(screenshot)) {
+    run.screen = surfaceFromPng(screenshot);
+    run.hasScreen = true;
+  }
+  return run;
+}
+
+InProcessRun runInProcess(const WorkArea& area, std::string_view keys, platform::ParallelPort& port) {
+  const std::string logFile = area.path("inprocess.log");
+  InProcessRun run;
+  {
+    host::EventLog log;
+    log.open(logFile);
+    host::ScriptSession session(platform::screen(), host::parseKeyScript(keys), area.shotsDir(), {}, log);
+    host::HeadlessHost headless(session);
+    platform::SteadyClock clock;
+    const platform::Host saved = platform::installedHost();
+    platform::installHost(platform::Host{&headless, &headless, &headless, &clock, &port});
+    const fs::path here = fs::current_path();
+    fs::current_path(area.root());
+    try {
+      runProgram();
+    } catch (const platform::ProgramExit& exit) {
+      run.exitCode = exit.code;
+    }
+    fs::current_path(here);
+    platform::installHost(saved);
+  }
+  run.log = lines(slurp(logFile));
+  return run;
+}
+
+const platform::Surface& startupScreen() {
+  static const platform::Surface screen = [] {
+    WorkArea area;
+    return runBinary(area, "").screen;
+  }();
+  return screen;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,76 @@
+// Running the program under test: in a temporary working area, as the built
+// binary (end to end) or in this process on a headless host.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/port.h"
+#include "platform/surface.h"
+
+namespace testsupport {
+
+// A temporary directory holding setpath.ini (naming its data/ directory),
+// data/ for the data files, sim/ for the simulated chips and shots/ for
+// screenshots. Removed with everything in it when the object goes.
+class WorkArea {
+ public:
+  WorkArea();
+  ~WorkArea();
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+
+  const std::string& root() const { return root_; }
+  std::string path(std::string_view relative) const { return root_ + "/" + std::string(relative); }
+  std::string dataDir() const { return path("data"); }
+  std::string simDir() const { return path("sim"); }
+  std::string shotsDir() const { return path("shots"); }
+
+  void writeFile(std::string_view relative, std::string_view contents) const;
+  std::string readFile(std::string_view relative) const;  // empty when missing
+  bool exists(std::string_view relative) const;
+  // Replaces setpath.ini with these bytes exactly.
+  void writeSetpath(std::string_view contents) const { writeFile("setpath.ini", contents); }
+
+ private:
+  std::string root_;
+};
+
+struct BinaryRun {
+  int exitCode = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+  std::vector<std::string> log;  // the event log, one entry a line
+  platform::Surface screen;      // the --screenshot written at the end
+  bool hasScreen = false;
+  std::string shotsDir;
+
+  // The <shot name> screenshot of the run.
+  platform::Surface shot(std::string_view name) const;
+  // True when the log holds this line.
+  bool logged(std::string_view line) const;
+};
+
+// Runs the built program headless in the work area's root with the key
+// script. Adds --headless, --keys, --log, --screenshot, --shots and --sim-dir
+// (the work area's sim/) in front of extraArgs.
+BinaryRun runBinary(const WorkArea& area, std::string_view keys, const std::vector<std::string>& extraArgs = {});
+
+// Runs the built program with exactly these arguments in directory dir.
+BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& args, std::string_view stdinText = {});
+
+struct InProcessRun {
+  int exitCode = -1;
+  std::vector<std::string> log;
+};
+
+// Runs the program in this process on a headless host with the given port,
+// in the work area's root; the surface is platform::screen() afterwards and
+// the program's globals keep their final values.
+InProcessRun runInProcess(const WorkArea& area, std::string_view keys, platform::ParallelPort& port);
+
+// The screen right after start-up: the reference for "back as it was".
+const platform::Surface& startupScreen();
+
+}  // namespace testsupport
