@@ -1,8 +1,10 @@
 #include "shell/main_menu.h"
 
+#include "image/read_file.h"
+
 const std::array<MenuRow, kMenuRowCount> kMainMenuRows = {{
     {"Assembler", nullptr},
-    {"Cteni souboru", nullptr},
+    {"Cteni souboru", readFileMenu},
     {"Zapis souboru", nullptr},
     {"Nastaveni", nullptr},
     {"Prevod DEC/BIN", nullptr},
