@@ -2,9 +2,11 @@
 BUILD       ?= build
 TEST_BUILD  ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD  ?= build-fuzz
+FUZZ_SECONDS ?= 300
 JOBS        ?= $(shell nproc)
 
-.PHONY: all build run test bench deps
+.PHONY: all build run test bench fuzz fuzz-build deps
 
 all: build
 
@@ -25,6 +27,21 @@ test: deps
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROG93_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz-build
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets, built with clang; their CTest runs the seed corpora
+# and a short bounded run of each.
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROG93_FUZZ=ON -DPROG93_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS, growing a corpus in $(FUZZ_BUILD)/corpus-NAME.
+fuzz: fuzz-build
+	for target in $(FUZZ_BUILD)/fuzz/*_fuzz; do \
+	  name=$$(basename $$target _fuzz); mkdir -p $(FUZZ_BUILD)/corpus-$$name; \
+	  $$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 $(FUZZ_BUILD)/corpus-$$name fuzz/corpus/$$name || exit 1; \
+	done
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPROG93_TESTS=OFF -DPROG93_BENCH=ON

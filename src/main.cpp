@@ -11,13 +11,13 @@
 #include "host/headless/headless_host.h"
 #include "host/key_script.h"
 #include "host/options.h"
+#include "host/port_backend.h"
 #include "host/script_session.h"
 #include "host/window/window_host.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
 #include "shell/shell.h"
-#include "sim/adapter.h"
 
 namespace {
 
@@ -62,10 +62,15 @@ int main(int argc, char** argv) {
   if (!options.logFile.empty() && !log.open(options.logFile))
     return usageFailure("cannot create event log " + options.logFile);
 
-  sim::Adapter simulatedAdapter;
-  platform::ParallelPort* port = &simulatedAdapter;
-
   platform::SteadyClock clock;
+  std::unique_ptr<host::PortBackend> portBackend;
+  try {
+    portBackend = std::make_unique<host::PortBackend>(options, clock);
+  } catch (const host::PortOpenError& error) {
+    return usageFailure(error.what());
+  }
+  platform::ParallelPort* port = &portBackend->port();
+
   host::ScriptSession session(platform::screen(), std::move(script), options.shotsDir, options.screenshotFile, log);
   std::unique_ptr<host::HeadlessHost> headless;
   std::unique_ptr<host::WindowHost> window;

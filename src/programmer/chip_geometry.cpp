@@ -28,6 +28,17 @@ const ChipGeometry& chipGeometry(std::uint8_t chipType, std::uint8_t mode) {
 
 const ChipGeometry& currentGeometry() { return chipGeometry(deviceSettings.chipType, deviceSettings.mode); }
 
+std::uint16_t ewenField(const ChipGeometry& geometry) {
+  return static_cast<std::uint16_t>((1u << geometry.addressBits) - 1);
+}
+std::uint16_t ewdsField(const ChipGeometry&) { return 0; }
+std::uint16_t eralField(const ChipGeometry& geometry) {
+  return static_cast<std::uint16_t>(1u << (geometry.addressBits - 1));
+}
+std::uint16_t wralField(const ChipGeometry& geometry) {
+  return static_cast<std::uint16_t>((1u << (geometry.addressBits - 1)) - 1);
+}
+
 std::string_view chipName(std::uint8_t chipType) { return kChips[static_cast<std::size_t>(chipType - 1)].name; }
 
 std::uint8_t chipTypeOfName(std::string_view name) {

@@ -18,6 +18,13 @@ constexpr std::uint8_t kModeCount = 2;      // modes 1..2
 const ChipGeometry& chipGeometry(std::uint8_t chipType, std::uint8_t mode);
 // The geometry for the current DeviceSettings.
 const ChipGeometry& currentGeometry();
+// The fixed second fields of the four instructions with opcode 00, from the
+// address width n: EWEN all ones, EWDS all zeros, ERAL a one then zeros, WRAL
+// a zero then ones.
+std::uint16_t ewenField(const ChipGeometry& geometry);
+std::uint16_t ewdsField(const ChipGeometry& geometry);
+std::uint16_t eralField(const ChipGeometry& geometry);
+std::uint16_t wralField(const ChipGeometry& geometry);
 // "93C46", "93C56", "93C57" or "93C66" for chipType 1..4.
 std::string_view chipName(std::uint8_t chipType);
 // The chip type (1..4) of a name as chipName gives it; 0 when it is none.

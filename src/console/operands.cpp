@@ -1,0 +1,109 @@
+#include "console/operands.h"
+
+#include "programmer/chip_geometry.h"
+#include "settings/device_settings.h"
+
+std::array<std::uint8_t, kLinePositions + 1> lineBuffer{};
+
+std::int16_t parsePos = 0;
+std::string addressText;
+std::string dataText;
+std::uint16_t addressValue = 0;
+std::uint16_t dataValue = 0;
+bool parseError = false;
+
+namespace {
+
+constexpr std::size_t kOperandLength = 4;
+constexpr std::uint8_t kEnter = 13;
+
+// The character at a line position; nothing after the last position is ever
+// part of the line, so it reads as an empty position.
+std::uint8_t charAt(int position) {
+  if (position < 1 || position > kLinePositions) return 0;
+  return lineBuffer[static_cast<std::size_t>(position)];
+}
+
+bool isEndOfLine(std::uint8_t c) { return c == kEnter || c == 0; }
+bool isSeparator(std::uint8_t c) { return c == '.' || c == ','; }
+
+// True when the operand that stopped at position `end` (an end of line) is
+// followed by more of the line: a zero character left by an extended key
+// inside the line does not end the line quietly.
+bool lineGoesOnAfter(int end) { return isEndOfLine(charAt(end)) && end + 1 <= kLinePositions && !isEndOfLine(charAt(end + 1)); }
+
+}  // namespace
+
+void scanAddressOperand(int start) {
+  parseError = false;
+  addressText.clear();
+  parsePos = static_cast<std::int16_t>(start);
+  if (isSeparator(charAt(parsePos))) {
+    parseError = true;  // the address is missing
+  } else {
+    std::size_t scanned = 0;
+    while (!isEndOfLine(charAt(parsePos)) && !isSeparator(charAt(parsePos))) {
+      if (addressText.size() < kOperandLength) addressText.push_back(static_cast<char>(charAt(parsePos)));
+      ++scanned;
+      ++parsePos;
+    }
+    if (scanned > kOperandLength) parseError = true;
+  }
+  if (lineGoesOnAfter(parsePos)) parseError = true;
+}
+
+void scanDataOperand() {
+  dataText.clear();
+  if (parseError) return;
+  const int fifthPosition = parsePos + static_cast<int>(kOperandLength);
+  if (fifthPosition <= kLinePositions && !isEndOfLine(charAt(fifthPosition))) {
+    parseError = true;
+    return;
+  }
+  // Separators and blanks are kept: they fail the conversion.
+  while (!isEndOfLine(charAt(parsePos))) {
+    dataText.push_back(static_cast<char>(charAt(parsePos)));
+    ++parsePos;
+  }
+  if (dataText.empty() || lineGoesOnAfter(parsePos)) parseError = true;
+}
+
+std::uint16_t hexOperandValue(const std::string& text) {
+  if (text.size() > kOperandLength) {
+    parseError = true;
+    return 0;
+  }
+  const std::string padded = std::string(kOperandLength - text.size(), '0') + text;
+  std::uint16_t value = 0;
+  for (const char c : padded) {
+    std::uint16_t digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<std::uint16_t>(c - '0');
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<std::uint16_t>(c - 'A' + 10);
+    } else if (c != 0 && c != '\r') {  // the two stand for 0 in a malformed data file
+      parseError = true;
+    }
+    value = static_cast<std::uint16_t>(value * 16 + digit);
+  }
+  return value;
+}
+
+void checkAddress(std::uint8_t chipType) {
+  if (addressValue > chipGeometry(chipType, deviceSettings.mode).lastAddress) parseError = true;
+}
+
+void convertOperands() {
+  if (!parseError) {
+    const std::uint16_t address = hexOperandValue(addressText);
+    if (!parseError) addressValue = address;
+    const std::uint16_t data = hexOperandValue(dataText);
+    if (!parseError) dataValue = data;
+  }
+  // A COPY checks its two addresses itself, against two different chips.
+  const bool copyLine = charAt(1) == 'C' && charAt(2) == 'O' && charAt(3) == 'P' && charAt(4) == 'Y';
+  if (!copyLine) {
+    if (deviceSettings.mode == 1 && dataValue > 255) parseError = true;
+    checkAddress(deviceSettings.chipType);
+  }
+}

@@ -1,0 +1,46 @@
+#include "host/port_backend.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "programmer/chip_geometry.h"
+
+namespace host {
+
+namespace {
+
+std::string defaultSimDir() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
+    return std::string(state) + "/prog93";
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : ".") + "/.local/state/prog93";
+}
+
+}  // namespace
+
+sim::AdapterConfig simConfig(const HostOptions& options) {
+  sim::AdapterConfig config;
+  const std::size_t comma = options.simChips.find(',');
+  config.sockets[0].chipType = chipTypeOfName(options.simChips.substr(0, comma));
+  config.sockets[1].chipType = chipTypeOfName(options.simChips.substr(comma + 1));
+  for (const std::string& fault : options.simFaults) config.sockets[fault[0] == '2' ? 1 : 0].stuckBusy = true;
+  config.writeMicros = options.simWriteMicros;
+  config.dir = options.simDir.empty() ? defaultSimDir() : options.simDir;
+  std::error_code failure;
+  std::filesystem::create_directories(config.dir, failure);
+  if (failure) throw PortOpenError("cannot create " + config.dir + ": " + failure.message());
+  return config;
+}
+
+PortBackend::PortBackend(const HostOptions& options, platform::Clock& clock) {
+  try {
+    port_ = std::make_unique<sim::Adapter>(simConfig(options), clock);
+  } catch (const sim::SetupError& error) {
+    throw PortOpenError(error.what());
+  }
+}
+
+PortBackend::~PortBackend() = default;
+
+}  // namespace host

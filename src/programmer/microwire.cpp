@@ -1,0 +1,72 @@
+#include "programmer/microwire.h"
+
+#include "platform/clock.h"
+#include "platform/port.h"
+#include "platform/speaker.h"
+#include "settings/device_settings.h"
+
+namespace {
+
+const std::uint8_t kBothDi = kSocketLines[0].di | kSocketLines[1].di;
+const std::uint8_t kBothCs = kSocketLines[0].cs | kSocketLines[1].cs;
+constexpr int kSettleMillis = 500;
+
+const SocketLines& currentLines() { return kSocketLines[deviceSettings.block - 1]; }
+
+// Read-modify-write of the data register, so every other line keeps its level.
+void setLines(std::uint8_t mask) { platform::portWriteData(static_cast<std::uint8_t>(platform::portReadData() | mask)); }
+void clearLines(std::uint8_t mask) {
+  platform::portWriteData(static_cast<std::uint8_t>(platform::portReadData() & ~mask));
+}
+
+bool dataOutHigh() { return (platform::portReadStatus() & currentLines().doStatus) != 0; }
+
+}  // namespace
+
+void selectChip(std::uint8_t settle) {
+  const SocketLines& lines = currentLines();
+  platform::portWriteData(0);
+  if (deviceSettings.mode == 2)
+    setLines(lines.org);
+  else
+    clearLines(lines.org);
+  setLines(lines.cs);
+  if (settle == 1) platform::delay(kSettleMillis);
+}
+
+void clockPulse() {
+  const std::uint8_t clk = currentLines().clk;
+  setLines(clk);
+  clearLines(clk);
+}
+
+void shiftOut(std::uint16_t value, int count) {
+  const std::uint8_t di = currentLines().di;
+  clearLines(kBothDi);
+  for (int bit = count - 1; bit >= 0; --bit) {
+    if ((value >> bit) & 1) setLines(di);
+    clockPulse();
+    clearLines(di);
+  }
+}
+
+std::uint16_t shiftIn(int count) {
+  std::uint16_t result = 0;
+  for (int bit = count - 1; bit >= 0; --bit) {
+    clockPulse();
+    if (dataOutHigh()) result = static_cast<std::uint16_t>(result | (1u << bit));
+  }
+  return result;
+}
+
+void waitReady() {
+  const std::uint8_t cs = currentLines().cs;
+  clearLines(cs);
+  setLines(cs);
+  // Bounded, so a chip that never shows ready (or a floating DO) cannot hang the program.
+  const std::uint64_t start = platform::nowMicros();
+  while (!dataOutHigh())
+    if (platform::nowMicros() - start >= kReadyTimeoutMicros) return;
+}
+
+void deselectChip() { clearLines(kBothCs); }

@@ -1,0 +1,35 @@
+// A simulated chip's contents kept in a file through a shared memory map, so
+// every change reaches the file at once and a kill loses nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace sim {
+
+// The simulated adapter cannot be set up; what() is a one-line reason.
+struct SetupError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class ChipStore {
+ public:
+  // Maps the file at path, which must hold exactly size bytes; a missing file
+  // is created as an erased chip (all 0xFF). A file of another size is left
+  // untouched and refused with a SetupError.
+  ChipStore(const std::string& path, std::size_t size);
+  ~ChipStore();
+  ChipStore(const ChipStore&) = delete;
+  ChipStore& operator=(const ChipStore&) = delete;
+
+  std::span<std::uint8_t> bytes() { return {data_, size_}; }
+
+ private:
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,191 @@
+// The line-level behaviour of the instruction frames on the simulated adapter:
+// settle waits, the data register, clock counts, masking, wrap and the other
+// socket's lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/clock.h"
+#include "platform/port.h"
+#include "programmer/instructions.h"
+#include "programmer/microwire.h"
+#include "settings/device_settings.h"
+#include "support/sim_session.h"
+
+namespace {
+
+using testsupport::SimSession;
+
+long settleWaits(const SimSession& session) {
+  const auto events = session.events();
+  EXPECT_TRUE(std::all_of(events.begin(), events.end(), [](const std::string& e) { return e == "delay 500"; }));
+  return static_cast<long>(events.size());
+}
+
+struct SettleCase {
+  const char* name;
+  std::function<void()> frame;
+  long waits;
+};
+
+TEST(Microwire, SettleWaitOnlyWhereDue) {
+  const SettleCase cases[] = {
+      {"select settle 0", [] { selectChip(0); }, 0},
+      {"select settle 1", [] { selectChip(1); }, 1},
+      {"select settle 2", [] { selectChip(2); }, 0},
+      {"read settle 0", [] { issueRead(3, 0, false); }, 0},
+      {"read settle 1", [] { issueRead(3, 1, true); }, 1},
+      {"write settle 0", [] { issueWrite(3, 7, 0); }, 0},
+      {"write settle 1", [] { issueWrite(3, 7, 1); }, 1},
+      {"erase", [] { issueErase(3); }, 0},
+      {"ewen", [] { issueEwen(); }, 1},
+      {"ewds", [] { issueEwds(); }, 1},
+      {"eral", [] { issueEral(); }, 1},
+      {"wral", [] { issueWral(9); }, 1},
+  };
+  for (const SettleCase& c : cases) {
+    SimSession session;
+    ASSERT_TRUE(session.logOpened());
+    c.frame();
+    EXPECT_EQ(settleWaits(session), c.waits) << c.name;
+  }
+}
+
+TEST(Microwire, SettleWaitComesAfterChipSelect) {
+  SimSession session;
+  selectChip(1);
+  EXPECT_EQ(platform::portReadData(), 0x01);
+  EXPECT_EQ(session.events(), std::vector<std::string>{"delay 500"});
+}
+
+TEST(Microwire, DataRegisterAfterSelect) {
+  SimSession session;
+  platform::portWriteData(0xFF);
+  deviceSettings = {1, 1, 1};
+  selectChip(0);
+  EXPECT_EQ(platform::portReadData(), 0x01);
+  platform::portWriteData(0xFF);
+  deviceSettings = {1, 2, 2};
+  selectChip(0);
+  EXPECT_EQ(platform::portReadData(), 0x90);
+}
+
+TEST(Microwire, ShiftOutSendsTheLowBitsMostSignificantFirst) {
+  SimSession session;
+  selectChip(0);
+  session.port().clear();
+  shiftOut(0xFFF6, 3);  // only 110 goes out
+  std::vector<bool> diAtRisingClock;
+  bool clk = false;
+  for (std::uint8_t value : session.port().writes()) {
+    if ((value & 0x02) && !clk) diAtRisingClock.push_back(value & 0x04);
+    clk = value & 0x02;
+  }
+  EXPECT_EQ(diAtRisingClock, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(platform::portReadData() & 0x04, 0);
+}
+
+TEST(Microwire, ClockPulsesPerFrame) {
+  SimSession session(testsupport::simOptions("93C57,93C66"));
+  deviceSettings = {4, 2, 1};
+  issueRead(5, 0, false);
+  EXPECT_EQ(session.port().risingEdges(kSocketLines[1].clk), 3 + 9 + 8);
+  session.port().clear();
+  deviceSettings = {3, 1, 2};
+  issueEwen();
+  EXPECT_EQ(session.port().risingEdges(kSocketLines[0].clk), 3 + 7);
+}
+
+TEST(Microwire, ValueIsMaskedToTheWordWidth) {
+  SimSession session;
+  issueEwen();
+  issueWrite(10, 300, 0);
+  EXPECT_EQ(issueRead(10, 0, true), "44");
+}
+
+TEST(Microwire, AddressWrapsToItsLowBits) {
+  SimSession session;
+  issueEwen();
+  issueWrite(0, 0x5A, 0);
+  EXPECT_EQ(issueRead(128, 0, false), "5A");
+}
+
+TEST(Microwire, SocketTwoLeavesSocketOneLinesAlone) {
+  SimSession session;
+  const std::uint8_t socketOne = kSocketLines[0].cs | kSocketLines[0].clk | kSocketLines[0].org;
+  platform::portWriteData(socketOne);
+  deviceSettings = {4, 2, 1};
+  session.port().clear();
+  clockPulse();
+  shiftOut(0x2AA, 10);
+  shiftIn(16);
+  waitReady();
+  for (std::uint8_t value : session.port().writes()) EXPECT_EQ(value & 0x0F, socketOne);
+}
+
+TEST(Microwire, DeselectKeepsTheOrgLines) {
+  SimSession session;
+  platform::portWriteData(0xFF);
+  deselectChip();
+  EXPECT_EQ(platform::portReadData(), 0xEE);
+}
+
+TEST(Microwire, ShiftInTakesDoAsItIs) {
+  SimSession session(testsupport::simOptions("none,93C66"));
+  EXPECT_EQ(shiftIn(16), 65535);  // empty socket: the pull-up
+}
+
+TEST(Microwire, ReadyWaitIsBounded) {
+  host::HostOptions options = testsupport::simOptions();
+  options.simFaults = {"1:stuck-busy"};
+  SimSession session(options);
+  issueEwen();
+  platform::SteadyClock clock;
+  const std::uint64_t start = clock.nowMicros();
+  issueWrite(1, 0x77, 0);
+  EXPECT_GE(clock.nowMicros() - start, kReadyTimeoutMicros);
+  EXPECT_EQ(platform::portReadData() & 0x11, 0);
+  EXPECT_EQ(issueRead(1, 0, false), "77");
+}
+
+TEST(Microwire, ShiftInWithDoHeldLow) {
+  host::HostOptions options = testsupport::simOptions();
+  options.simFaults = {"1:stuck-busy"};
+  SimSession session(options);
+  issueEwen();
+  issueErase(0);
+  selectChip(0);  // DO shows the stuck busy line until a start bit
+  EXPECT_EQ(shiftIn(16), 0);
+}
+
+struct ReadTextCase {
+  std::uint8_t mode;
+  std::uint16_t word;
+  const char* hex;
+  const char* decimal;
+};
+
+TEST(Microwire, ReadText) {
+  const ReadTextCase cases[] = {
+      {2, 0, "0", "0"},       {2, 171, "AB", "171"},        {2, 65535, "FFFF", "65535"},
+      {2, 4096, "1000", "4096"}, {1, 0xFFFF, "FF", "255"}, {1, 7, "7", "7"},
+  };
+  SimSession session(testsupport::simOptions("93C66,none"));
+  for (const ReadTextCase& c : cases) {
+    deviceSettings = {4, 1, c.mode};
+    issueEwen();
+    issueWrite(42, c.word, 0);
+    EXPECT_EQ(issueRead(42, 0, false), c.hex);
+    EXPECT_EQ(issueRead(42, 0, true), c.decimal);
+  }
+}
+
+TEST(Microwire, EmptySocketReadsAllOnes) {
+  SimSession session(testsupport::simOptions("none,none"));
+  EXPECT_EQ(issueRead(0, 0, false), "FF");
+  deviceSettings.mode = 2;
+  EXPECT_EQ(issueRead(0, 0, false), "FFFF");
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The chip model against hand-built line sequences, one per datasheet rule.
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "sim/chip93cxx.h"
+
+namespace {
+
+class ManualClock final : public platform::Clock {
+ public:
+  std::uint64_t nowMicros() override { return now; }
+  std::uint64_t now = 1000;
+};
+
+// Drives a chip's lines by hand: every call is one data-register write.
+class Lines {
+ public:
+  explicit Lines(sim::Chip93Cxx& chip) : chip_(chip) {}
+
+  void select(bool org = false) { set({true, false, false, org}); }
+  void deselect() { set({false, false, false, inputs_.org}); }
+  // One bit on DI with a clock pulse; DO as seen right after the rising edge.
+  std::optional<bool> clock(bool di) {
+    set({true, false, di, inputs_.org});
+    set({true, true, di, inputs_.org});
+    const std::optional<bool> out = chip_.dataOut();
+    set({true, false, di, inputs_.org});
+    return out;
+  }
+  // Clocks a string of '0' and '1'; blanks only for reading.
+  void send(std::string_view bits) {
+    for (char bit : bits)
+      if (bit != ' ') clock(bit == '1');
+  }
+  std::uint16_t receive(int count) {
+    std::uint16_t word = 0;
+    for (int i = 0; i < count; ++i) word = static_cast<std::uint16_t>(word << 1 | clock(false).value_or(true));
+    return word;
+  }
+  void pulseChipSelect() {
+    deselect();
+    select(inputs_.org);
+  }
+
+ private:
+  void set(sim::ChipInputs inputs) {
+    inputs_ = inputs;
+    chip_.applyInputs(inputs);
+  }
+  sim::Chip93Cxx& chip_;
+  sim::ChipInputs inputs_;
+};
+
+constexpr std::uint32_t kWriteMicros = 3000;
+
+// A 93C46 (7 address bits, 8-bit words) with its memory in view.
+struct Chip46 {
+  ManualClock clock;
+  std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(128, 0xFF);
+  sim::Chip93Cxx chip{1, memory, kWriteMicros, false, clock};
+  Lines lines{chip};
+
+  void instruction(std::string_view bits) {
+    lines.select();
+    lines.send(bits);
+    lines.deselect();
+  }
+};
+
+// 93C46 x8 fields: start bit, opcode, 7 address bits, 8 data bits.
+constexpr std::string_view kEwen = "1 00 1100000";
+constexpr std::string_view kWriteAddress5 = "1 01 0000101 10100101";  // 0xA5 to word 5
+constexpr std::string_view kReadAddress5 = "1 10 0000101";
+
+TEST(ChipModel, LeadingZerosBeforeTheStartBitAreIgnored) {
+  Chip46 c;
+  c.memory[5] = 0x3C;
+  c.lines.select();
+  c.lines.send("0000");
+  c.lines.send(kReadAddress5);
+  EXPECT_EQ(c.lines.receive(8), 0x3C);
+}
+
+TEST(ChipModel, ReadDrivesADummyZeroThenDataOnRisingEdges) {
+  Chip46 c;
+  c.memory[5] = 0xFF;
+  c.lines.select();
+  EXPECT_EQ(c.chip.dataOut(), std::nullopt);
+  c.lines.send("1 10 000010");
+  EXPECT_EQ(c.lines.clock(true), false);  // last address bit, then the dummy 0
+  EXPECT_EQ(c.lines.clock(false), true);  // the first data bit comes with the next rising edge
+  c.lines.deselect();
+  EXPECT_EQ(c.chip.dataOut(), std::nullopt);
+}
+
+TEST(ChipModel, WriteWhileDisabledDoesNothing) {
+  Chip46 c;
+  c.instruction(kWriteAddress5);
+  EXPECT_EQ(c.memory[5], 0xFF);
+  c.lines.select();
+  EXPECT_EQ(c.chip.dataOut(), std::nullopt);  // no cycle: DO not driven
+}
+
+TEST(ChipModel, InstructionCutShortByChipSelectDoesNothing) {
+  Chip46 c;
+  c.instruction(kEwen);
+  c.instruction("1 01 0000101 1010010");  // one data bit short
+  EXPECT_EQ(c.memory[5], 0xFF);
+  c.instruction(kWriteAddress5);
+  EXPECT_EQ(c.memory[5], 0xA5);
+}
+
+TEST(ChipModel, ProgrammingStartsWhenChipSelectFallsAndShowsBusyThenReady) {
+  Chip46 c;
+  c.instruction(kEwen);
+  c.lines.select();
+  c.lines.send(kWriteAddress5);
+  EXPECT_EQ(c.memory[5], 0xFF);
+  c.lines.pulseChipSelect();
+  EXPECT_EQ(c.memory[5], 0xA5);
+  EXPECT_EQ(c.chip.dataOut(), false);
+  c.clock.now += kWriteMicros - 1;
+  EXPECT_EQ(c.chip.dataOut(), false);
+  c.clock.now += 1;
+  EXPECT_EQ(c.chip.dataOut(), true);
+  c.lines.send("1");  // a start bit ends the status display
+  EXPECT_EQ(c.chip.dataOut(), std::nullopt);
+}
+
+TEST(ChipModel, EraseAllTakesTwoWriteCycles) {
+  Chip46 c;
+  c.memory[9] = 0;
+  c.instruction(kEwen);
+  c.lines.select();
+  c.lines.send("1 00 1000000");
+  c.lines.pulseChipSelect();
+  EXPECT_EQ(c.memory[9], 0xFF);
+  c.clock.now += kWriteMicros;
+  EXPECT_EQ(c.chip.dataOut(), false);
+  c.clock.now += kWriteMicros;
+  EXPECT_EQ(c.chip.dataOut(), true);
+}
+
+TEST(ChipModel, DisableStopsProgramming) {
+  Chip46 c;
+  c.instruction(kEwen);
+  c.instruction("1 00 0000000");
+  c.instruction(kWriteAddress5);
+  EXPECT_EQ(c.memory[5], 0xFF);
+}
+
+TEST(ChipModel, OrgIsTakenWhenChipSelectRises) {
+  Chip46 c;
+  c.memory[10] = 0x12;
+  c.memory[11] = 0x34;
+  c.lines.select(true);  // 16-bit words: 6 address bits
+  c.lines.send("1 10 000101");
+  EXPECT_EQ(c.lines.receive(16), 0x1234);
+}
+
+TEST(ChipModel, The93C56IgnoresItsTopAddressBit) {
+  ManualClock clock;
+  std::vector<std::uint8_t> memory(256, 0xFF);
+  sim::Chip93Cxx chip(2, memory, kWriteMicros, false, clock);
+  Lines lines(chip);
+  memory[5] = 0x77;
+  lines.select();
+  lines.send("1 10 100000101");  // 9 address bits, the top one set
+  EXPECT_EQ(lines.receive(8), 0x77);
+}
+
+TEST(ChipModel, StuckBusyNeverShowsReady) {
+  ManualClock clock;
+  std::vector<std::uint8_t> memory(128, 0xFF);
+  sim::Chip93Cxx chip(1, memory, kWriteMicros, true, clock);
+  Lines lines(chip);
+  lines.select();
+  lines.send(kEwen);
+  lines.pulseChipSelect();
+  lines.send("1 11 0000101");
+  lines.pulseChipSelect();
+  clock.now += 100 * kWriteMicros;
+  EXPECT_EQ(chip.dataOut(), false);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// The simulated chips keep their contents in socket1.bin and socket2.bin.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "programmer/instructions.h"
+#include "settings/device_settings.h"
+#include "support/program_run.h"
+#include "support/sim_session.h"
+
+namespace {
+
+using testsupport::SimSession;
+using testsupport::simOptions;
+using testsupport::WorkArea;
+
+TEST(SimPersistence, EveryProgrammingCycleReachesTheFileAtOnce) {
+  WorkArea area;
+  {
+    SimSession run(simOptions("93C46,93C66", area.simDir()));
+    deviceSettings = {4, 2, 2};
+    issueEwen();
+    issueWrite(3, 0xABCD, 0);
+    const std::string bytes = area.readFile("sim/socket2.bin");
+    ASSERT_EQ(bytes.size(), 512u);
+    EXPECT_EQ(bytes.substr(6, 2), "\xAB\xCD");  // word 3, high half first
+    EXPECT_EQ(area.readFile("sim/socket1.bin"), std::string(128, '\xFF'));
+  }
+  SimSession nextRun(simOptions("93C46,93C66", area.simDir()));
+  deviceSettings = {4, 2, 1};
+  EXPECT_EQ(issueRead(6, 0, false), "AB");
+  EXPECT_EQ(issueRead(7, 0, false), "CD");
+  deviceSettings.mode = 2;
+  issueWrite(3, 0, 0);  // write-disabled again at the start of a run
+  EXPECT_EQ(issueRead(3, 0, false), "ABCD");
+}
+
+TEST(SimPersistence, WrongSizedStateFileIsRefusedAndLeftAlone) {
+  WorkArea area;
+  const std::string tooShort(100, '\x5A');
+  area.writeFile("sim/socket2.bin", tooShort);
+  const testsupport::BinaryRun run =
+      testsupport::runBinaryRaw(area.root(), {"--headless", "--sim-dir", area.simDir(), "--screenshot", area.path("end.png")});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("socket2.bin"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_FALSE(area.exists("end.png"));  // stopped before graphics opened
+  EXPECT_EQ(area.readFile("sim/socket2.bin"), tooShort);
+}
+
+}  // namespace

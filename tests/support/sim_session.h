@@ -1,0 +1,80 @@
+// The program's services in this process for chip tests: the headless host
+// (waits logged, not slept) and the simulated adapter of the host options,
+// every port access recorded. DeviceSettings start from their defaults.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/event_log.h"
+#include "host/headless/headless_host.h"
+#include "host/options.h"
+#include "host/port_backend.h"
+#include "host/script_session.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "settings/device_settings.h"
+#include "support/port_recorder.h"
+#include "support/program_run.h"
+
+namespace testsupport {
+
+// Host options for the simulated adapter; an empty dir keeps the chips in the
+// session's own work area.
+inline host::HostOptions simOptions(const std::string& chips = "93C46,93C66", const std::string& dir = "") {
+  host::HostOptions options;
+  options.headless = true;
+  options.simDir = dir;
+  options.simChips = chips;
+  return options;
+}
+
+class SimSession {
+ public:
+  explicit SimSession(host::HostOptions options = simOptions())
+      : logPath_(area_.path("events.log")),
+        opened_(log_.open(logPath_)),
+        session_(platform::screen(), {}, area_.shotsDir(), "", log_),
+        headless_(session_),
+        backend_(withSimDir(std::move(options)), clock_),
+        recorder_(backend_.port()),
+        previous_(platform::installedHost()) {
+    platform::installHost({&headless_, &headless_, &headless_, &clock_, &recorder_});
+    deviceSettings = DeviceSettings{};
+  }
+  ~SimSession() { platform::installHost(previous_); }
+
+  PortRecorder& port() { return recorder_; }
+  bool logOpened() const { return opened_; }
+  // Its chips are in area().simDir() when the options named no directory.
+  const WorkArea& area() const { return area_; }
+
+  // The event log so far, one entry per line.
+  std::vector<std::string> events() const {
+    std::vector<std::string> lines;
+    std::ifstream in(logPath_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  host::HostOptions withSimDir(host::HostOptions options) const {
+    if (options.simDir.empty()) options.simDir = area_.simDir();
+    return options;
+  }
+
+  WorkArea area_;
+  std::string logPath_;
+  host::EventLog log_;
+  bool opened_;
+  host::ScriptSession session_;
+  host::HeadlessHost headless_;
+  platform::SteadyClock clock_;
+  host::PortBackend backend_;
+  PortRecorder recorder_;
+  platform::Host previous_;
+};
+
+}  // namespace testsupport
