@@ -2,14 +2,20 @@
 // driven through the built program.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "image/read_file.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
+#include "platform/program_exit.h"
 #include "settings/device_settings.h"
 #include "sim/adapter.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"
+#include "support/sim_session.h"
 
 using namespace testsupport;
 using namespace platform::colour;
@@ -144,6 +150,43 @@ TEST(ReadFile, HeaderValuesInAnyAcceptedFormSwitchTheStatusPanel) {
   EXPECT_TRUE(holdsBackground(menu, 148, 160, 330, 325));  // the chooser's panel is gone
 }
 
+TEST(ReadFile, ViewerShowsTheFileInItsOwnLayoutAndGivesTheScreenBack) {
+  WorkArea area;
+  std::string file = header(2, 2);
+  std::vector<std::string> words;
+  for (int n = 0; n < 128; ++n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", 0x1000 + 7 * n);
+    words.push_back(text);
+    file += text;
+    if (n % 20 == 19) file += "\r\n";
+  }
+  area.writeFile("data/c56w.tvk", file);
+  const BinaryRun run =
+      runBinary(area, std::string(kOpenChooser) + "<Enter><shot menu><Enter><shot view><PgDn>Q<shot still><Esc><shot back>");
+  ASSERT_EQ(run.exitCode, 3);
+  const platform::Surface menu = run.shot("menu");
+  EXPECT_TRUE(statusShows(menu, "93C56", 1, 2));
+
+  // One page: 12 rows of 10 words and a 13th row of 8.
+  const platform::Surface view = run.shot("view");
+  for (int row = 0; row < 13; ++row) {
+    char label[8];
+    std::snprintf(label, sizeof label, "%04X", 10 * row);
+    EXPECT_TRUE(textAt(view, 15, 102 + 25 * row, label, kWhite)) << row;
+    for (int column = 0; column < 10; ++column) {
+      const int address = 10 * row + column, x = 55 + 55 * column, y = 95 + 25 * row;
+      if (address < 128)
+        EXPECT_TRUE(cellsShow(view, x + 7, y + 7, words[address], kBlack, kYellow)) << address;
+      else
+        EXPECT_TRUE(filled(view, x, y, x + 43, y + 20, kBlue)) << address;
+    }
+  }
+  EXPECT_TRUE(statusShows(view, "93C56", 1, 2));
+  EXPECT_TRUE(sameSurface(run.shot("still"), view));
+  EXPECT_TRUE(sameSurface(run.shot("back"), menu));
+}
+
 TEST(ReadFile, SubMenuHighlightWraps) {
   WorkArea area;
   area.writeFile("data/a.tvk", header(1, 1));
@@ -173,4 +216,42 @@ TEST(ReadFile, SocketEntryTogglesAndTheSettingsStayAfterEsc) {
   EXPECT_TRUE(holdsBackground(after, 85, 85, 273, 159));
   EXPECT_TRUE(statusShows(after, "93C66", 2, 2));
   EXPECT_TRUE(sameRegion(after, menuOnReadFile(), 0, 0, 639, 462));
+}
+
+namespace {
+
+// Removes a file at the first key, then answers Enter: the file the chooser
+// listed is gone when it is opened.
+class VanishingFileKeyboard final : public platform::Keyboard {
+ public:
+  explicit VanishingFileKeyboard(std::string path) : path_(std::move(path)) {}
+  std::uint8_t readKey() override {
+    std::filesystem::remove(path_);
+    return platform::key::kEnter;
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+TEST(ReadFile, AListedFileThatIsGoneWhenOpenedIsTheFatalStop) {
+  SimSession sim;
+  sim.area().writeFile("data/gone.tvk", header(1, 1));
+  VanishingFileKeyboard keyboard(sim.area().path("data/gone.tvk"));
+  platform::Host host = platform::installedHost();
+  host.keyboard = &keyboard;
+  platform::installHost(host);
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(sim.area().root());
+  try {
+    readFileMenu();
+    ADD_FAILURE() << "readFileMenu returned";
+  } catch (const platform::ProgramExit& exit) {
+    EXPECT_EQ(exit.code, platform::exit_code::kFatal);
+    EXPECT_NE(exit.report.find("gone.tvk"), std::string::npos) << exit.report;
+    EXPECT_EQ(exit.report.find('\n'), std::string::npos) << exit.report;
+  }
+  std::filesystem::current_path(here);
 }
