@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
+#include "host/ppdev/ppdev_port.h"
 #include "programmer/chip_geometry.h"
+#include "sim/vcd_trace.h"
 
 namespace host {
 
@@ -34,8 +37,13 @@ sim::AdapterConfig simConfig(const HostOptions& options) {
 }
 
 PortBackend::PortBackend(const HostOptions& options, platform::Clock& clock) {
+  constexpr std::string_view kPpdev = "ppdev:";
   try {
-    port_ = std::make_unique<sim::Adapter>(simConfig(options), clock);
+    if (options.port.starts_with(kPpdev))
+      port_ = std::make_unique<PpdevPort>(options.port.substr(kPpdev.size()));
+    else
+      port_ = std::make_unique<sim::Adapter>(simConfig(options), clock);
+    if (!options.traceFile.empty()) trace_ = std::make_unique<sim::VcdTrace>(*port_, options.traceFile);
   } catch (const sim::SetupError& error) {
     throw PortOpenError(error.what());
   }

@@ -23,14 +23,15 @@ sim::AdapterConfig simConfig(const HostOptions& options);
 
 class PortBackend {
  public:
-  // Opens the port of --port; throws PortOpenError.
+  // Opens the port of --port and the file of --trace; throws PortOpenError.
   PortBackend(const HostOptions& options, platform::Clock& clock);
   ~PortBackend();
 
-  platform::ParallelPort& port() { return *port_; }
+  platform::ParallelPort& port() { return trace_ ? *trace_ : *port_; }
 
  private:
   std::unique_ptr<platform::ParallelPort> port_;
+  std::unique_ptr<platform::ParallelPort> trace_;  // around port_ with --trace
 };
 
 }  // namespace host

@@ -1,0 +1,72 @@
+#include "host/ppdev/ppdev_port.h"
+
+#include <fcntl.h>
+#include <linux/parport.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/port_backend.h"
+#include "platform/program_exit.h"
+
+namespace host {
+
+namespace {
+
+std::string reasonOf(int error) {
+  std::string reason = std::strerror(error);
+  if (error == EACCES || error == EPERM) reason += " (the user must be in the lp group)";
+  return reason;
+}
+
+}  // namespace
+
+PpdevPort::PpdevPort(std::string device) : device_(std::move(device)) {
+  fd_ = ::open(device_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) throw PortOpenError("cannot open port " + device_ + ": " + reasonOf(errno));
+  int mode = IEEE1284_MODE_COMPAT;
+  const char* step = "claim";
+  bool ready = ::ioctl(fd_, PPEXCL) == 0 && ::ioctl(fd_, PPCLAIM) == 0;
+  if (ready) {
+    claimed_ = true;
+    step = "set compatibility mode on";
+    ready = ::ioctl(fd_, PPSETMODE, &mode) == 0;
+  }
+  if (!ready) {
+    const int error = errno;
+    if (claimed_) ::ioctl(fd_, PPRELEASE);
+    ::close(fd_);
+    throw PortOpenError(std::string("cannot ") + step + " port " + device_ + ": " + reasonOf(error));
+  }
+}
+
+PpdevPort::~PpdevPort() {
+  if (claimed_) ::ioctl(fd_, PPRELEASE);
+  ::close(fd_);
+}
+
+void PpdevPort::transfer(unsigned long request, std::uint8_t* value) {
+  if (failed_) return;
+  if (::ioctl(fd_, request, value) == 0) return;
+  failed_ = true;
+  platform::fatalStop("port " + device_ + " stopped answering: " + std::strerror(errno));
+}
+
+void PpdevPort::writeData(std::uint8_t value) { transfer(PPWDATA, &value); }
+
+std::uint8_t PpdevPort::readData() {
+  std::uint8_t value = 0;
+  transfer(PPRDATA, &value);
+  return value;
+}
+
+std::uint8_t PpdevPort::readStatus() {
+  std::uint8_t value = 0;
+  transfer(PPRSTATUS, &value);
+  return value;
+}
+
+}  // namespace host

@@ -1,0 +1,35 @@
+// A real parallel port through Linux ppdev (/dev/parportN): claimed for this
+// program alone for the whole run, released and closed on every way out.
+#pragma once
+
+#include <string>
+
+#include "platform/port.h"
+
+namespace host {
+
+class PpdevPort final : public platform::ParallelPort {
+ public:
+  // Opens and claims the device in compatibility mode; throws PortOpenError
+  // naming the device and the system's reason.
+  explicit PpdevPort(std::string device);
+  ~PpdevPort() override;
+  PpdevPort(const PpdevPort&) = delete;
+  PpdevPort& operator=(const PpdevPort&) = delete;
+
+  // A port that stops answering is the fatal stop of the program; after it
+  // the port is left alone.
+  void writeData(std::uint8_t value) override;
+  std::uint8_t readData() override;
+  std::uint8_t readStatus() override;
+
+ private:
+  void transfer(unsigned long request, std::uint8_t* value);
+
+  std::string device_;
+  int fd_ = -1;
+  bool claimed_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,115 @@
+// The ppdev back-end, its real code, against a fake device that answers from
+// the simulated adapter.
+#include <gtest/gtest.h>
+
+#include <linux/parport.h>
+
+#include "host/port_backend.h"
+#include "host/ppdev/ppdev_port.h"
+#include "platform/clock.h"
+#include "platform/program_exit.h"
+#include "programmer/instructions.h"
+#include "settings/device_settings.h"
+#include "sim/adapter.h"
+#include "support/fake_ppdev.h"
+#include "support/program_run.h"
+#include "support/sim_session.h"
+#include "support/vcd_reader.h"
+
+namespace {
+
+using testsupport::FakePpdev;
+using Calls = std::vector<std::string>;
+
+const std::string kCompat = "PPSETMODE " + std::to_string(IEEE1284_MODE_COMPAT);
+
+TEST(Ppdev, ClaimsExclusivelyInCompatibilityModeAndReleasesAtTheEnd) {
+  sim::Adapter emptyAdapter;
+  FakePpdev device(emptyAdapter);
+  {
+    host::PpdevPort port(FakePpdev::kDevice);
+    EXPECT_EQ(device.calls(), (Calls{"open", "PPEXCL", "PPCLAIM", kCompat}));
+    port.writeData(0x5A);
+    EXPECT_EQ(port.readData(), 0x5A);
+    EXPECT_EQ(port.readStatus(), 0xFF);
+  }
+  EXPECT_EQ(device.calls(), (Calls{"open", "PPEXCL", "PPCLAIM", kCompat, "PPRELEASE", "close"}));
+}
+
+TEST(Ppdev, SessionReadsBackWhatItWrote) {
+  testsupport::WorkArea area;
+  platform::SteadyClock clock;
+  sim::Adapter adapter(host::simConfig(testsupport::simOptions("93C46,93C66", area.simDir())), clock);
+  FakePpdev device(adapter);
+  host::HostOptions options = testsupport::simOptions();
+  options.port = std::string("ppdev:") + FakePpdev::kDevice;
+  options.traceFile = area.path("trace.vcd");
+  {
+    testsupport::SimSession session(options);
+    deviceSettings = {4, 2, 2};
+    issueEwen();
+    issueWrite(255, 0xC0DE, 0);
+    EXPECT_EQ(issueRead(255, 0, false), "C0DE");
+    EXPECT_EQ(issueRead(255, 0, true), "49374");
+  }
+  EXPECT_EQ(area.readFile("sim/socket2.bin").substr(510), "\xC0\xDE");
+  EXPECT_EQ(testsupport::readVcd(area.readFile("trace.vcd")).risingEdges("cs2"), 5);  // 4 frames, one ready wait
+  EXPECT_EQ(device.calls().back(), "close");
+}
+
+TEST(Ppdev, PortThatStopsAnsweringIsTheFatalStop) {
+  sim::Adapter emptyAdapter;
+  FakePpdev device(emptyAdapter);
+  host::PpdevPort port(FakePpdev::kDevice);
+  device.failAfter(3);
+  port.writeData(1);
+  port.readData();
+  port.readStatus();
+  try {
+    port.writeData(2);
+    FAIL() << "no fatal stop";
+  } catch (const platform::ProgramExit& exit) {
+    EXPECT_EQ(exit.code, platform::exit_code::kFatal);
+    EXPECT_NE(exit.report.find(FakePpdev::kDevice), std::string::npos) << exit.report;
+  }
+  EXPECT_NO_THROW(port.readData());  // the way out leaves the port alone
+}
+
+struct OpenFailureCase {
+  const char* device;
+  const char* reason;
+};
+
+TEST(Ppdev, DeviceThatCannotBeUsedIsNamedWithTheReason) {
+  sim::Adapter emptyAdapter;
+  FakePpdev device(emptyAdapter);
+  device.refuseClaim();
+  const OpenFailureCase cases[] = {
+      {FakePpdev::kDeniedDevice, "lp group"},
+      {FakePpdev::kDevice, "busy"},
+  };
+  for (const OpenFailureCase& c : cases) {
+    try {
+      host::PpdevPort port(c.device);
+      ADD_FAILURE() << c.device << " opened";
+    } catch (const host::PortOpenError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(c.device), std::string::npos) << message;
+      EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    }
+  }
+  EXPECT_EQ(device.calls().back(), "close");
+}
+
+TEST(Ppdev, MissingDeviceEndsTheBinaryWithCodeTwo) {
+  testsupport::WorkArea area;
+  const std::string missing = area.path("parport9");
+  const auto run = testsupport::runBinaryRaw(
+      area.root(), {"--headless", "--port", "ppdev:" + missing, "--screenshot", area.path("end.png")});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find(missing + ": No such file or directory"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_FALSE(area.exists("end.png"));
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// A parallel-port device that exists only inside the test executable: open,
+// ioctl and close of its path are answered (the test binary is linked with
+// these calls wrapped) from a port plugged into it, usually the simulated
+// adapter. Every other path goes to the system as usual.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/port.h"
+
+namespace testsupport {
+
+class FakePpdev {
+ public:
+  static constexpr const char* kDevice = "/dev/prog93-fake-parport";
+  // Opening this one fails as for a user outside the lp group.
+  static constexpr const char* kDeniedDevice = "/dev/prog93-fake-parport-denied";
+
+  // Answers for kDevice from port while the object lives.
+  explicit FakePpdev(platform::ParallelPort& port);
+  ~FakePpdev();
+  FakePpdev(const FakePpdev&) = delete;
+  FakePpdev& operator=(const FakePpdev&) = delete;
+
+  // Everything but the data transfers, in order: "open", "PPEXCL",
+  // "PPCLAIM", "PPSETMODE <mode>", "PPRELEASE", "close".
+  const std::vector<std::string>& calls() const { return calls_; }
+  // PPCLAIM fails as for a port another program holds.
+  void refuseClaim() { refuseClaim_ = true; }
+  // After count more data transfers, every one fails as for a vanished port.
+  void failAfter(int count) { transfersLeft_ = count; }
+
+  // Called from the wrapped system calls.
+  int ioctl(unsigned long request, void* argument);
+  void record(std::string call) { calls_.push_back(std::move(call)); }
+
+ private:
+  platform::ParallelPort& port_;
+  std::vector<std::string> calls_;
+  bool claimed_ = false;
+  bool refuseClaim_ = false;
+  int transfersLeft_ = -1;  // negative: no failure planned
+};
+
+}  // namespace testsupport
