@@ -31,7 +31,7 @@ constexpr int pageOf(int fileIndex) { return (fileIndex - 1) / kEntriesPerPage; 
 constexpr int nameX(int fileIndex) { return 165 + 80 * (((fileIndex - 1) / kEntriesPerColumn) % 2); }
 constexpr int nameY(int fileIndex) { return 165 + 15 * ((fileIndex - 1) % kEntriesPerColumn); }
 
-// The marker rectangle around the name at (x, y).
+// What the 71 x 15 marker covers: saved before it is painted, put back before it moves.
 platform::SavedRect saveUnderMarker(int fileIndex) {
   const int x = nameX(fileIndex), y = nameY(fileIndex);
   return platform::getImage(x - 4, y - 4, x + 66, y + 10);
@@ -44,7 +44,8 @@ std::string shownName(const std::string& diskName) {
   return diskName.substr(0, diskName.size() - kDataFileExtension.size()).substr(0, kShownNameLength);
 }
 
-// A whole key: an extended key's scan code is taken in the same read.
+// One whole key: an extended key's scan code is read too, so that it does not
+// reach the chooser's key loop as a letter that moves the marker.
 void waitForKey() {
   if (platform::readKey() == platform::key::kExtended) platform::readKey();
 }
