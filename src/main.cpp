@@ -36,7 +36,7 @@ std::optional<std::string> readScriptText(const std::string& path) {
 }
 
 // Drops both chip-select lines if an exit came in the middle of a frame, so
-// that the chips are left deselected. Reads only when nothing is selected.
+// that the chips are left deselected. Only reads when nothing is selected.
 void leavePortSafe(platform::ParallelPort& port) {
   const std::uint8_t data = port.readData();
   if (data & 0x11) port.writeData(data & 0xEE);
@@ -94,8 +94,12 @@ int main(int argc, char** argv) {
   } catch (const platform::ProgramExit& exit) {
     ending = exit;
   }
-  leavePortSafe(*port);
   if (platform::graphicsWereOpened()) {
+    try {
+      leavePortSafe(*port);
+    } catch (const platform::ProgramExit& portFailure) {
+      if (ending.report.empty()) ending = portFailure;
+    }
     session.writeFinalScreenshot();
     platform::closeGraphics();
   }

@@ -43,3 +43,12 @@ void loadImageFromFile(const std::string& fileName);
 // a whole number (leading blanks, optional sign, decimal or "$" hex, nothing
 // after). Returns the value, or nothing when the line is not valid.
 std::optional<std::int32_t> headerValue(std::string_view line);
+
+struct DataFileHeader {
+  std::int32_t chipType;
+  std::int32_t mode;
+};
+// The two header lines of a data file's bytes read by that rule, line 2 only
+// when line 1 is valid; nothing when either is not valid. The values are not
+// checked against the chip types and modes.
+std::optional<DataFileHeader> dataFileHeader(std::string_view bytes);

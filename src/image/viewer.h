@@ -3,6 +3,23 @@
 
 #include <string>
 
+constexpr int kWordsPerRow = 10;
+constexpr int kRowsPerPage = 13;
+constexpr int kWordsPerPage = kWordsPerRow * kRowsPerPage;
+
+// The rows of one page: full rows of 10 words and the words of a trailing
+// partial row (0 when there is none).
+struct PageRows {
+  int fullRows;
+  int partialWords;
+};
+
+// Pages needed for wordCount words (1 to 512).
+int pageCount(int wordCount);
+// The rows of page 1..pageCount(wordCount): 13 full rows on every page but
+// the last, which holds the remaining words.
+PageRows pageRows(int wordCount, int page);
+
 // Reads the chip (readChipFirst) or loads the data file fileName (its complete
 // name on disk) into the image, then shows it until Esc. The caller saves and
 // clears the screen around it.

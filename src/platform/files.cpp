@@ -55,6 +55,7 @@ std::string currentDirectory() {
 bool changeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
 
 bool isRegularFile(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;  // it would name a different file
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/program_exit.h"
 #include "support/program_run.h"
+#include "support/vcd_reader.h"
 
 using namespace testsupport;
 
@@ -51,8 +52,11 @@ TEST(WorkDirCheck, StartsOnlyWithAUsableDirectory) {
     WorkArea area;
     if (c.writeSetpath) area.writeSetpath(expand(c.setpath, area));
     else std::filesystem::remove(area.path("setpath.ini"));
-    const BinaryRun run = runBinary(area, "");
+    const BinaryRun run = runBinary(area, "", {"--trace", area.path("trace.vcd")});
+    const VcdDump trace = readVcd(area.readFile("trace.vcd"));
     if (c.message) {
+      for (const auto& [wire, changes] : trace.changes)  // the port was never written
+        EXPECT_EQ(changes.size(), 1u) << wire;
       EXPECT_EQ(run.exitCode, 1);
       EXPECT_EQ(run.out, c.message);  // no line end after it
       EXPECT_EQ(run.log, kFailureTone);
@@ -61,6 +65,7 @@ TEST(WorkDirCheck, StartsOnlyWithAUsableDirectory) {
       EXPECT_EQ(run.exitCode, 3);
       EXPECT_EQ(run.out, "");
       EXPECT_TRUE(run.hasScreen);
+
     }
   }
 }

@@ -1,11 +1,13 @@
 #include "support/program_run.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,7 +83,8 @@ bool BinaryRun::logged(std::string_view line) const {
   return false;
 }
 
-BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& args, std::string_view stdinText) {
+BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& args, std::string_view stdinText,
+                       const RunLimits& limits) {
   char outPattern[] = "/tmp/prog93-out-XXXXXX";
   char errPattern[] = "/tmp/prog93-err-XXXXXX";
   char inPattern[] = "/tmp/prog93-in-XXXXXX";
@@ -104,6 +107,11 @@ BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& a
     ::dup2(outFd, 1);
     ::dup2(errFd, 2);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    if (limits.fileSizeBytes > 0) {
+      const rlimit fileSize{static_cast<rlim_t>(limits.fileSizeBytes), static_cast<rlim_t>(limits.fileSizeBytes)};
+      ::signal(SIGXFSZ, SIG_IGN);
+      if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) ::_exit(126);
+    }
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -121,17 +129,20 @@ BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& a
   return run;
 }
 
-BinaryRun runBinary(const WorkArea& area, std::string_view keys, const std::vector<std::string>& extraArgs) {
+BinaryRun runBinary(const WorkArea& area, std::string_view keys, const std::vector<std::string>& extraArgs,
+                    const RunLimits& limits) {
   const std::string keysFile = area.path("keys.txt");
   const std::string logFile = area.path("events.log");
   const std::string screenshot = area.path("final.png");
   area.writeFile("keys.txt", keys);
   std::error_code ignored;
   fs::remove(screenshot, ignored);
-  std::vector<std::string> args{"--headless", "--keys", keysFile, "--log", logFile, "--screenshot", screenshot,
-                                "--shots", area.shotsDir(), "--sim-dir", area.simDir()};
+  std::vector<std::string> args{"--headless", "--keys", keysFile, "--log", logFile, "--shots", area.shotsDir(),
+                                "--sim-dir", area.simDir()};
+  // Under a file size limit the screenshot could not be written whole.
+  if (limits.fileSizeBytes == 0) args.insert(args.end(), {"--screenshot", screenshot});
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-  BinaryRun run = runBinaryRaw(area.root(), args);
+  BinaryRun run = runBinaryRaw(area.root(), args, {}, limits);
   run.log = lines(slurp(logFile));
   run.shotsDir = area.shotsDir();
   if (fs::exists(screenshot)) {

@@ -52,13 +52,23 @@ struct BinaryRun {
   bool logged(std::string_view line) const;
 };
 
+// Limits the program runs under.
+struct RunLimits {
+  // Largest file the program may write, in bytes (0: no limit). A write past
+  // it fails as on a full disk: SIGXFSZ is ignored, so the write reports EFBIG.
+  // Such a run writes no --screenshot; keep shots out of its key script too.
+  long fileSizeBytes = 0;
+};
+
 // Runs the built program headless in the work area's root with the key
 // script. Adds --headless, --keys, --log, --screenshot, --shots and --sim-dir
 // (the work area's sim/) in front of extraArgs.
-BinaryRun runBinary(const WorkArea& area, std::string_view keys, const std::vector<std::string>& extraArgs = {});
+BinaryRun runBinary(const WorkArea& area, std::string_view keys, const std::vector<std::string>& extraArgs = {},
+                    const RunLimits& limits = {});
 
 // Runs the built program with exactly these arguments in directory dir.
-BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& args, std::string_view stdinText = {});
+BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& args, std::string_view stdinText = {},
+                       const RunLimits& limits = {});
 
 struct InProcessRun {
   int exitCode = -1;

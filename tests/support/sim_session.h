@@ -1,14 +1,17 @@
 // The program's services in this process for chip tests: the headless host
 // (waits logged, not slept) and the simulated adapter of the host options,
-// every port access recorded. DeviceSettings start from their defaults.
+// every port access recorded. DeviceSettings start from their defaults. Keys
+// come from the key script given, screenshots go to the area's shots/.
 #pragma once
 
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/event_log.h"
 #include "host/headless/headless_host.h"
+#include "host/key_script.h"
 #include "host/options.h"
 #include "host/port_backend.h"
 #include "host/script_session.h"
@@ -33,10 +36,10 @@ inline host::HostOptions simOptions(const std::string& chips = "93C46,93C66", co
 
 class SimSession {
  public:
-  explicit SimSession(host::HostOptions options = simOptions())
+  explicit SimSession(host::HostOptions options = simOptions(), std::string_view keys = {})
       : logPath_(area_.path("events.log")),
         opened_(log_.open(logPath_)),
-        session_(platform::screen(), {}, area_.shotsDir(), "", log_),
+        session_(platform::screen(), host::parseKeyScript(keys), area_.shotsDir(), "", log_),
         headless_(session_),
         backend_(withSimDir(std::move(options)), clock_),
         recorder_(backend_.port()),

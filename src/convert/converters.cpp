@@ -1,0 +1,136 @@
+#include "convert/converters.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "convert/binary_digits.h"
+#include "convert/converter_screen.h"
+#include "convert/hex_digits.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr std::string_view kDecimalDigits = "0123456789";
+
+// The digits of a table filled least significant first, as text read from
+// position count down to position 1.
+template <std::size_t Size>
+std::string mostSignificantFirst(const std::array<char, Size>& table, std::int32_t count) {
+  std::string digits;
+  for (std::int32_t position = count; position >= 1; --position) digits += table[static_cast<std::size_t>(position)];
+  return digits;
+}
+
+// Only digits are accepted, at most 7 of them, so the text always reads.
+std::int32_t valueOfDecimal(std::string_view digits) { return platform::integerOfText(digits).value(); }
+
+std::string decimalToBinary(std::string_view input) {
+  const std::int32_t value = valueOfDecimal(input);
+  if (value == 0) {
+    binaryDigitCount = 1;
+    binaryDigitTable[1] = '0';
+  } else {
+    binaryDigits(value);
+  }
+  return mostSignificantFirst(binaryDigitTable, binaryDigitCount);
+}
+
+std::string decimalToHex(std::string_view input) {
+  const std::int32_t value = valueOfDecimal(input);
+  if (value == 0) {
+    hexDigitCount = 1;
+    hexDigitTable[1] = '0';
+  } else {
+    hexDigits(value);
+  }
+  return mostSignificantFirst(hexDigitTable, hexDigitCount);
+}
+
+std::int32_t digitValue(char digit) { return digit <= '9' ? digit - '0' : digit - 'A' + 10; }
+
+// Sum of each digit times base to the power of its place, the first digit
+// typed being the most significant.
+std::string placeValueSum(std::string_view input, std::int32_t base) {
+  const std::int32_t length = static_cast<std::int32_t>(input.size());
+  std::int32_t total = 0;
+  for (std::int32_t i = 1; i <= length; ++i) {
+    std::int32_t power = 1;
+    for (std::int32_t step = 0; step < length - i; ++step) power *= base;
+    total += digitValue(input[static_cast<std::size_t>(i - 1)]) * power;
+  }
+  return platform::decimalText(total);
+}
+
+std::string binaryToDecimal(std::string_view input) { return placeValueSum(input, 2); }
+std::string hexToDecimal(std::string_view input) { return placeValueSum(input, 16); }
+
+enum ConverterRow { kDecToBin, kBinToDec, kHexToDec, kDecToHex };
+
+const std::array<Converter, 4> kConverters = {{
+    {.title = "Prevod dekadickeho cisla na binarni.",
+     .inputLabel = "Dekadicke cislo",
+     .outputLabel = "je binarni",
+     .panelRight = 378,
+     .inputFieldLeft = 210,
+     .inputFieldRight = 264,
+     .outputFieldLeft = 210,
+     .outputFieldRight = 352,
+     .firstCell = 215,
+     .maxLength = 5,
+     .accepted = kDecimalDigits,
+     .errorX = 265,
+     .resultX = 215,
+     .convert = decimalToBinary},
+    {.title = "Prevod binarniho cisla na dekadicke.",
+     .inputLabel = "Binarni cislo",
+     .outputLabel = "je dekadicky",
+     .panelRight = 378,
+     .inputFieldLeft = 196,
+     .inputFieldRight = 338,
+     .outputFieldLeft = 196,
+     .outputFieldRight = 250,
+     .firstCell = 205,
+     .maxLength = 16,
+     .accepted = "01",
+     .errorX = 205,
+     .resultX = 205,
+     .convert = binaryToDecimal},
+    {.title = "Prevod hexadec. cisla na dekadicke.",
+     .inputLabel = "Hex. cislo",
+     .outputLabel = "je dekadicky",
+     .panelRight = 378,
+     .inputFieldLeft = 194,
+     .inputFieldRight = 267,
+     .outputFieldLeft = 194,
+     .outputFieldRight = 284,
+     .firstCell = 205,
+     .maxLength = 7,
+     .accepted = "0123456789ABCDEF",
+     .errorX = 220,
+     .resultX = 205,
+     .convert = hexToDecimal},
+    {.title = "Prevod dekadickeho cisla na hexadecimalni.",
+     .inputLabel = "Dekadicke cislo",
+     .outputLabel = "je hexadecimalni",
+     .panelRight = 433,
+     .inputFieldLeft = 230,
+     .inputFieldRight = 298,
+     .outputFieldLeft = 230,
+     .outputFieldRight = 298,
+     .firstCell = 235,
+     .maxLength = 7,
+     .accepted = kDecimalDigits,
+     .errorX = 245,
+     .resultX = 235,
+     .convert = decimalToHex},
+}};
+
+}  // namespace
+
+void convertDecToBin() { runConverter(kConverters[kDecToBin]); }
+void convertBinToDec() { runConverter(kConverters[kBinToDec]); }
+void convertHexToDec() { runConverter(kConverters[kHexToDec]); }
+void convertDecToHex() { runConverter(kConverters[kDecToHex]); }

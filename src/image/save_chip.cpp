@@ -1,0 +1,130 @@
+#include "image/save_chip.h"
+
+#include <string>
+
+#include "image/memory_image.h"
+#include "image/work_dir.h"
+#include "platform/file_write.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "platform/text.h"
+#include "programmer/chip_geometry.h"
+#include "programmer/instructions.h"
+#include "settings/device_settings.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kFirstCaretX = 380;
+constexpr int kLastCaretX = 444;  // after the eighth character
+constexpr int kCellWidth = 8;
+constexpr int kTextY = 165;
+constexpr int kCaretY = 173;
+constexpr std::string_view kExtension = ".tvk";
+constexpr int kWordsPerLine = 20;
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr int kResultMillis = 3000;
+
+// The area of every box of this screen, with its shadow.
+void clearBoxArea() { fillBackground(110, 155, 460, 185); }
+
+// A box from (110,155) to (right,180), shadow first.
+void drawBox(int right) {
+  setFillStyle(FillPattern::Solid, colour::kBlack);
+  bar(115, 160, right + 5, 185);
+  setFillStyle(FillPattern::Solid, colour::kBlue);
+  bar(110, 155, right, 180);
+}
+
+void drawCaret(int x, std::uint8_t c) {
+  setColor(c);
+  line(x, kCaretY, x + kCellWidth - 1, kCaretY);
+}
+
+// Reads the name of at most 8 characters; false when it was left with Esc.
+// An extended key enters the character of its scan code.
+bool enterName(std::string& name) {
+  drawBox(455);
+  setColor(colour::kYellow);
+  outTextXY(115, kTextY, "Zapis obsahu pameti do souboru : ");
+  int x = kFirstCaretX;
+  drawCaret(x, colour::kLightGreen);
+  for (;;) {
+    std::uint8_t keyCode = readKey();
+    if (keyCode == key::kExtended) keyCode = readKey();
+    if (keyCode == key::kEnter) return true;
+    if (keyCode == key::kEsc) return false;
+    if (keyCode == key::kBackspace) {
+      if (x == kFirstCaretX) continue;
+      drawCaret(x, colour::kBlue);
+      x -= kCellWidth;
+      setFillStyle(FillPattern::Solid, colour::kBlue);
+      bar(x, 155, x + kCellWidth, 180);
+      drawCaret(x, colour::kLightGreen);
+      name.pop_back();
+    } else if (x < kLastCaretX) {
+      drawCaret(x, colour::kBlue);
+      x += kCellWidth;
+      const char typed = static_cast<char>(keyCode);
+      setColor(colour::kWhite);
+      outTextXY(x - kCellWidth, kTextY, std::string_view(&typed, 1));
+      drawCaret(x, colour::kLightGreen);
+      name += typed;
+    }
+  }
+}
+
+// An ordinary file of that name in the current directory or, failing that,
+// in the working directory.
+bool dataFileExists(const std::string& fileName) {
+  const std::string workDir = loadWorkDir();
+  return isRegularFile(fileName) || isRegularFile(workDir + fileName);
+}
+
+bool confirmOverwrite() {
+  clearBoxArea();
+  drawBox(370);
+  beep(800, 100);
+  setColor(colour::kLightRed);
+  outTextXY(115, kTextY, "Soubor existuje! Prepsat [A/N]?");
+  return upCase(readKey()) == 'A';
+}
+
+std::string headerLine(std::uint8_t value) { return "000" + decimalText(value) + std::string(kLineEnd); }
+
+// Reads every word of the chip in the current socket into a new data file in
+// the working directory; false when the file could not be written whole.
+bool writeChipToFile(const std::string& fileName) {
+  ReplacingFile file;
+  if (!file.create(loadWorkDir() + fileName)) return false;
+  file.write(headerLine(deviceSettings.chipType));
+  file.write(headerLine(deviceSettings.mode));
+  const int lastAddress = currentGeometry().lastAddress;
+  for (int address = 0; address <= lastAddress; ++address) {
+    file.write(padWord(issueRead(static_cast<std::uint16_t>(address), 0, false)));
+    if ((address + 1) % kWordsPerLine == 0) file.write(kLineEnd);
+  }
+  return file.commit();
+}
+
+}  // namespace
+
+void saveChipToFile() {
+  std::string name;
+  // Esc abandons the save: nothing is looked up and nothing is written.
+  bool write = enterName(name);
+  const std::string fileName = name + std::string(kExtension);
+  if (write && dataFileExists(fileName)) write = confirmOverwrite();
+
+  clearBoxArea();
+  drawBox(275);
+  const bool written = write && writeChipToFile(fileName);
+  setColor(colour::kYellow);
+  outTextXY(115, kTextY, written ? "Soubor byl zapsan!" : "Soubor nebyl zapsan!");
+  delay(kResultMillis);
+  clearBoxArea();
+  setColor(colour::kWhite);
+}

@@ -1,0 +1,108 @@
+#include "settings/settings_dialog.h"
+
+#include <array>
+#include <string_view>
+
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "programmer/chip_geometry.h"
+#include "settings/device_settings.h"
+#include "settings/status_panel.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kPanelLeft = 227;
+constexpr int kPanelRight = 395;
+constexpr int kTextX = 237;
+constexpr int kFirstBarTop = 123;
+constexpr int kRowPitch = 20;
+constexpr int kBarHeight = 15;
+constexpr int kTextOffset = 4;  // text top below the bar top
+
+// One row per field of DeviceSettings; Enter steps the field through its
+// values 1..valueCount and back to 1.
+struct SettingsRow {
+  std::uint8_t DeviceSettings::*field;
+  std::uint8_t valueCount;
+  std::array<std::string_view, kChipTypeCount> texts;  // for the values 1..valueCount
+  void (*paintStatus)();
+};
+
+constexpr std::array<SettingsRow, 3> kRows = {{
+    {&DeviceSettings::chipType,
+     kChipTypeCount,
+     {"Pamet typu 93C46", "Pamet typu 93C56", "Pamet typu 93C57", "Pamet typu 93C66"},
+     paintStatusType},
+    {&DeviceSettings::block, 2, {"Pamet v bloku c.1", "Pamet v bloku c.2"}, paintStatusBlock},
+    {&DeviceSettings::mode, kModeCount, {"Rezim 1", "Rezim 2"}, paintStatusMode},
+}};
+
+std::string_view rowText(std::size_t row) { return kRows[row].texts[deviceSettings.*kRows[row].field - 1]; }
+
+int barTop(std::size_t row) { return kFirstBarTop + kRowPitch * static_cast<int>(row); }
+
+void drawRowText(std::size_t row, std::uint8_t c) {
+  setColor(c);
+  outTextXY(kTextX, barTop(row) + kTextOffset, rowText(row));
+}
+
+// Saves what lies under the row's bar, then paints the bar over it.
+SavedRect paintBar(std::size_t row) {
+  const int top = barTop(row);
+  SavedRect under = getImage(kPanelLeft, top, kPanelRight, top + kBarHeight);
+  setFillStyle(FillPattern::Solid, colour::kRed);
+  bar(kPanelLeft, top, kPanelRight, top + kBarHeight);
+  return under;
+}
+
+void stepField(std::size_t row) {
+  std::uint8_t& value = deviceSettings.*kRows[row].field;
+  value = static_cast<std::uint8_t>(value % kRows[row].valueCount + 1);
+}
+
+}  // namespace
+
+void settingsDialog() {
+  setFillStyle(FillPattern::Solid, colour::kBlack);
+  bar(232, 122, 400, 191);
+  setFillStyle(FillPattern::Solid, colour::kBlue);
+  bar(kPanelLeft, 117, kPanelRight, 186);
+
+  std::size_t row = 0;
+  drawRowText(0, colour::kYellow);
+  paintStatusType();
+  drawRowText(1, colour::kYellow);
+  paintStatusBlock();
+  drawRowText(2, colour::kYellow);
+  SavedRect underBar = paintBar(row);
+  drawRowText(row, colour::kWhite);
+
+  for (;;) {
+    std::uint8_t scanCode = 0;
+    const std::uint8_t keyCode = readKey();
+    if (keyCode == key::kExtended) scanCode = readKey();
+    if (keyCode == key::kExtended && (scanCode == scan::kUp || scanCode == scan::kDown)) {
+      putImage(kPanelLeft, barTop(row), underBar);
+      row = (row + (scanCode == scan::kDown ? 1 : kRows.size() - 1)) % kRows.size();
+      underBar = paintBar(row);
+    } else if (keyCode == key::kEnter) {
+      putImage(kPanelLeft, barTop(row), underBar);
+      setFillStyle(FillPattern::Solid, colour::kBlue);
+      bar(kPanelLeft, barTop(row), kPanelRight, barTop(row) + kBarHeight);
+      stepField(row);
+      drawRowText(row, colour::kYellow);
+      kRows[row].paintStatus();
+      underBar = paintBar(row);
+    } else if (keyCode == key::kEsc) {
+      break;
+    } else {
+      continue;
+    }
+    drawRowText(row, colour::kWhite);
+  }
+
+  fillBackground(kPanelLeft, 100, 400, 196);
+  setColor(colour::kWhite);
+}
