@@ -30,8 +30,6 @@ constexpr int kViewY = 95, kProgramY = 115, kBlockY = 135;
 constexpr int kEntrySpacing = kBlockY - kProgramY;
 constexpr int kHighlightX1 = 85, kHighlightX2 = 268;
 
-constexpr char kEndOfFileMark = 26;
-
 // A message box of two lines, its tone, one key read and the box removed.
 void showMessageBox(int boxRight, std::string_view line1, std::string_view line2) {
   platform::setFillStyle(platform::FillPattern::Solid, kBlack);
@@ -46,21 +44,6 @@ void showMessageBox(int boxRight, std::string_view line1, std::string_view line2
   platform::fillBackground(80, 80, boxRight + 5, 112);
 }
 
-// Takes the line at the front of rest and moves rest past its line end (CR LF,
-// CR or LF). An end-of-file mark ends the line and the file.
-std::string_view takeLine(std::string_view& rest) {
-  const std::size_t end = rest.find_first_of(std::string_view("\r\n\x1a", 3));
-  const std::string_view line = rest.substr(0, end);
-  if (end == std::string_view::npos || rest[end] == kEndOfFileMark) {
-    rest = {};
-    return line;
-  }
-  std::size_t next = end + 1;
-  if (rest[end] == '\r' && next < rest.size() && rest[next] == '\n') ++next;
-  rest.remove_prefix(next);
-  return line;
-}
-
 // Reads the header of the chosen file and, when both lines are valid and name
 // a chip type and a mode the programmer knows, makes them the current
 // settings. A file that cannot be read is the fatal stop.
@@ -69,14 +52,12 @@ bool takeSettingsFromHeader(const std::string& diskName) {
   const platform::FileContents file = platform::readWholeFile(path);
   if (file.status != platform::ReadStatus::Ok) platform::fatalStop("cannot read data file " + path + ": " + file.reason);
 
-  std::string_view rest = file.bytes;
-  const std::optional<std::int32_t> chipType = headerValue(takeLine(rest));
-  if (!chipType) return false;
-  const std::optional<std::int32_t> mode = headerValue(takeLine(rest));
-  if (!mode) return false;
-  if (*chipType < 1 || *chipType > kChipTypeCount || *mode < 1 || *mode > kModeCount) return false;
-  deviceSettings.chipType = static_cast<std::uint8_t>(*chipType);
-  deviceSettings.mode = static_cast<std::uint8_t>(*mode);
+  const std::optional<DataFileHeader> header = dataFileHeader(file.bytes);
+  if (!header) return false;
+  if (header->chipType < 1 || header->chipType > kChipTypeCount || header->mode < 1 || header->mode > kModeCount)
+    return false;
+  deviceSettings.chipType = static_cast<std::uint8_t>(header->chipType);
+  deviceSettings.mode = static_cast<std::uint8_t>(header->mode);
   return true;
 }
 

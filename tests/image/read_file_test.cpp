@@ -142,7 +142,7 @@ TEST(ReadFile, AnIncorrectHeaderShowsTheBoxAndKeepsTheSettings) {
 
 TEST(ReadFile, HeaderValuesInAnyAcceptedFormSwitchTheStatusPanel) {
   WorkArea area;
-  area.writeFile("data/forms.tvk", "   2 and more\n$2\r\n");
+  area.writeFile("data/forms.tvk", "   2 and more\r\n$2\r\n");
   const BinaryRun run = runBinary(area, std::string(kOpenChooser) + "<Enter><shot menu>");
   const platform::Surface menu = run.shot("menu");
   EXPECT_TRUE(statusShows(menu, "93C56", 1, 2));
