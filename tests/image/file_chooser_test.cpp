@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/data_files.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"
 
@@ -15,10 +16,6 @@ namespace {
 
 constexpr const char* kOpenChooser = "<Down><Enter>";
 
-std::string header(int chipType, int mode) {
-  return "000" + std::to_string(chipType) + "\r\n000" + std::to_string(mode) + "\r\n";
-}
-
 // file0001 .. fileNNNN, listed in that order.
 std::string numberedName(int n) {
   char name[16];
@@ -27,7 +24,7 @@ std::string numberedName(int n) {
 }
 
 void writeNumberedFiles(const WorkArea& area, int count) {
-  for (int n = 1; n <= count; ++n) area.writeFile("data/" + numberedName(n) + ".tvk", header(1, 1));
+  for (int n = 1; n <= count; ++n) area.writeFile("data/" + numberedName(n) + ".tvk", dataFileHeaderText(1, 1));
 }
 
 int nameX(int index) { return 165 + 80 * (((index - 1) / 10) % 2); }

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "console/operands.h"
 #include "host/port_backend.h"
 #include "platform/clock.h"
+#include "support/data_files.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"
 #include "support/sim_session.h"
@@ -21,22 +21,6 @@ namespace {
 
 // Opens the only file, then Enter on "Programovani pameti".
 constexpr const char* kProgram = "<Down><Enter><Enter><Down><shot before><Enter><shot after>";
-
-std::string word(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value);
-  return text;
-}
-
-// A data file as saving writes it: header, 20 words to a line, no line end at the end.
-std::string dataFile(int chipType, int mode, const std::vector<std::string>& words) {
-  std::string file = "000" + std::to_string(chipType) + "\r\n000" + std::to_string(mode) + "\r\n";
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    file += words[i];
-    if (i % 20 == 19) file += "\r\n";
-  }
-  return file;
-}
 
 // The chip's words from its state file: bytes in 8-bit order, a 16-bit word
 // high byte first.
@@ -59,7 +43,7 @@ std::vector<unsigned> sixteenBitWords() {
 
 std::vector<std::string> asWords(const std::vector<unsigned>& values) {
   std::vector<std::string> words;
-  for (unsigned value : values) words.push_back(word(value));
+  for (unsigned value : values) words.push_back(hexWord(value));
   return words;
 }
 
@@ -67,7 +51,7 @@ std::vector<std::string> asWords(const std::vector<unsigned>& values) {
 
 TEST(ProgramFromFile, WritesEverySixteenBitWordWithoutShowingAnything) {
   WorkArea area;
-  area.writeFile("data/c46w.tvk", dataFile(1, 2, asWords(sixteenBitWords())));
+  area.writeFile("data/c46w.tvk", dataFileText(1, 2, asWords(sixteenBitWords())));
   const BinaryRun run = runBinary(area, kProgram);
   ASSERT_EQ(run.exitCode, 3);
   EXPECT_EQ(chipWords(area.readFile("sim/socket1.bin"), 2), sixteenBitWords());
@@ -80,7 +64,7 @@ TEST(ProgramFromFile, MissingWordsBecomeZeroAndBadWordsAreNotWritten) {
   WorkArea area;
   area.writeFile("sim/socket1.bin", std::string(128, '\x5A'));
   // 8-bit file: a non-digit, a value above 0xFF and a lower-case digit fail.
-  area.writeFile("data/short.tvk", dataFile(1, 1, {"0012", "00G1", "0034", "0100", "00ff", "0056"}));
+  area.writeFile("data/short.tvk", dataFileText(1, 1, {"0012", "00G1", "0034", "0100", "00ff", "0056"}));
   ASSERT_EQ(runBinary(area, kProgram).exitCode, 3);
   std::vector<unsigned> expected(128, 0);
   const unsigned start[] = {0x12, 0x5A, 0x34, 0x5A, 0x5A, 0x56};
@@ -98,7 +82,7 @@ TEST(ProgramFromFile, FollowsTheSocketTheEntryShows) {
                         Case{"<Enter><Enter>", "sim/socket1.bin", "sim/socket2.bin"}}) {
     SCOPED_TRACE(c.toggles);
     WorkArea area;
-    area.writeFile("data/c46w.tvk", dataFile(1, 2, asWords(sixteenBitWords())));
+    area.writeFile("data/c46w.tvk", dataFileText(1, 2, asWords(sixteenBitWords())));
     const std::string keys = std::string("<Down><Enter><Enter><Up>") + c.toggles + "<Up><Enter>";
     ASSERT_EQ(runBinary(area, keys, {"--sim-chips", "93C46,93C46"}).exitCode, 3);
     EXPECT_EQ(chipWords(area.readFile(c.programmed), 2), sixteenBitWords());
@@ -109,7 +93,7 @@ TEST(ProgramFromFile, FollowsTheSocketTheEntryShows) {
 
 TEST(ProgramFromFile, AFailedConsoleConversionBeforehandChangesNoWord) {
   WorkArea area;
-  area.writeFile("data/c46w.tvk", dataFile(1, 2, asWords(sixteenBitWords())));
+  area.writeFile("data/c46w.tvk", dataFileText(1, 2, asWords(sixteenBitWords())));
   platform::SteadyClock clock;
   host::PortBackend backend(simOptions("93C46,93C66", area.simDir()), clock);
   // What a console line that ended in " - error" leaves behind.

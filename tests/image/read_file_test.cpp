@@ -2,7 +2,6 @@
 // driven through the built program.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "platform/program_exit.h"
 #include "settings/device_settings.h"
 #include "sim/adapter.h"
+#include "support/data_files.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"
 #include "support/sim_session.h"
@@ -24,10 +24,6 @@ namespace {
 
 constexpr const char* kOpenChooser = "<Down><Enter>";
 constexpr int kViewY = 95, kProgramY = 115, kBlockY = 135;
-
-std::string header(int chipType, int mode) {
-  return "000" + std::to_string(chipType) + "\r\n000" + std::to_string(mode) + "\r\n";
-}
 
 // The main screen with the menu bar on "Cteni souboru" and nothing else changed.
 const platform::Surface& menuOnReadFile() {
@@ -82,8 +78,8 @@ const platform::Surface& menuOnReadFile() {
 
 TEST(ReadFile, EmptyDirectoryShowsTheNoFileBox) {
   WorkArea area;
-  area.writeFile("data/notes.txt", header(2, 2));
-  area.writeFile("data/.hidden.tvk", header(2, 2));
+  area.writeFile("data/notes.txt", dataFileHeaderText(2, 2));
+  area.writeFile("data/.hidden.tvk", dataFileHeaderText(2, 2));
   const BinaryRun run = runBinary(area, std::string(kOpenChooser) + "<shot box>x<shot after>");
   ASSERT_EQ(run.exitCode, 3);
   const platform::Surface box = run.shot("box");
@@ -96,7 +92,7 @@ TEST(ReadFile, EmptyDirectoryShowsTheNoFileBox) {
 
 TEST(ReadFile, EscInTheChooserChangesNothing) {
   WorkArea area;
-  area.writeFile("data/a.tvk", header(4, 2));
+  area.writeFile("data/a.tvk", dataFileHeaderText(4, 2));
   const BinaryRun run = runBinary(area, std::string(kOpenChooser) + "<Esc>");
   EXPECT_TRUE(sameSurface(run.screen, menuOnReadFile()));
   EXPECT_EQ(run.log, (std::vector<std::string>{"end-of-keys", "exit 3"}));
@@ -104,10 +100,10 @@ TEST(ReadFile, EscInTheChooserChangesNothing) {
 
 TEST(ReadFile, LongAndUpperCaseNamesAreShownCutAndOpenTheListedFile) {
   WorkArea area;
-  area.writeFile("data/abcdefgh1.tvk", header(1, 2));
-  area.writeFile("data/abcdefgh2.TVK", header(3, 2));
-  area.writeFile("data/LONGUPPERCASE.TVK", header(2, 1));
-  area.writeFile("data/short.Tvk", header(4, 1));
+  area.writeFile("data/abcdefgh1.tvk", dataFileHeaderText(1, 2));
+  area.writeFile("data/abcdefgh2.TVK", dataFileHeaderText(3, 2));
+  area.writeFile("data/LONGUPPERCASE.TVK", dataFileHeaderText(2, 1));
+  area.writeFile("data/short.Tvk", dataFileHeaderText(4, 1));
   const BinaryRun run = runBinary(area, std::string(kOpenChooser) + "<shot list><Down><Down><Enter><shot third>");
   ASSERT_EQ(run.exitCode, 3);
   const platform::Surface list = run.shot("list");
@@ -152,16 +148,9 @@ TEST(ReadFile, HeaderValuesInAnyAcceptedFormSwitchTheStatusPanel) {
 
 TEST(ReadFile, ViewerShowsTheFileInItsOwnLayoutAndGivesTheScreenBack) {
   WorkArea area;
-  std::string file = header(2, 2);
   std::vector<std::string> words;
-  for (int n = 0; n < 128; ++n) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", 0x1000 + 7 * n);
-    words.push_back(text);
-    file += text;
-    if (n % 20 == 19) file += "\r\n";
-  }
-  area.writeFile("data/c56w.tvk", file);
+  for (unsigned n = 0; n < 128; ++n) words.push_back(hexWord(0x1000 + 7 * n));
+  area.writeFile("data/c56w.tvk", dataFileText(2, 2, words));
   const BinaryRun run =
       runBinary(area, std::string(kOpenChooser) + "<Enter><shot menu><Enter><shot view><PgDn>Q<shot still><Esc><shot back>");
   ASSERT_EQ(run.exitCode, 3);
@@ -171,9 +160,7 @@ TEST(ReadFile, ViewerShowsTheFileInItsOwnLayoutAndGivesTheScreenBack) {
   // One page: 12 rows of 10 words and a 13th row of 8.
   const platform::Surface view = run.shot("view");
   for (int row = 0; row < 13; ++row) {
-    char label[8];
-    std::snprintf(label, sizeof label, "%04X", 10 * row);
-    EXPECT_TRUE(textAt(view, 15, 102 + 25 * row, label, kWhite)) << row;
+    EXPECT_TRUE(textAt(view, 15, 102 + 25 * row, hexWord(10 * row), kWhite)) << row;
     for (int column = 0; column < 10; ++column) {
       const int address = 10 * row + column, x = 55 + 55 * column, y = 95 + 25 * row;
       if (address < 128)
@@ -189,7 +176,7 @@ TEST(ReadFile, ViewerShowsTheFileInItsOwnLayoutAndGivesTheScreenBack) {
 
 TEST(ReadFile, SubMenuHighlightWraps) {
   WorkArea area;
-  area.writeFile("data/a.tvk", header(1, 1));
+  area.writeFile("data/a.tvk", dataFileHeaderText(1, 1));
   const BinaryRun run = runBinary(
       area, std::string(kOpenChooser) + "<Enter><Up><shot up>P<shot wrapped>H<shot back><Down><shot down>x<PgDn><shot same>");
   ASSERT_EQ(run.exitCode, 3);
@@ -202,7 +189,7 @@ TEST(ReadFile, SubMenuHighlightWraps) {
 
 TEST(ReadFile, SocketEntryTogglesAndTheSettingsStayAfterEsc) {
   WorkArea area;
-  area.writeFile("data/a.tvk", header(4, 2));
+  area.writeFile("data/a.tvk", dataFileHeaderText(4, 2));
   const BinaryRun run = runBinary(area, std::string(kOpenChooser) +
                                             "<Enter><Up><Enter><shot two><Enter><shot one><Enter><Esc><shot after>");
   ASSERT_EQ(run.exitCode, 3);
@@ -238,7 +225,7 @@ class VanishingFileKeyboard final : public platform::Keyboard {
 
 TEST(ReadFile, AListedFileThatIsGoneWhenOpenedIsTheFatalStop) {
   SimSession sim;
-  sim.area().writeFile("data/gone.tvk", header(1, 1));
+  sim.area().writeFile("data/gone.tvk", dataFileHeaderText(1, 1));
   VanishingFileKeyboard keyboard(sim.area().path("data/gone.tvk"));
   platform::Host host = platform::installedHost();
   host.keyboard = &keyboard;
