@@ -40,7 +40,8 @@ void addHostOptions(CLI::App& app, HostOptions& options) {
         return "--sim-fault takes 1:stuck-busy or 2:stuck-busy";
       });
   app.add_option("--trace", options.traceFile, "Every port access as a VCD waveform");
-  app.add_option("--scale", options.scale, "Window scale factor")->check(CLI::Range(1, 16));
+  app.add_option("--scale", options.scale, "Window scale factor (0: the largest that fits, at most 3)")
+      ->check(CLI::Range(0, 16));
 }
 
 }  // namespace

@@ -153,6 +153,11 @@ BinaryRun runBinary(const WorkArea& area, std::string_view keys, const std::vect
 }
 
 InProcessRun runInProcess(const WorkArea& area, std::string_view keys, platform::ParallelPort& port) {
+  return runInProcess(area, keys, port, runProgram);
+}
+
+InProcessRun runInProcess(const WorkArea& area, std::string_view keys, platform::ParallelPort& port,
+                          const std::function<void()>& procedure) {
   const std::string logFile = area.path("inprocess.log");
   InProcessRun run;
   {
@@ -166,7 +171,7 @@ InProcessRun runInProcess(const WorkArea& area, std::string_view keys, platform:
     const fs::path here = fs::current_path();
     fs::current_path(area.root());
     try {
-      runProgram();
+      procedure();
     } catch (const platform::ProgramExit& exit) {
       run.exitCode = exit.code;
     }

@@ -2,6 +2,7 @@
 // binary (end to end) or in this process on a headless host.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,7 +72,7 @@ BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& a
                        const RunLimits& limits = {});
 
 struct InProcessRun {
-  int exitCode = -1;
+  int exitCode = -1;  // -1 when the procedure returned
   std::vector<std::string> log;
 };
 
@@ -79,6 +80,9 @@ struct InProcessRun {
 // in the work area's root; the surface is platform::screen() afterwards and
 // the program's globals keep their final values.
 InProcessRun runInProcess(const WorkArea& area, std::string_view keys, platform::ParallelPort& port);
+// The same for one procedure of the program, such as a single screen.
+InProcessRun runInProcess(const WorkArea& area, std::string_view keys, platform::ParallelPort& port,
+                          const std::function<void()>& procedure);
 
 // The screen right after start-up: the reference for "back as it was".
 const platform::Surface& startupScreen();
