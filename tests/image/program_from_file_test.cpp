@@ -7,13 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/operands.h"
-#include "host/port_backend.h"
-#include "platform/clock.h"
 #include "support/data_files.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"
-#include "support/sim_session.h"
 
 using namespace testsupport;
 
@@ -91,16 +87,14 @@ TEST(ProgramFromFile, FollowsTheSocketTheEntryShows) {
   }
 }
 
-TEST(ProgramFromFile, AFailedConsoleConversionBeforehandChangesNoWord) {
+TEST(ProgramFromFile, AConsoleLineThatEndedInErrorBeforehandChangesNoWord) {
   WorkArea area;
   area.writeFile("data/c46w.tvk", dataFileText(1, 2, asWords(sixteenBitWords())));
-  platform::SteadyClock clock;
-  host::PortBackend backend(simOptions("93C46,93C66", area.simDir()), clock);
-  // What a console line that ended in " - error" leaves behind.
-  parseError = true;
-  addressText = "00001";
-  dataText = "G";
-  dataValue = 0x77;
-  ASSERT_EQ(runInProcess(area, kProgram, backend.port()).exitCode, 3);
+  // In the console (row 1) a WRITE whose data is no hex number, then END.
+  const BinaryRun run = runBinary(area, std::string("<Enter>WRITE 5.G1<Enter>END<Enter>") + kProgram);
+  ASSERT_EQ(run.exitCode, 3);
+  ASSERT_GE(run.log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(run.log.begin(), run.log.begin() + 3),
+            (std::vector<std::string>{"sound 800", "delay 100", "nosound"}));  // the console's error beep
   EXPECT_EQ(chipWords(area.readFile("sim/socket1.bin"), 2), sixteenBitWords());
 }
