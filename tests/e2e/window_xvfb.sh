@@ -8,25 +8,8 @@ set -euo pipefail
 
 prog=$(realpath "$1")
 
-fail() {
-  echo "window_xvfb: $*" >&2
-  exit 1
-}
-
-for tool in Xvfb xdotool import convert compare; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps installs it)"
-done
-
-tmp=$(mktemp -d)
-xvfb_pid=
-prog_pid=
-cleanup() {
-  if [ -n "$prog_pid" ]; then kill "$prog_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+name=window_xvfb
+source "$(dirname "$0")/lib/xvfb.sh"
 
 mkdir -p "$tmp/work/data"
 printf '%s\r\n' "$tmp/work/data" >"$tmp/work/setpath.ini"
@@ -40,17 +23,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER "$prog" 
 [ "$(wc -l <"$tmp/nodisplay.err")" -eq 1 ] && grep -q '^prog93: cannot open graphics: ' "$tmp/nodisplay.err" ||
   fail "without a display standard error is not one line of reason: $(cat "$tmp/nodisplay.err")"
 
-# Xvfb picks a free display number itself and writes it to the descriptor.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$tmp/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-  sleep 0.1
-done
-[ -s "$tmp/display" ] || fail "Xvfb did not report its display"
-export DISPLAY=":$(head -n1 "$tmp/display")"
-unset SDL_VIDEODRIVER
+start_xvfb
 
 # The same keys through a headless script: the picture the window must show.
 printf '<Down><Down><Enter>' >"$tmp/keys"
@@ -61,7 +34,7 @@ headless_rc=0
 
 "$prog" --scale 1 --sim-dir "$tmp/sim-window" --log "$tmp/window.log" 2>"$tmp/window.err" &
 prog_pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^prog93$' | head -n1) ||
+window=$(wait_for_window) ||
   fail "no window appeared: $(cat "$tmp/window.err")"
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
 [ "$geometry" = "640x480" ] || fail "window is $geometry at scale 1, not 640x480"
