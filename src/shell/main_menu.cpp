@@ -2,12 +2,13 @@
 
 #include "console/console.h"
 #include "convert/converters.h"
+#include "image/read_file.h"
 #include "image/save_chip.h"
 #include "settings/settings_dialog.h"
 
 const std::array<MenuRow, kMenuRowCount> kMainMenuRows = {{
     {"Assembler", runConsole},
-    {"Cteni souboru", nullptr},
+    {"Cteni souboru", readFileMenu},
     {"Zapis souboru", saveChipToFile},
     {"Nastaveni", settingsDialog},
     {"Prevod DEC/BIN", convertDecToBin},
