@@ -29,3 +29,5 @@ extern std::string resultText;
 
 // Draws text beside the current line in light red and keeps it as the line's reply.
 void putReply(const std::string& text);
+// The reply of a command that handled its line.
+void handleLine(const std::string& reply);

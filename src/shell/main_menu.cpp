@@ -1,12 +1,14 @@
 #include "shell/main_menu.h"
 
+#include "console/console.h"
 #include "convert/converters.h"
+#include "image/read_file.h"
 #include "image/save_chip.h"
 #include "settings/settings_dialog.h"
 
 const std::array<MenuRow, kMenuRowCount> kMainMenuRows = {{
-    {"Assembler", nullptr},
-    {"Cteni souboru", nullptr},
+    {"Assembler", runConsole},
+    {"Cteni souboru", readFileMenu},
     {"Zapis souboru", saveChipToFile},
     {"Nastaveni", settingsDialog},
     {"Prevod DEC/BIN", convertDecToBin},

@@ -1,5 +1,6 @@
 #include "shell/shell.h"
 
+#include "console/secondary_block.h"
 #include "image/work_dir.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -79,6 +80,8 @@ void runProgram() {
   paintMainScreen();
 
   deviceSettings = DeviceSettings{1, 1, 1};
+  secondaryType = kNoSecondary;
+  secondaryBlock = kNoSecondary;
   paintStatusBlock();
   paintStatusType();
 

@@ -22,6 +22,7 @@ TEST(HostOptions, BadOptionsAreUsageErrorsBeforeAnythingHappens) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"},
       {"--scale", "zero"},
+      {"--scale", "-1"},
       {"--port", "lpt1"},
       {"--sim-chips", "93C46"},
       {"--sim-chips", "93C46,93C99"},

@@ -2,6 +2,7 @@
 // binary (end to end) or in this process on a headless host.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,8 +71,12 @@ BinaryRun runBinary(const WorkArea& area, std::string_view keys, const std::vect
 BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& args, std::string_view stdinText = {},
                        const RunLimits& limits = {});
 
+// Runs the built program in dir with standard error on a terminal (standard
+// input and output on /dev/null) and returns what it wrote there.
+std::string standardErrorOnTerminal(const std::string& dir, const std::vector<std::string>& args);
+
 struct InProcessRun {
-  int exitCode = -1;
+  int exitCode = -1;  // -1 when the procedure returned
   std::vector<std::string> log;
 };
 
@@ -79,6 +84,9 @@ struct InProcessRun {
 // in the work area's root; the surface is platform::screen() afterwards and
 // the program's globals keep their final values.
 InProcessRun runInProcess(const WorkArea& area, std::string_view keys, platform::ParallelPort& port);
+// The same for one procedure of the program, such as a single screen.
+InProcessRun runInProcess(const WorkArea& area, std::string_view keys, platform::ParallelPort& port,
+                          const std::function<void()>& procedure);
 
 // The screen right after start-up: the reference for "back as it was".
 const platform::Surface& startupScreen();

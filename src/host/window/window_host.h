@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/script_session.h"
@@ -30,6 +31,8 @@ class WindowHost final : public platform::Display, public platform::Keyboard, pu
   // program with exit code 0.
   std::uint8_t readKey() override;
 
+  // The tone plays through SDL audio, also before the window opens; without
+  // an audio output the program stays silent.
   void sound(int hertz) override;
   void noSound() override;
   // Shows the surface and sleeps for real, keeping the window alive.
@@ -37,13 +40,14 @@ class WindowHost final : public platform::Display, public platform::Keyboard, pu
 
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 // The key bytes one SDL event gives, by the program's key map: extended keys
-// as 0 and their scan code, Enter 13, Esc 27, Backspace 8, Tab 9, Ctrl+A..Z as
-// 1..26, printable characters (from text input) as typed. Events that give no
-// key (key releases, Alt+Enter, modifiers) give nothing.
+// (also the keypad's with Num Lock off) as 0 and their scan code, Enter 13,
+// Esc 27, Backspace 8, Tab 9, Ctrl+A..Z as 1..26, printable ASCII characters
+// (from text input) as typed. Events that give no key (key releases,
+// Alt+Enter, modifiers, key presses of printable keys) give nothing.
 std::vector<std::uint8_t> keyBytesOfEvent(const SDL_Event& event);
 
 }  // namespace host

@@ -1,0 +1,185 @@
+#include "image/read_file.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/operands.h"
+#include "image/file_chooser.h"
+#include "image/memory_image.h"
+#include "image/viewer.h"
+#include "image/work_dir.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/program_exit.h"
+#include "platform/speaker.h"
+#include "programmer/chip_geometry.h"
+#include "programmer/instructions.h"
+#include "settings/device_settings.h"
+#include "settings/status_panel.h"
+
+namespace {
+
+using namespace platform::colour;
+
+// The sub-menu's entries, by the y of their text; x is always the same.
+constexpr int kEntryX = 95;
+constexpr int kViewY = 95, kProgramY = 115, kBlockY = 135;
+constexpr int kEntrySpacing = kBlockY - kProgramY;
+constexpr int kHighlightX1 = 85, kHighlightX2 = 268;
+
+// A message box of two lines, its tone, one key read and the box removed.
+void showMessageBox(int boxRight, std::string_view line1, std::string_view line2) {
+  platform::setFillStyle(platform::FillPattern::Solid, kBlack);
+  platform::bar(85, 85, boxRight + 5, 112);
+  platform::setFillStyle(platform::FillPattern::Solid, kBlue);
+  platform::bar(80, 80, boxRight, 107);
+  platform::beep(800, 300);
+  platform::setColor(kYellow);
+  platform::outTextXY(85, 85, line1);
+  platform::outTextXY(85, 95, line2);
+  platform::readKey();
+  platform::fillBackground(80, 80, boxRight + 5, 112);
+}
+
+// Reads the header of the chosen file and, when both lines are valid and name
+// a chip type and a mode the programmer knows, makes them the current
+// settings. A file that cannot be read is the fatal stop.
+bool takeSettingsFromHeader(const std::string& diskName) {
+  const std::string path = loadWorkDir() + diskName;
+  const platform::FileContents file = platform::readWholeFile(path);
+  if (file.status != platform::ReadStatus::Ok) platform::fatalStop("cannot read data file " + path + ": " + file.reason);
+
+  const std::optional<DataFileHeader> header = dataFileHeader(file.bytes);
+  if (!header) return false;
+  if (header->chipType < 1 || header->chipType > kChipTypeCount || header->mode < 1 || header->mode > kModeCount)
+    return false;
+  deviceSettings.chipType = static_cast<std::uint8_t>(header->chipType);
+  deviceSettings.mode = static_cast<std::uint8_t>(header->mode);
+  return true;
+}
+
+std::string_view blockEntryText() { return deviceSettings.block == 1 ? "Blok c.1" : "Blok c.2"; }
+
+std::string_view entryText(int y) {
+  if (y == kViewY) return "Zobrazeni cele pameti";
+  if (y == kProgramY) return "Programovani pameti";
+  return blockEntryText();
+}
+
+// The red bar on the entry at y, with what it covers kept in saved.
+void drawHighlight(int y, platform::SavedRect& saved) {
+  saved = platform::getImage(kHighlightX1, y - 4, kHighlightX2, y + 10);
+  platform::setFillStyle(platform::FillPattern::Solid, kRed);
+  platform::bar(kHighlightX1, y - 4, kHighlightX2, y + 10);
+  platform::setColor(kWhite);
+  platform::outTextXY(kEntryX, y, entryText(y));
+}
+
+void putBackHighlight(int y, const platform::SavedRect& saved) { platform::putImage(kHighlightX1, y - 4, saved); }
+
+// The file in the viewer, the screen around it put back afterwards. The
+// cleared area begins on the title bar's last row, so that row is kept too.
+void viewChosenFile(const std::string& diskName) {
+  const platform::SavedRect subMenu = platform::getImage(85, 85, 273, 159);
+  const platform::SavedRect mainMenuLeft = platform::getImage(477, 100, 508, 315);
+  const platform::SavedRect mainMenuRight = platform::getImage(508, 100, 615, 315);
+  const platform::SavedRect titleBarFoot = platform::getImage(0, 17, 639, 17);
+  platform::fillBackground(0, 17, 640, 460);
+  showImage(false, diskName);
+  platform::fillBackground(0, 17, 640, 460);
+  platform::putImage(85, 85, subMenu);
+  platform::putImage(477, 100, mainMenuLeft);
+  platform::putImage(508, 100, mainMenuRight);
+  platform::putImage(0, 17, titleBarFoot);
+}
+
+// Writes every word of the file into the chip in the current socket. Each
+// word is converted on its own; one that fails is not written, so its address
+// keeps what it held.
+void programFromFile(const std::string& diskName) {
+  const std::uint16_t lastAddress = currentGeometry().lastAddress;
+  loadImageFromFile(diskName);
+  addressText = "000";
+  issueEwen();
+  for (std::uint16_t address = 0; address <= lastAddress; ++address) {
+    parseError = false;
+    dataText = memoryImage.entry(address + 1);
+    convertOperands();
+    if (!parseError) issueWrite(address, dataValue, 0);
+  }
+  issueEwds();
+}
+
+void switchBlock(platform::SavedRect& saved) {
+  putBackHighlight(kBlockY, saved);
+  platform::setFillStyle(platform::FillPattern::Solid, kBlue);
+  platform::bar(kHighlightX1, kBlockY - 4, kHighlightX2, kBlockY + 10);
+  deviceSettings.block = deviceSettings.block == 2 ? 1 : 2;
+  platform::setColor(kYellow);
+  platform::outTextXY(kEntryX, kBlockY, blockEntryText());
+  drawHighlight(kBlockY, saved);
+  repaintStatusPanel();
+}
+
+void runSubMenu(const std::string& diskName) {
+  platform::setFillStyle(platform::FillPattern::Solid, kBlack);
+  platform::bar(90, 90, 273, 159);
+  platform::setFillStyle(platform::FillPattern::Solid, kBlue);
+  platform::bar(85, 85, 268, 154);
+  platform::setColor(kYellow);
+  for (int y = kViewY; y <= kBlockY; y += kEntrySpacing) platform::outTextXY(kEntryX, y, entryText(y));
+
+  int y = kViewY;
+  platform::SavedRect underHighlight;
+  drawHighlight(y, underHighlight);
+  for (;;) {
+    std::uint8_t key = platform::readKey();
+    if (key == platform::key::kExtended) key = platform::readKey();
+    switch (key) {
+      case platform::scan::kDown:
+      case platform::scan::kUp:
+        putBackHighlight(y, underHighlight);
+        if (key == platform::scan::kDown)
+          y = y == kBlockY ? kViewY : y + kEntrySpacing;
+        else
+          y = y == kViewY ? kBlockY : y - kEntrySpacing;
+        drawHighlight(y, underHighlight);
+        break;
+      case platform::key::kEnter:
+        if (y == kViewY)
+          viewChosenFile(diskName);
+        else if (y == kProgramY)
+          programFromFile(diskName);
+        else
+          switchBlock(underHighlight);
+        break;
+      case platform::key::kEsc:
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void readFileMenu() {
+  const std::optional<int> chosen = chooseFile();
+  if (fileList[1].empty()) {
+    showMessageBox(295, "V pracovnim adresari nebyl", "nalezen zadny soubor!");
+  } else if (chosen) {
+    const std::string diskName = fileList[*chosen].diskName;
+    if (takeSettingsFromHeader(diskName)) {
+      repaintStatusPanel();
+      runSubMenu(diskName);
+    } else {
+      showMessageBox(265, "Soubor neni korektni!", "Proto nebude precten!");
+    }
+  }
+  platform::fillBackground(85, 85, 273, 159);
+  fileList.clear();
+  platform::setColor(kWhite);
+}
