@@ -46,4 +46,4 @@ fuzz: fuzz-build
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPROG93_TESTS=OFF -DPROG93_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	$(BENCH_BUILD)/bench/prog93_bench
+	bash bench/run.sh $(BENCH_BUILD)

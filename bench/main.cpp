@@ -19,12 +19,20 @@ class MedianReporter final : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     std::vector<Run> shown;
-    for (const Run& run : runs)
-      if (run.error_occurred || run.repetitions <= 1 ||
-          (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
+    for (const Run& run : runs) {
+      if (run.error_occurred) {
+        // Once per benchmark, not once per repetition.
+        if (run.benchmark_name() != lastFailure_) shown.push_back(run);
+        lastFailure_ = run.benchmark_name();
+      } else if (run.repetitions <= 1 || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")) {
         shown.push_back(run);
+      }
+    }
     if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
+
+ private:
+  std::string lastFailure_;
 };
 
 }  // namespace

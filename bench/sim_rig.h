@@ -1,30 +1,45 @@
-// The program's services for a benchmark: the simulated adapter with one chip
-// in socket 1 (its contents in a scratch directory) and the headless host, so
-// the fixed waits of the program are logged rather than slept.
+// The program's services for a benchmark of chip work: the simulated adapter
+// with one chip in socket 1, its contents in a scratch directory that also
+// serves as the working directory, and the program's fixed waits added up
+// rather than slept.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "host/event_log.h"
-#include "host/headless/headless_host.h"
-#include "host/script_session.h"
 #include "platform/clock.h"
-#include "platform/graphics.h"
 #include "platform/host.h"
+#include "platform/speaker.h"
+#include "programmer/chip_geometry.h"
+#include "settings/device_settings.h"
 #include "sim/adapter.h"
 
 namespace bench {
 
+// The fixed waits of the program (the settle time after selecting a chip),
+// counted instead of slept, so a figure shows the work and the chip's own
+// write cycles.
+class UnsleptWaits final : public platform::Speaker {
+ public:
+  void sound(int) override {}
+  void noSound() override {}
+  void delay(int milliseconds) override { milliseconds_ += milliseconds; }
+  long long milliseconds() const { return milliseconds_; }
+  void reset() { milliseconds_ = 0; }
+
+ private:
+  long long milliseconds_ = 0;
+};
+
 class SimRig {
  public:
   SimRig(std::uint8_t chipType, std::uint32_t writeMicros)
-      : dir_(scratchDir()),
-        session_(platform::screen(), {}, dir_, "", log_),
-        headless_(session_),
-        adapter_(config(chipType, writeMicros), clock_) {
+      : dir_(scratchDir()), adapter_(config(chipType, writeMicros), clock_) {
     useProgramPort(adapter_);
   }
   ~SimRig() {
@@ -36,15 +51,17 @@ class SimRig {
   SimRig& operator=(const SimRig&) = delete;
 
   sim::Adapter& adapter() { return adapter_; }
+  UnsleptWaits& waits() { return waits_; }
+  const std::filesystem::path& dir() const { return dir_; }
+
   // The program's port calls go to port from now on (a recorder around the
   // adapter, say).
   void useProgramPort(platform::ParallelPort& port) {
-    platform::installHost({&headless_, &headless_, &headless_, &clock_, &port});
+    platform::installHost({nullptr, nullptr, &waits_, &clock_, &port});
   }
-  const std::string& dir() const { return dir_; }
 
  private:
-  static std::string scratchDir() {
+  static std::filesystem::path scratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "prog93-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
     return pattern;
@@ -53,16 +70,37 @@ class SimRig {
     sim::AdapterConfig config;
     config.sockets[0].chipType = chipType;
     config.writeMicros = writeMicros;
-    config.dir = dir_;
+    config.dir = dir_.string();
     return config;
   }
 
-  std::string dir_;
-  host::EventLog log_;  // never opened: the waits are not written anywhere
-  host::ScriptSession session_;
-  host::HeadlessHost headless_;
+  std::filesystem::path dir_;
+  UnsleptWaits waits_;
   platform::SteadyClock clock_;
   sim::Adapter adapter_;
 };
+
+// One run for every chip type and organisation, as the arguments chip and mode.
+inline void everyGeometry(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"chip", "mode"});
+  for (int chipType = 1; chipType <= kChipTypeCount; ++chipType)
+    for (int mode = 1; mode <= kModeCount; ++mode) benchmark->Args({chipType, mode});
+}
+
+// DeviceSettings for the run's chip type and organisation, socket 1, with
+// the run labelled by them.
+inline void useGeometryOf(benchmark::State& state) {
+  deviceSettings = {static_cast<std::uint8_t>(state.range(0)), 1, static_cast<std::uint8_t>(state.range(1))};
+  state.SetLabel(std::string(chipName(deviceSettings.chipType)) + (deviceSettings.mode == 1 ? " 8-bit" : " 16-bit"));
+}
+
+inline double wordsOfCurrentChip() { return currentGeometry().lastAddress + 1.0; }
+
+template <typename Work>
+double secondsOf(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 }  // namespace bench

@@ -1,46 +1,34 @@
 // Whole-chip read and whole-chip programming of every geometry through the
-// simulated adapter. Each run is followed by a bare replay of the same port
-// accesses on the same adapter, so the ratio of the two times is what the
-// program's own code adds on top of the port. The write cycle of the chip is
-// zero here: these figures are bound by the port, not by the chip.
+// simulated adapter, by the loops of the batch subcommands read and write.
+// Each run is followed by a bare replay of the same port accesses on the same
+// adapter, so the ratio of the two times is what the program's own code adds
+// on top of the port. The chip's write cycle is zero here: these figures are
+// bound by the port, not by the chip.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <string>
 #include <vector>
 
+#include "batch/chip_loops.h"
 #include "bench/sim_rig.h"
-#include "programmer/chip_geometry.h"
-#include "programmer/instructions.h"
-#include "settings/device_settings.h"
 #include "support/port_recorder.h"
 
 namespace {
 
-void readWholeChip() {
-  for (std::uint32_t address = 0; address <= currentGeometry().lastAddress; ++address)
-    benchmark::DoNotOptimize(issueRead(static_cast<std::uint16_t>(address), 0, false));
-}
+void noProgress(std::size_t) {}
 
-// As programming from a file does it: write-enable, one WRITE per word without
-// the settle wait, write-disable.
-void programWholeChip() {
-  issueEwen();
-  for (std::uint32_t address = 0; address <= currentGeometry().lastAddress; ++address)
-    issueWrite(static_cast<std::uint16_t>(address), static_cast<std::uint16_t>(address * 0x9E37u), 0);
-  issueEwds();
-}
+// The loops of the batch subcommands read and write (without its read-back).
+void readWholeChip() { benchmark::DoNotOptimize(batch::readChip(noProgress)); }
 
-double secondsOf(void (*operation)()) {
-  const auto start = std::chrono::steady_clock::now();
-  operation();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+std::vector<std::uint16_t> wordsToProgram;
+void programWholeChip() { benchmark::DoNotOptimize(batch::programChip(wordsToProgram, noProgress)); }
 
 void measureAgainstReplay(benchmark::State& state, void (*operation)()) {
-  deviceSettings = {static_cast<std::uint8_t>(state.range(0)), 1, static_cast<std::uint8_t>(state.range(1))};
+  bench::useGeometryOf(state);
   bench::SimRig rig(deviceSettings.chipType, 0);
+  wordsToProgram.clear();
+  for (std::uint32_t address = 0; address <= currentGeometry().lastAddress; ++address)
+    wordsToProgram.push_back(static_cast<std::uint16_t>(address * 0x9E37u));
   testsupport::PortRecorder recorder(rig.adapter());
   rig.useProgramPort(recorder);
   operation();
@@ -53,36 +41,27 @@ void measureAgainstReplay(benchmark::State& state, void (*operation)()) {
   double replaySeconds = 0;
   std::vector<double> ratios;
   for (auto _ : state) {
-    const double seconds = secondsOf(operation);
+    const double seconds = bench::secondsOf(operation);
     state.SetIterationTime(seconds);
-    const auto start = std::chrono::steady_clock::now();
-    testsupport::replay(accesses, rig.adapter());
-    const double replay = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double replay = bench::secondsOf([&] { testsupport::replay(accesses, rig.adapter()); });
     programSeconds += seconds;
     replaySeconds += replay;
     ratios.push_back(seconds / replay);
   }
 
-  const double words = currentGeometry().lastAddress + 1.0;
+  const double words = bench::wordsOfCurrentChip();
   const double runs = static_cast<double>(state.iterations());
   state.counters["ns/word"] = programSeconds * 1e9 / (runs * words);
   state.counters["accesses/word"] = static_cast<double>(accesses.size()) / words;
   state.counters["replay ns/word"] = replaySeconds * 1e9 / (runs * words);
   std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
   state.counters["program/replay"] = ratios[ratios.size() / 2];
-  state.SetLabel(std::string(chipName(deviceSettings.chipType)) + (deviceSettings.mode == 1 ? " 8-bit" : " 16-bit"));
 }
 
 void BM_WholeChipRead(benchmark::State& state) { measureAgainstReplay(state, readWholeChip); }
 void BM_WholeChipProgram(benchmark::State& state) { measureAgainstReplay(state, programWholeChip); }
 
-void allGeometries(benchmark::internal::Benchmark* benchmark) {
-  benchmark->ArgNames({"chip", "mode"})->UseManualTime()->Unit(benchmark::kMicrosecond);
-  for (int chipType = 1; chipType <= kChipTypeCount; ++chipType)
-    for (int mode = 1; mode <= kModeCount; ++mode) benchmark->Args({chipType, mode});
-}
-
-BENCHMARK(BM_WholeChipRead)->Apply(allGeometries);
-BENCHMARK(BM_WholeChipProgram)->Apply(allGeometries);
+BENCHMARK(BM_WholeChipRead)->Apply(bench::everyGeometry)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeChipProgram)->Apply(bench::everyGeometry)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

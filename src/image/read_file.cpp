@@ -96,23 +96,6 @@ void viewChosenFile(const std::string& diskName) {
   platform::putImage(0, 17, titleBarFoot);
 }
 
-// Writes every word of the file into the chip in the current socket. Each
-// word is converted on its own; one that fails is not written, so its address
-// keeps what it held.
-void programFromFile(const std::string& diskName) {
-  const std::uint16_t lastAddress = currentGeometry().lastAddress;
-  loadImageFromFile(diskName);
-  addressText = "000";
-  issueEwen();
-  for (std::uint16_t address = 0; address <= lastAddress; ++address) {
-    parseError = false;
-    dataText = memoryImage.entry(address + 1);
-    convertOperands();
-    if (!parseError) issueWrite(address, dataValue, 0);
-  }
-  issueEwds();
-}
-
 void switchBlock(platform::SavedRect& saved) {
   putBackHighlight(kBlockY, saved);
   platform::setFillStyle(platform::FillPattern::Solid, kBlue);
@@ -165,6 +148,22 @@ void runSubMenu(const std::string& diskName) {
 }
 
 }  // namespace
+
+// Each word is converted on its own; one that fails is not written, so its
+// address keeps what it held.
+void programFromFile(const std::string& diskName) {
+  const std::uint16_t lastAddress = currentGeometry().lastAddress;
+  loadImageFromFile(diskName);
+  addressText = "000";
+  issueEwen();
+  for (std::uint16_t address = 0; address <= lastAddress; ++address) {
+    parseError = false;
+    dataText = memoryImage.entry(address + 1);
+    convertOperands();
+    if (!parseError) issueWrite(address, dataValue, 0);
+  }
+  issueEwds();
+}
 
 void readFileMenu() {
   const std::optional<int> chosen = chooseFile();

@@ -1,0 +1,67 @@
+// "Programovani pameti" of every geometry from a data file, with the chip's
+// write cycle at a realistic 3 ms: the time against the floor of words times
+// the write cycle, which no program can beat. The two settle waits of EWEN and
+// EWDS are fixed by the instructions and are counted, not slept.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "bench/sim_rig.h"
+#include "image/memory_image.h"
+#include "image/read_file.h"
+#include "programmer/chip_geometry.h"
+#include "settings/device_settings.h"
+#include "support/in_process_tools.h"
+
+namespace {
+
+constexpr std::uint32_t kWriteCycleMicros = 3000;
+constexpr const char* kFileName = "bench.tvk";
+
+// setpath.ini naming the rig's directory, and a data file of distinct words
+// for the current chip type and mode. False when the file was not written.
+bool prepareWorkingDirectory(const bench::SimRig& rig) {
+  std::ofstream(rig.dir() / "setpath.ini", std::ios::binary) << rig.dir().string() << "\r\n";
+  const ChipGeometry& geometry = currentGeometry();
+  const unsigned mask = (1u << geometry.dataBits) - 1;
+  return writeDataFile((rig.dir() / kFileName).string(), deviceSettings.chipType, deviceSettings.mode,
+                       [mask](std::uint16_t address) {
+                         char text[8];
+                         std::snprintf(text, sizeof text, "%X", (address * 0x9E37u + 0x5Au) & mask);
+                         return std::string(text);
+                       });
+}
+
+void BM_ProgramFromFile(benchmark::State& state) {
+  bench::useGeometryOf(state);
+  bench::SimRig rig(deviceSettings.chipType, kWriteCycleMicros);
+  if (!prepareWorkingDirectory(rig)) {
+    state.SkipWithError("the data file could not be written");
+    return;
+  }
+  testsupport::ScopedCurrentDirectory inWorkingDirectory(rig.dir());
+
+  double seconds = 0;
+  for (auto _ : state) {
+    rig.waits().reset();
+    seconds += bench::secondsOf([] { programFromFile(kFileName); });
+  }
+
+  const double words = bench::wordsOfCurrentChip();
+  const double floorSeconds = words * kWriteCycleMicros * 1e-6;
+  state.counters["floor ms"] = floorSeconds * 1e3;
+  state.counters["time/floor"] = seconds / (static_cast<double>(state.iterations()) * floorSeconds);
+  state.counters["settle ms unslept"] = static_cast<double>(rig.waits().milliseconds());
+}
+
+// One run takes words times 3 ms: three of each give the median.
+BENCHMARK(BM_ProgramFromFile)
+    ->Apply(bench::everyGeometry)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

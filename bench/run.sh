@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Every benchmark figure of prog93: the benchmark program (on an Xvfb display
+# for the window host's figures) and the idle CPU of the built program in a
+# window. Without Xvfb the window figures say that they were not measured.
+# Usage: run.sh BUILD-DIR [benchmark options...]
+set -euo pipefail
+
+build=$(realpath "$1")
+shift
+here=$(dirname "$0")
+
+echo "prog93 benchmarks: medians of repeated runs on $(nproc) cores"
+(
+  if command -v Xvfb >/dev/null; then
+    name=bench
+    source "$here/../tests/e2e/lib/xvfb.sh"
+    start_xvfb
+    unset WAYLAND_DISPLAY
+  else
+    echo "Xvfb is not installed (scripts/install-deps installs it): the window figures are not measured"
+    unset DISPLAY
+  fi
+  "$build/bench/prog93_bench" "$@"
+)
+bash "$here/idle_cpu.sh" "$build/prog93"
