@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "batch/batch_commands.h"
+#include "batch/quiet_speaker.h"
 #include "host/event_log.h"
 #include "host/headless/headless_host.h"
 #include "host/key_script.h"
@@ -42,11 +44,46 @@ void leavePortSafe(platform::ParallelPort& port) {
   if (data & 0x11) port.writeData(data & 0xEE);
 }
 
+// A batch subcommand: its files are checked before the port is opened, then
+// it runs on the port with no display and no keyboard. Every frame ends with
+// the chips deselected, and no failure comes in the middle of one but that of
+// a port that stopped answering, so the port is left as it is.
+int runBatchMode(const host::ParsedCommandLine& parsed) {
+  batch::PreparedBatch prepared;
+  try {
+    prepared = batch::prepareBatch(parsed.batch);
+  } catch (const batch::BatchError& error) {
+    return usageFailure(error.what());
+  }
+
+  platform::SteadyClock clock;
+  std::unique_ptr<host::PortBackend> portBackend;
+  if (batch::usesChip(parsed.batch.command)) {
+    try {
+      portBackend = std::make_unique<host::PortBackend>(parsed.options, clock);
+    } catch (const host::PortOpenError& error) {
+      return usageFailure(error.what());
+    }
+  }
+  batch::QuietSpeaker speaker;
+  platform::installHost({nullptr, nullptr, &speaker, &clock, portBackend ? &portBackend->port() : nullptr});
+
+  try {
+    return batch::runBatch(prepared);
+  } catch (const batch::BatchError& error) {
+    return usageFailure(error.what());
+  } catch (const platform::ProgramExit& portFailure) {
+    if (!portFailure.report.empty()) std::cerr << "prog93: " << portFailure.report << '\n';
+    return portFailure.code;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const host::ParsedCommandLine parsed = host::parseCommandLine(argc, argv);
   if (parsed.action == host::ParsedCommandLine::Action::Exit) return parsed.exitCode;
+  if (parsed.batch.command != batch::Command::None) return runBatchMode(parsed);
   const host::HostOptions& options = parsed.options;
 
   const std::optional<std::string> scriptText = readScriptText(options.keysFile);

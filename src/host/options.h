@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_request.h"
+
 namespace host {
 
 struct HostOptions {
@@ -27,6 +29,7 @@ struct ParsedCommandLine {
   enum class Action { Run, Exit } action = Action::Run;
   int exitCode = 0;  // with Exit: 0 after --help/--version, 2 after a bad option
   HostOptions options;
+  batch::BatchRequest batch;  // command None: the interactive program
 };
 
 // Parses argv. --help and --version print to standard output; a bad option

@@ -1,6 +1,7 @@
 #include "image/memory_image.h"
 
 #include "image/work_dir.h"
+#include "platform/file_write.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "platform/text.h"
@@ -82,8 +83,12 @@ void loadImageFromFile(const std::string& fileName) {
   const std::string path = loadWorkDir() + fileName;
   const platform::FileContents file = platform::readWholeFile(path);
   if (file.status != platform::ReadStatus::Ok) platform::fatalStop("cannot read " + path + ": " + file.reason);
+  fillImageFromDataFile(file.bytes);
+}
 
-  DataFileReader reader(file.bytes);
+void fillImageFromDataFile(std::string_view bytes) {
+  clearImage();
+  DataFileReader reader(bytes);
   reader.skipLine();
   reader.skipLine();
   // Words past the last entry of the table are not read.
@@ -95,6 +100,24 @@ void loadImageFromFile(const std::string& fileName) {
     }
     reader.skipLine();
   }
+}
+
+bool writeDataFile(const std::string& path, std::uint8_t chipType, std::uint8_t mode,
+                   const std::function<std::string(std::uint16_t address)>& wordHex) {
+  constexpr int kWordsPerLine = 20;
+  constexpr std::string_view kLineEnd = "\r\n";
+  platform::ReplacingFile file;
+  if (!file.create(path)) return false;
+  for (const std::uint8_t value : {chipType, mode}) {
+    file.write("000" + platform::decimalText(value));
+    file.write(kLineEnd);
+  }
+  const int lastAddress = chipGeometry(chipType, mode).lastAddress;
+  for (int address = 0; address <= lastAddress; ++address) {
+    file.write(padWord(wordHex(static_cast<std::uint16_t>(address))));
+    if ((address + 1) % kWordsPerLine == 0) file.write(kLineEnd);
+  }
+  return file.commit();
 }
 
 std::optional<std::int32_t> headerValue(std::string_view line) {

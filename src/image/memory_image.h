@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,16 @@ void fillImageFromChip();
 // directory. fileName is the file's complete name on disk, extension included.
 // A file that cannot be read is the fatal stop.
 void loadImageFromFile(const std::string& fileName);
+// Clears the image and fills it from a data file's bytes, as loadImageFromFile
+// reads them.
+void fillImageFromDataFile(std::string_view bytes);
+
+// Writes a data file at path: the header of chipType and mode, then the words
+// of every address of that chip, wordHex(address) being the word as issueRead
+// gives it in hex. The file replaces path only once it is complete; false
+// when it could not be written whole.
+bool writeDataFile(const std::string& path, std::uint8_t chipType, std::uint8_t mode,
+                   const std::function<std::string(std::uint16_t address)>& wordHex);
 
 // The header value rule: the first four characters of a header line must form
 // a whole number (leading blanks, optional sign, decimal or "$" hex, nothing

@@ -4,13 +4,10 @@
 
 #include "image/memory_image.h"
 #include "image/work_dir.h"
-#include "platform/file_write.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
-#include "platform/text.h"
-#include "programmer/chip_geometry.h"
 #include "programmer/instructions.h"
 #include "settings/device_settings.h"
 
@@ -24,8 +21,6 @@ constexpr int kCellWidth = 8;
 constexpr int kTextY = 165;
 constexpr int kCaretY = 173;
 constexpr std::string_view kExtension = ".tvk";
-constexpr int kWordsPerLine = 20;
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr int kResultMillis = 3000;
 
 // The area of every box of this screen, with its shadow.
@@ -93,21 +88,11 @@ bool confirmOverwrite() {
   return upCase(readKey()) == 'A';
 }
 
-std::string headerLine(std::uint8_t value) { return "000" + decimalText(value) + std::string(kLineEnd); }
-
 // Reads every word of the chip in the current socket into a new data file in
 // the working directory; false when the file could not be written whole.
 bool writeChipToFile(const std::string& fileName) {
-  ReplacingFile file;
-  if (!file.create(loadWorkDir() + fileName)) return false;
-  file.write(headerLine(deviceSettings.chipType));
-  file.write(headerLine(deviceSettings.mode));
-  const int lastAddress = currentGeometry().lastAddress;
-  for (int address = 0; address <= lastAddress; ++address) {
-    file.write(padWord(issueRead(static_cast<std::uint16_t>(address), 0, false)));
-    if ((address + 1) % kWordsPerLine == 0) file.write(kLineEnd);
-  }
-  return file.commit();
+  return writeDataFile(loadWorkDir() + fileName, deviceSettings.chipType, deviceSettings.mode,
+                       [](std::uint16_t address) { return issueRead(address, 0, false); });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace {
 const std::uint8_t kBothDi = kSocketLines[0].di | kSocketLines[1].di;
 const std::uint8_t kBothCs = kSocketLines[0].cs | kSocketLines[1].cs;
 constexpr int kSettleMillis = 500;
+std::uint64_t readyTimeouts = 0;
 
 const SocketLines& currentLines() { return kSocketLines[deviceSettings.block - 1]; }
 
@@ -66,7 +67,12 @@ void waitReady() {
   // Bounded, so a chip that never shows ready (or a floating DO) cannot hang the program.
   const std::uint64_t start = platform::nowMicros();
   while (!dataOutHigh())
-    if (platform::nowMicros() - start >= kReadyTimeoutMicros) return;
+    if (platform::nowMicros() - start >= kReadyTimeoutMicros) {
+      ++readyTimeouts;
+      return;
+    }
 }
+
+std::uint64_t readyTimeoutCount() { return readyTimeouts; }
 
 void deselectChip() { clearLines(kBothCs); }

@@ -31,5 +31,8 @@ void shiftOut(std::uint16_t value, int count);
 std::uint16_t shiftIn(int count);
 // CS low then high, then waits until DO reads high, at most kReadyTimeoutMicros.
 void waitReady();
+// How many ready waits have run out since the program started: a whole-chip
+// loop compares it around a word to find a chip that never showed ready.
+std::uint64_t readyTimeoutCount();
 // CS of both sockets low.
 void deselectChip();

@@ -42,6 +42,24 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+// The built program and its arguments as execv takes them.
+class ArgumentVector {
+ public:
+  explicit ArgumentVector(const std::vector<std::string>& args) : text_{PROG93_BINARY} {
+    text_.insert(text_.end(), args.begin(), args.end());
+    for (std::string& arg : text_) pointers_.push_back(arg.data());
+    pointers_.push_back(nullptr);
+  }
+  ArgumentVector(const ArgumentVector&) = delete;
+  ArgumentVector& operator=(const ArgumentVector&) = delete;
+
+  char* const* get() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> text_;
+  std::vector<char*> pointers_;
+};
+
 }  // namespace
 
 WorkArea::WorkArea() {
@@ -95,12 +113,7 @@ BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& a
     ADD_FAILURE() << "cannot prepare standard input";
   ::lseek(inFd, 0, SEEK_SET);
 
-  std::vector<std::string> argvText{PROG93_BINARY};
-  argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : argvText) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
+  const ArgumentVector argv(args);
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(inFd, 0);
@@ -112,7 +125,7 @@ BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& a
       ::signal(SIGXFSZ, SIG_IGN);
       if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) ::_exit(126);
     }
-    ::execv(argv[0], argv.data());
+    ::execv(argv.get()[0], argv.get());
     ::_exit(127);
   }
   int status = 0;
@@ -127,6 +140,34 @@ BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& a
   run.err = slurp(errPattern);
   for (const char* file : {outPattern, errPattern, inPattern}) ::unlink(file);
   return run;
+}
+
+std::string standardErrorOnTerminal(const std::string& dir, const std::vector<std::string>& args) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    ADD_FAILURE() << "no terminal to run on";
+    return {};
+  }
+  const std::string terminal = ::ptsname(master);
+  const ArgumentVector argv(args);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int slave = ::open(terminal.c_str(), O_RDWR);
+    const int nothing = ::open("/dev/null", O_RDWR);
+    ::dup2(nothing, 0);
+    ::dup2(nothing, 1);
+    ::dup2(slave, 2);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execv(argv.get()[0], argv.get());
+    ::_exit(127);
+  }
+  std::string text;
+  char buffer[4096];
+  // Reading fails once the program has closed the terminal's other side.
+  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  ::waitpid(child, nullptr, 0);
+  ::close(master);
+  return text;
 }
 
 BinaryRun runBinary(const WorkArea& area, std::string_view keys, const std::vector<std::string>& extraArgs,

@@ -71,6 +71,10 @@ BinaryRun runBinary(const WorkArea& area, std::string_view keys, const std::vect
 BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& args, std::string_view stdinText = {},
                        const RunLimits& limits = {});
 
+// Runs the built program in dir with standard error on a terminal (standard
+// input and output on /dev/null) and returns what it wrote there.
+std::string standardErrorOnTerminal(const std::string& dir, const std::vector<std::string>& args);
+
 struct InProcessRun {
   int exitCode = -1;  // -1 when the procedure returned
   std::vector<std::string> log;

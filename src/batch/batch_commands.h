@@ -1,0 +1,27 @@
+// The batch subcommands: read, write, verify, erase, blank and convert.
+#pragma once
+
+#include "batch/batch_request.h"
+#include "batch/image_files.h"
+
+namespace batch {
+
+// Exit codes of the batch mode beyond those of the program.
+constexpr int kCheckFailed = 4;  // verify or blank check failed
+
+// A request whose files have been read and checked.
+struct PreparedBatch {
+  BatchRequest request;
+  ChipTarget target;  // the chip a chip command works on
+  ChipWords image;    // write, verify: the words the chip must hold
+};
+
+// Checks the arguments and reads the input file, before any port is opened,
+// so that nothing reaches the chip when they are wrong. Throws BatchError.
+PreparedBatch prepareBatch(const BatchRequest& request);
+
+// Runs the command on the installed host (its port, clock and speaker) and
+// returns the exit code. Throws BatchError when an output file cannot be written.
+int runBatch(const PreparedBatch& prepared);
+
+}  // namespace batch

@@ -1,0 +1,288 @@
+// The batch subcommands of the built program on the simulated adapter.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include "programmer/chip_geometry.h"
+#include "programmer/instructions.h"
+#include "settings/device_settings.h"
+#include "support/program_run.h"
+#include "support/sim_session.h"
+
+using namespace testsupport;
+
+namespace {
+
+// Runs a batch subcommand in the work area; one on a chip has its chips in
+// sim/, and their write cycle takes no time.
+BinaryRun batchRun(const WorkArea& area, std::vector<std::string> args) {
+  if (args.front() != "convert")
+    for (const char* option : {"--sim-dir", "sim", "--sim-write-us", "0"}) args.push_back(option);
+  return runBinaryRaw(area.root(), args);
+}
+
+struct Geometry {
+  std::uint8_t chipType;
+  int org;
+  std::size_t words() const { return chipGeometry(chipType, org == 16 ? 2 : 1).lastAddress + 1u; }
+  std::string chip() const { return std::string(chipName(chipType)); }
+  std::string name() const { return chip() + "x" + std::to_string(org); }
+  std::vector<std::string> target() const { return {"--chip", chip(), "--org", std::to_string(org)}; }
+  std::string simChips() const { return chip() + ",none"; }
+};
+
+std::vector<std::uint16_t> randomWords(const Geometry& geometry) {
+  std::mt19937 random(geometry.chipType * 100u + static_cast<unsigned>(geometry.org));
+  std::vector<std::uint16_t> words(geometry.words());
+  for (std::uint16_t& word : words) word = static_cast<std::uint16_t>(random() & (geometry.org == 16 ? 0xFFFF : 0xFF));
+  return words;
+}
+
+// The words as bytes, laid out by hand.
+std::string bytesOf(const std::vector<std::uint16_t>& words, int org, bool lowFirst = false) {
+  std::string bytes;
+  for (const std::uint16_t word : words) {
+    const char high = static_cast<char>(word >> 8);
+    const char low = static_cast<char>(word & 0xFF);
+    if (org == 8)
+      bytes += low;
+    else
+      bytes += lowFirst ? std::string{low, high} : std::string{high, low};
+  }
+  return bytes;
+}
+
+// The data file of the words, laid out by hand: two header lines, then four
+// hex digits a word, 20 words to a line.
+std::string dataFileOf(const std::vector<std::uint16_t>& words, const Geometry& geometry) {
+  std::string text = "000" + std::to_string(geometry.chipType) + "\r\n000" + (geometry.org == 16 ? "2" : "1") + "\r\n";
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04X", words[i]);
+    text += digits;
+    if ((i + 1) % 20 == 0) text += "\r\n";
+  }
+  return text;
+}
+
+bool mentions(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void PrintTo(const Geometry& geometry, std::ostream* out) { *out << geometry.name(); }
+
+class BatchRoundTrip : public ::testing::TestWithParam<Geometry> {};
+
+std::vector<Geometry> everyGeometry() {
+  std::vector<Geometry> geometries;
+  for (std::uint8_t chipType = 1; chipType <= kChipTypeCount; ++chipType)
+    for (const int org : {8, 16}) geometries.push_back({chipType, org});
+  return geometries;
+}
+
+}  // namespace
+
+// write from one format (a different one for each geometry), read back into
+// every format; each file holds exactly what a conversion of the same words
+// by hand gives, and convert takes every byte format to every other.
+TEST_P(BatchRoundTrip, WriteThenReadIntoEveryFormat) {
+  const Geometry geometry = GetParam();
+  const std::vector<std::uint16_t> words = randomWords(geometry);
+  const std::string highFirst = bytesOf(words, geometry.org);
+  const std::string lowFirst = bytesOf(words, geometry.org, true);
+  const std::string dataFile = dataFileOf(words, geometry);
+  WorkArea area;
+  area.writeFile("image.bin", highFirst);
+  area.writeFile("image.tvk", dataFile);
+  const auto with = [&](std::vector<std::string> args) {
+    args.insert(args.end(), {"--sim-chips", geometry.simChips()});
+    for (const std::string& option : geometry.target()) args.push_back(option);
+    return batchRun(area, args);
+  };
+  ASSERT_EQ(batchRun(area, {"convert", "image.bin", "image.hex"}).exitCode, 0);
+  ASSERT_EQ(batchRun(area, {"convert", "image.bin", "image.srec"}).exitCode, 0);
+
+  const char* sources[] = {"image.bin", "image.hex", "image.srec", "image.tvk"};
+  const std::string source = sources[(geometry.chipType * 2 + geometry.org / 8) % 4];
+  const BinaryRun write = with({"write", source});
+  ASSERT_EQ(write.exitCode, 0) << write.out << write.err;
+  EXPECT_TRUE(mentions(write.out, std::to_string(words.size()) + " words")) << write.out;
+  EXPECT_TRUE(mentions(write.out, "verified")) << write.out;
+  EXPECT_EQ(write.err, "");  // no progress bar when standard error is not a terminal
+
+  for (const char* file : {"read.bin", "read.hex", "read.srec", "read.tvk"}) {
+    const BinaryRun read = with({"read", file});
+    ASSERT_EQ(read.exitCode, 0) << file << read.err;
+  }
+  EXPECT_EQ(area.readFile("read.bin"), highFirst);
+  EXPECT_EQ(area.readFile("read.tvk"), dataFile);
+  EXPECT_EQ(area.readFile("read.hex"), area.readFile("image.hex"));
+  EXPECT_EQ(area.readFile("read.srec"), area.readFile("image.srec"));
+  for (const auto& [in, out] : {std::pair{"read.hex", "hex.bin"}, std::pair{"read.srec", "srec.bin"},
+                                std::pair{"read.hex", "hex.srec"}, std::pair{"read.srec", "srec.hex"},
+                                std::pair{"read.tvk", "tvk.bin"}}) {
+    ASSERT_EQ(batchRun(area, {"convert", in, out}).exitCode, 0) << in << " to " << out;
+  }
+  EXPECT_EQ(area.readFile("hex.bin"), highFirst);
+  EXPECT_EQ(area.readFile("srec.bin"), highFirst);
+  EXPECT_EQ(area.readFile("tvk.bin"), highFirst);
+  EXPECT_EQ(area.readFile("hex.srec"), area.readFile("image.srec"));
+  EXPECT_EQ(area.readFile("srec.hex"), area.readFile("image.hex"));
+
+  // Low byte first, for reading and for converting.
+  ASSERT_EQ(with({"read", "--byte-order", "le", "low.bin"}).exitCode, 0);
+  EXPECT_EQ(area.readFile("low.bin"), lowFirst);
+  ASSERT_EQ(batchRun(area, {"convert", "--byte-order", "le", "read.tvk", "low.hex"}).exitCode, 0);
+  ASSERT_EQ(batchRun(area, {"convert", "low.hex", "low-again.bin"}).exitCode, 0);
+  EXPECT_EQ(area.readFile("low-again.bin"), lowFirst);
+  std::vector<std::string> toDataFile{"convert", "--byte-order", "le", "low.bin", "low.tvk"};
+  for (const std::string& option : geometry.target()) toDataFile.push_back(option);
+  ASSERT_EQ(batchRun(area, toDataFile).exitCode, 0);
+  EXPECT_EQ(area.readFile("low.tvk"), dataFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryGeometry, BatchRoundTrip, ::testing::ValuesIn(everyGeometry()),
+                         [](const auto& info) { return info.param.name(); });
+
+TEST(BatchCommands, AChipThatDoesNotTakeTheImageFailsWithTheFirstAddresses) {
+  WorkArea area;
+  const Geometry big{4, 8};
+  area.writeFile("big.bin", bytesOf(randomWords(big), 8));
+  // A 93C46 in the socket, written as a 93C66: the frames do not fit it.
+  const BinaryRun mismatch = batchRun(area, {"write", "--sim-chips", "93C46,none", "--chip", "93C66", "--org", "8",
+                                             "big.bin"});
+  EXPECT_EQ(mismatch.exitCode, 4);
+  EXPECT_TRUE(mentions(mismatch.out, "verify failed")) << mismatch.out;
+  EXPECT_TRUE(mentions(mismatch.out, "\n  0x0000  expected 0x")) << mismatch.out;
+  EXPECT_TRUE(mentions(mismatch.out, "FAILED")) << mismatch.out;
+
+  const Geometry small{1, 16};
+  area.writeFile("small.bin", bytesOf(randomWords(small), 16));
+  const BinaryRun stuck = batchRun(area, {"write", "--sim-fault", "1:stuck-busy", "--chip", "93C46", "--org", "16",
+                                          "small.bin"});
+  EXPECT_EQ(stuck.exitCode, 4);
+  EXPECT_TRUE(mentions(stuck.out, "never signalled ready after 64 of 64 writes")) << stuck.out;
+  EXPECT_TRUE(mentions(stuck.out, "\n  0x0000\n  0x0001\n")) << stuck.out;
+  EXPECT_FALSE(mentions(stuck.out, "0x000A")) << "at most ten addresses";
+}
+
+TEST(BatchCommands, VerifyListsTheWordsThatDiffer) {
+  WorkArea area;
+  const Geometry geometry{1, 16};
+  std::vector<std::uint16_t> words = randomWords(geometry);
+  area.writeFile("chip.bin", bytesOf(words, 16));
+  ASSERT_EQ(batchRun(area, {"write", "--no-verify", "--chip", "93C46", "--org", "16", "chip.bin"}).exitCode, 0);
+  EXPECT_EQ(batchRun(area, {"verify", "--chip", "93C46", "--org", "16", "chip.bin"}).exitCode, 0);
+
+  const std::uint16_t onChip = words[0x21];
+  words[0x21] ^= 0x0100;
+  area.writeFile("other.bin", bytesOf(words, 16));
+  const BinaryRun verify = batchRun(area, {"verify", "--chip", "93C46", "--org", "16", "other.bin"});
+  EXPECT_EQ(verify.exitCode, 4);
+  char line[64];
+  std::snprintf(line, sizeof line, "  0x0021  expected 0x%04X  read 0x%04X\n", words[0x21], onChip);
+  EXPECT_TRUE(mentions(verify.out, "verify failed: 1 of 64 words differ")) << verify.out;
+  EXPECT_TRUE(mentions(verify.out, line)) << verify.out;
+}
+
+TEST(BatchCommands, BlankPassesAfterEraseAndFailsAfterOneWrite) {
+  WorkArea area;
+  const std::vector<std::string> target{"--sim-chips", "93C56,none", "--chip", "93C56", "--org", "8"};
+  const auto run = [&](const char* command) {
+    std::vector<std::string> args{command};
+    args.insert(args.end(), target.begin(), target.end());
+    return batchRun(area, args);
+  };
+  area.writeFile("sim/socket1.bin", std::string(256, '\x5A'));
+  EXPECT_EQ(run("blank").exitCode, 4);
+  EXPECT_EQ(run("erase").exitCode, 0);
+  const BinaryRun blank = run("blank");
+  EXPECT_EQ(blank.exitCode, 0);
+  EXPECT_TRUE(mentions(blank.out, "256 words")) << blank.out;
+
+  {
+    SimSession session(simOptions("93C56,none", area.simDir()));
+    deviceSettings = {2, 1, 1};
+    issueEwen();
+    issueWrite(0x9C, 0x7F, 0);
+    issueEwds();
+  }
+  const BinaryRun notBlank = run("blank");
+  EXPECT_EQ(notBlank.exitCode, 4);
+  EXPECT_TRUE(mentions(notBlank.out, "not blank: 1 of 256 words")) << notBlank.out;
+  EXPECT_TRUE(mentions(notBlank.out, "  0x009C  read 0x7F\n")) << notBlank.out;
+}
+
+TEST(BatchCommands, BadArgumentsStopBeforeTheChip) {
+  WorkArea area;
+  const std::string chipBefore(128, '\x33');
+  area.writeFile("sim/socket1.bin", chipBefore);
+  area.writeFile("short.bin", std::string(100, '\0'));
+  area.writeFile("bad.tvk", "x1\r\n0001\r\n" + std::string(128 * 4, '0'));
+  area.writeFile("short.tvk", "0001\r\n0001\r\n" + std::string(100 * 4, '0'));
+  area.writeFile("wide.tvk", "0001\r\n0001\r\n" + std::string(127 * 4, '0') + "0100");
+  area.writeFile("image.txt", "");
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {{"write", "--chip", "93C47", "--org", "8", "short.bin"}, "93C47"},
+      {{"write", "--chip", "93C46", "short.bin"}, "--chip and --org are required"},
+      {{"write", "--chip", "93C46", "--org", "8", "short.bin"}, "100 bytes, but a 93C46 with 8-bit words holds 128"},
+      {{"write", "bad.tvk"}, "bad.tvk: not a correct data file"},
+      {{"write", "short.tvk"}, "100 words, but a 93C46 with 8-bit words holds 128"},
+      {{"write", "wide.tvk"}, "address 127, \"0100\", is not a word of 8 bits"},
+      {{"write", "--chip", "93C66", "short.tvk"}, "holds a 93C46 with 8-bit words"},
+      {{"write", "--chip", "93C46", "--org", "8", "image.txt"}, "unknown file type"},
+      {{"write", "--chip", "93C46", "--org", "8", "missing.bin"}, "cannot read missing.bin"},
+      {{"erase", "--org", "8"}, "--chip and --org are required"},
+      {{"read", "--chip", "93C46", "--org", "12", "out.bin"}, "--org"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const BinaryRun run = batchRun(area, c.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(mentions(run.err, c.reason)) << run.err;
+    EXPECT_EQ(run.err.rfind("prog93: ", 0), 0u) << run.err;
+  }
+  EXPECT_EQ(area.readFile("sim/socket1.bin"), chipBefore);
+  EXPECT_FALSE(area.exists("out.bin"));
+}
+
+TEST(BatchCommands, ADataFileNamesItsOwnChip) {
+  WorkArea area;
+  const Geometry geometry{4, 16};
+  const std::vector<std::uint16_t> words = randomWords(geometry);
+  area.writeFile("image.tvk", dataFileOf(words, geometry));
+  // The default simulated chips: a 93C46 in socket 1, a 93C66 in socket 2.
+  const BinaryRun write = batchRun(area, {"write", "--socket", "2", "image.tvk"});
+  EXPECT_EQ(write.exitCode, 0) << write.err;
+  EXPECT_TRUE(mentions(write.out, "write 93C66 with 16-bit words, socket 2: 256 words in ")) << write.out;
+  ASSERT_EQ(batchRun(area, {"read", "--socket", "2", "--chip", "93C66", "--org", "16", "back.bin"}).exitCode, 0);
+  EXPECT_EQ(area.readFile("back.bin"), bytesOf(words, 16));
+  EXPECT_EQ(batchRun(area, {"verify", "--socket", "2", "image.tvk"}).exitCode, 0);
+}
+
+TEST(BatchCommands, AProgressBarOnlyOnATerminal) {
+  WorkArea area;
+  const std::string shown =
+      standardErrorOnTerminal(area.root(), {"blank", "--chip", "93C46", "--org", "8", "--sim-dir", "sim"});
+  EXPECT_TRUE(mentions(shown, "\rblank [" + std::string(40, '#') + "] 128/128")) << shown;
+  EXPECT_TRUE(mentions(shown, "\r\033[K")) << "the bar's line is cleared at the end";
+  const BinaryRun plain = batchRun(area, {"blank", "--chip", "93C46", "--org", "8"});
+  EXPECT_EQ(plain.err, "");
+  EXPECT_FALSE(mentions(plain.out, "\033")) << plain.out;
+}
+
+TEST(BatchCommands, HelpDescribesEverySubcommand) {
+  WorkArea area;
+  const BinaryRun help = runBinaryRaw(area.root(), {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* command : {"read", "write", "verify", "erase", "blank", "convert"})
+    EXPECT_TRUE(mentions(help.out, std::string("prog93 ") + command)) << command;
+  const BinaryRun write = runBinaryRaw(area.root(), {"write", "--help"});
+  EXPECT_EQ(write.exitCode, 0);
+  for (const char* option : {"--chip", "--org", "--socket", "--no-verify", "--byte-order", "--port", "--sim-fault",
+                             "--trace", ".srec"})
+    EXPECT_TRUE(mentions(write.out, option)) << option;
+}
