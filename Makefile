@@ -6,7 +6,7 @@ FUZZ_BUILD  ?= build-fuzz
 FUZZ_SECONDS ?= 300
 JOBS        ?= $(shell nproc)
 
-.PHONY: all build run test bench fuzz fuzz-build deps
+.PHONY: all build run test bench fuzz fuzz-build deps screenshots
 
 all: build
 
@@ -22,6 +22,10 @@ run: build
 	mkdir -p $(BUILD)/demo/data
 	printf '%s\r\n' "$(CURDIR)/$(BUILD)/demo/data" > $(BUILD)/demo/setpath.ini
 	cd $(BUILD)/demo && ../prog93
+
+# One PNG of each screen in docs/screens/, from the key scripts beside them.
+screenshots: build
+	bash scripts/screenshots $(BUILD)/prog93
 
 test: deps
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROG93_SANITIZE=ON

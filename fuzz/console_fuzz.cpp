@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -58,7 +57,11 @@ struct Rig {
     options.simWriteMicros = 0;
     backend = std::make_unique<host::PortBackend>(options, clock);
     platform::installHost({&keys, &keys, &keys, &clock, &backend->port()});
-    std::atexit([] { std::filesystem::remove_all(rig().directory); });
+  }
+  ~Rig() {
+    backend.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
   }
   static Rig& rig() {
     static Rig instance;

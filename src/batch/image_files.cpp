@@ -108,7 +108,7 @@ std::string describeChip(const ChipTarget& target) {
 ChipWords readImageFile(const std::string& path, const ChipTarget& given, ByteOrder order) {
   const FileFormat format = formatOfFile(path);
   if (format == FileFormat::DataFile) return readDataFileImage(path, given);
-  if (!given.complete()) throw BatchError(path + ": --chip and --org are required for a byte file");
+  if (!given.complete()) throw BatchError(path + ": a byte file does not name its chip; give --chip and --org");
   const std::vector<std::uint8_t> bytes = readByteFile(path, byteFormatOf(format));
   const std::size_t expected = wordCount(given) * static_cast<std::size_t>(dataBits(given) / 8);
   if (bytes.size() != expected)

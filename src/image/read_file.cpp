@@ -81,19 +81,17 @@ void drawHighlight(int y, platform::SavedRect& saved) {
 void putBackHighlight(int y, const platform::SavedRect& saved) { platform::putImage(kHighlightX1, y - 4, saved); }
 
 // The file in the viewer, the screen around it put back afterwards. The
-// cleared area begins on the title bar's last row, so that row is kept too.
+// cleared area begins below the title bar, whose last row is y 17.
 void viewChosenFile(const std::string& diskName) {
   const platform::SavedRect subMenu = platform::getImage(85, 85, 273, 159);
   const platform::SavedRect mainMenuLeft = platform::getImage(477, 100, 508, 315);
   const platform::SavedRect mainMenuRight = platform::getImage(508, 100, 615, 315);
-  const platform::SavedRect titleBarFoot = platform::getImage(0, 17, 639, 17);
-  platform::fillBackground(0, 17, 640, 460);
+  platform::fillBackground(0, 18, 640, 460);
   showImage(false, diskName);
-  platform::fillBackground(0, 17, 640, 460);
+  platform::fillBackground(0, 18, 640, 460);
   platform::putImage(85, 85, subMenu);
   platform::putImage(477, 100, mainMenuLeft);
   platform::putImage(508, 100, mainMenuRight);
-  platform::putImage(0, 17, titleBarFoot);
 }
 
 void switchBlock(platform::SavedRect& saved) {

@@ -54,6 +54,15 @@ mkdir "$tmp/unreadable/setpath.ini"
 press_enter_and_expect unreadable 2
 grep -q '^prog93: .*setpath.ini' "$tmp/unreadable/err" || fail "unreadable: no report: $(cat "$tmp/unreadable/err")"
 
+# A data file removed between listing and opening: the fatal stop, nothing written.
+mkdir -p "$tmp/vanished/data"
+printf '0001\r\n0001\r\n00FF' >"$tmp/vanished/data/gone.tvk"
+start_in_window vanished '<Down><Enter><shot ready>'
+rm "$tmp/vanished/data/gone.tvk"
+press_enter_and_expect vanished 2
+[ "$(wc -l <"$tmp/vanished/err")" -eq 1 ] && grep -q '^prog93: .*gone.tvk' "$tmp/vanished/err" ||
+  fail "vanished: standard error is not one line naming the file: $(cat "$tmp/vanished/err")"
+
 # A SIGTERM while the program waits for a key ends it as closing the window
 # does: exit 0, the chips deselected, no temporary file left.
 start_in_window idle '<shot ready>'

@@ -73,3 +73,20 @@ TEST(Faults, AnEmptySocketReadsAllOnes) {
   EXPECT_TRUE(textAt(words.shot("replies"), 168, 115, " - na adrese 0 je cislo FFFF", kLightRed));
   EXPECT_TRUE(textAt(words.shot("replies"), 168, 125, " - na adrese 3F je cislo FFFF", kLightRed));
 }
+
+TEST(Faults, AChipStuckBusyDuringProgrammingHandsTheProgramBack) {
+  WorkArea area;
+  std::string words;
+  for (int address = 0; address < 64; ++address) words += (address && address % 20 == 0 ? "\r\n" : "") + std::string("ABCD");
+  area.writeFile("data/wide.tvk", "0001\r\n0002\r\n" + words);
+  // Cteni souboru, the only file, Programovani pameti, then out and Konec programu.
+  const BinaryRun run = runBinary(area, "<Down><Enter><Enter><Down><Enter><shot done><Esc><Up><Up><Enter>",
+                                  {"--sim-fault", "1:stuck-busy"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(run.logged("shot done"));
+  // The writes themselves took; only the ready signal never came.
+  const std::string chip = area.readFile("sim/socket1.bin");
+  ASSERT_EQ(chip.size(), 128u);
+  EXPECT_EQ(static_cast<unsigned char>(chip[10]), 0xAB);
+  EXPECT_EQ(static_cast<unsigned char>(chip[11]), 0xCD);
+}

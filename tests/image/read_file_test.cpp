@@ -170,6 +170,9 @@ TEST(ReadFile, ViewerShowsTheFileInItsOwnLayoutAndGivesTheScreenBack) {
     }
   }
   EXPECT_TRUE(statusShows(view, "93C56", 1, 2));
+  EXPECT_TRUE(sameRegion(view, menu, 0, 0, 639, 17));  // the title bar stays
+  EXPECT_TRUE(holdsBackground(view, 0, 18, 639, 64));
+  EXPECT_TRUE(holdsBackground(view, 0, 436, 639, 460));
   EXPECT_TRUE(sameSurface(run.shot("still"), view));
   EXPECT_TRUE(sameSurface(run.shot("back"), menu));
 }

@@ -7,6 +7,7 @@
 #include "programmer/instructions.h"
 #include "settings/device_settings.h"
 #include "support/program_run.h"
+#include "support/screen_assert.h"
 #include "support/sim_session.h"
 
 namespace {
@@ -50,3 +51,13 @@ TEST(SimPersistence, WrongSizedStateFileIsRefusedAndLeftAlone) {
 }
 
 }  // namespace
+
+TEST(SimPersistence, AWordWrittenInOneRunIsReadInTheNext) {
+  testsupport::WorkArea area;
+  const auto first = testsupport::runBinary(area, "<Enter>EWEN<Enter>WRITE 5.AB<Enter>END<Enter><Up><Enter>");
+  ASSERT_EQ(first.exitCode, 0);
+  // The chips start write-disabled again: a WRITE without EWEN does not take.
+  const auto second = testsupport::runBinary(area, "<Enter>WRITE 5.CD<Enter>READ 5<Enter><shot read>");
+  EXPECT_TRUE(testsupport::textAt(second.shot("read"), 168, 125, " - na adrese 5 je cislo AB",
+                                  platform::colour::kLightRed));
+}
