@@ -80,18 +80,10 @@ void drawHighlight(int y, platform::SavedRect& saved) {
 
 void putBackHighlight(int y, const platform::SavedRect& saved) { platform::putImage(kHighlightX1, y - 4, saved); }
 
-// The file in the viewer, the screen around it put back afterwards. The
-// cleared area begins below the title bar, whose last row is y 17.
+// The file in the viewer; the sub-menu and the main menu box come back afterwards.
 void viewChosenFile(const std::string& diskName) {
-  const platform::SavedRect subMenu = platform::getImage(85, 85, 273, 159);
-  const platform::SavedRect mainMenuLeft = platform::getImage(477, 100, 508, 315);
-  const platform::SavedRect mainMenuRight = platform::getImage(508, 100, 615, 315);
-  platform::fillBackground(0, 18, 640, 460);
-  showImage(false, diskName);
-  platform::fillBackground(0, 18, 640, 460);
-  platform::putImage(85, 85, subMenu);
-  platform::putImage(477, 100, mainMenuLeft);
-  platform::putImage(508, 100, mainMenuRight);
+  constexpr ScreenArea kKeptAreas[] = {{85, 85, 273, 159}, {477, 100, 508, 315}, {508, 100, 615, 315}};
+  showImageOverScreen(kKeptAreas, false, diskName);
 }
 
 // Writes every word of the file into the chip in the current socket. Each
