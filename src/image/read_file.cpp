@@ -32,10 +32,7 @@ constexpr int kHighlightX1 = 85, kHighlightX2 = 268;
 
 // A message box of two lines, its tone, one key read and the box removed.
 void showMessageBox(int boxRight, std::string_view line1, std::string_view line2) {
-  platform::setFillStyle(platform::FillPattern::Solid, kBlack);
-  platform::bar(85, 85, boxRight + 5, 112);
-  platform::setFillStyle(platform::FillPattern::Solid, kBlue);
-  platform::bar(80, 80, boxRight, 107);
+  platform::drawWindow(80, 80, boxRight, 107);
   platform::beep(800, 300);
   platform::setColor(kYellow);
   platform::outTextXY(85, 85, line1);
@@ -115,10 +112,7 @@ void switchBlock(platform::SavedRect& saved) {
 }
 
 void runSubMenu(const std::string& diskName) {
-  platform::setFillStyle(platform::FillPattern::Solid, kBlack);
-  platform::bar(90, 90, 273, 159);
-  platform::setFillStyle(platform::FillPattern::Solid, kBlue);
-  platform::bar(85, 85, 268, 154);
+  platform::drawWindow(85, 85, 268, 154);
   platform::setColor(kYellow);
   for (int y = kViewY; y <= kBlockY; y += kEntrySpacing) platform::outTextXY(kEntryX, y, entryText(y));
 

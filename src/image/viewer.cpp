@@ -72,9 +72,7 @@ void showImage(bool readChipFirst, const std::string& fileName) {
   if (readChipFirst) fillImageFromChip();
   else loadImageFromFile(fileName);
 
-  setFillStyle(FillPattern::Solid, colour::kBlack);
-  bar(10, 70, 625, 435);
-  clearPanel();
+  drawWindow(5, 65, 620, 430);
   setColor(colour::kBlack);
 
   const int wordCount = currentGeometry().lastAddress + 1;
