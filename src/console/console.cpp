@@ -19,7 +19,6 @@ constexpr int kPanelLeft = 45;
 constexpr int kPanelTop = 100;
 constexpr int kPanelRight = 400;
 constexpr int kPanelBottom = 320;
-constexpr int kShadowOffset = 5;
 constexpr int kTextX = 65;
 constexpr int kReplyX = 168;
 constexpr int kFirstLineY = 115;
@@ -51,9 +50,9 @@ void fillPanel() {
 // reply may have reached, so that no piece of it stays behind when the panel
 // is cleared or scrolled.
 void clearBesidePanel() {
-  fillBackground(kPanelRight + 1, kPanelTop, kReplyRight, kPanelBottom + kShadowOffset);
+  fillBackground(kPanelRight + 1, kPanelTop, kReplyRight, kPanelBottom + kWindowShadowOffset);
   setFillStyle(FillPattern::Solid, colour::kBlack);
-  bar(kPanelRight + 1, kPanelTop + kShadowOffset, kPanelRight + kShadowOffset, kPanelBottom + kShadowOffset);
+  bar(kPanelRight + 1, kPanelTop + kWindowShadowOffset, kPanelRight + kWindowShadowOffset, kPanelBottom + kWindowShadowOffset);
 }
 
 void emptyTypedLines() {
@@ -154,8 +153,8 @@ void leaveConsole() {
   issueEwds();
   emptyTypedLines();
   // The panel, its shadow and whatever a long reply covered beside them.
-  fillBackground(kPanelLeft, kPanelTop, std::max(kPanelRight + 2 * kShadowOffset, kReplyRight),
-                 kPanelBottom + kShadowOffset);
+  fillBackground(kPanelLeft, kPanelTop, std::max(kPanelRight + 2 * kWindowShadowOffset, kReplyRight),
+                 kPanelBottom + kWindowShadowOffset);
   setColor(colour::kWhite);
 }
 
@@ -176,9 +175,7 @@ void handleLine(const std::string& reply) {
 void runConsole() {
   lineBuffer.fill(0);
   emptyTypedLines();
-  setFillStyle(FillPattern::Solid, colour::kBlack);
-  bar(kPanelLeft + kShadowOffset, kPanelTop + kShadowOffset, kPanelRight + kShadowOffset, kPanelBottom + kShadowOffset);
-  fillPanel();
+  drawWindow(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom);
   setColor(colour::kWhite);
   lineY = kFirstLineY;
   lineNo = 1;

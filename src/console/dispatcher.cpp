@@ -14,11 +14,6 @@ using namespace platform;
 
 namespace {
 
-// The viewer's surroundings: everything between the title bar (rows 0..17)
-// and the status line stays the main screen's background.
-constexpr int kBelowTitleBar = 18;
-constexpr int kAboveStatusLine = 460;
-
 // A single command whose operands passed their checks; otherwise the line
 // stays unhandled and nothing is sent.
 bool operandsPassed(ConsoleCommand command) {
@@ -27,19 +22,11 @@ bool operandsPassed(ConsoleCommand command) {
 }
 
 // The viewer covers most of the screen: the menu box and the panel, each
-// with its shadow, are saved around it and put back afterwards.
+// with its shadow, are kept around it.
 void readAllCommand() {
-  struct Area {
-    int x1, y1, x2, y2;
-  };
-  constexpr Area kKeptAreas[] = {{477, 100, 508, 315}, {508, 100, 615, 315}, {45, 100, 195, 325}, {195, 100, 420, 325}};
-  SavedRect saved[std::size(kKeptAreas)];
-  for (std::size_t i = 0; i < std::size(kKeptAreas); ++i)
-    saved[i] = getImage(kKeptAreas[i].x1, kKeptAreas[i].y1, kKeptAreas[i].x2, kKeptAreas[i].y2);
-  fillBackground(0, kBelowTitleBar, kScreenWidth - 1, kAboveStatusLine);
-  showImage(true);
-  fillBackground(0, kBelowTitleBar, kScreenWidth - 1, kAboveStatusLine);
-  for (std::size_t i = 0; i < std::size(kKeptAreas); ++i) putImage(kKeptAreas[i].x1, kKeptAreas[i].y1, saved[i]);
+  constexpr ScreenArea kKeptAreas[] = {
+      {477, 100, 508, 315}, {508, 100, 615, 315}, {45, 100, 195, 325}, {195, 100, 420, 325}};
+  showImageOverScreen(kKeptAreas, true);
   handleLine(" - cteni cele pameti");
 }
 

@@ -14,7 +14,6 @@ namespace {
 constexpr int kPanelLeft = 70;
 constexpr int kPanelTop = 100;
 constexpr int kPanelBottom = 215;
-constexpr int kShadowOffset = 5;
 constexpr int kTextX = 85;
 constexpr int kTitleY = 115;
 constexpr int kInputTextY = 155;
@@ -40,11 +39,7 @@ void drawCaret(int x, std::uint8_t caretColour) {
 }
 
 void paintPanel(const Converter& converter) {
-  setFillStyle(FillPattern::Solid, colour::kBlack);
-  bar(kPanelLeft + kShadowOffset, kPanelTop + kShadowOffset, converter.panelRight + kShadowOffset,
-      kPanelBottom + kShadowOffset);
-  setFillStyle(FillPattern::Solid, colour::kBlue);
-  bar(kPanelLeft, kPanelTop, converter.panelRight, kPanelBottom);
+  drawWindow(kPanelLeft, kPanelTop, converter.panelRight, kPanelBottom);
   setColor(colour::kYellow);
   outTextXY(kTextX, kTitleY, converter.title);
   outTextXY(kTextX, kInputTextY, converter.inputLabel);
@@ -110,6 +105,6 @@ void runConverter(const Converter& converter) {
     else
       outTextXY(converter.resultX, kOutputTextY, converter.convert(input));
   } while (readEnterOrEsc() == key::kEnter);
-  fillBackground(kPanelLeft, kPanelTop, converter.panelRight + kShadowOffset, kPanelBottom + kShadowOffset);
+  fillBackground(kPanelLeft, kPanelTop, converter.panelRight + kWindowShadowOffset, kPanelBottom + kWindowShadowOffset);
   setColor(colour::kWhite);
 }

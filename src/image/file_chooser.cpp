@@ -23,7 +23,6 @@ constexpr int kEntriesPerPage = 20;
 constexpr int kEntriesPerColumn = 10;
 
 constexpr int kPanelX1 = 148, kPanelY1 = 150, kPanelX2 = 325, kPanelY2 = 320;
-constexpr int kShadowOffset = 5;
 constexpr int kRightIndicatorX = 318, kLeftIndicatorX = 150, kIndicatorY = 310;
 constexpr char kRightArrow = 26, kLeftArrow = 27;
 
@@ -128,10 +127,7 @@ int movedIndex(int fileIndex, std::uint8_t key) {
 std::optional<int> chooseFile() {
   collectNames();
 
-  platform::setFillStyle(platform::FillPattern::Solid, kBlack);
-  platform::bar(kPanelX1 + kShadowOffset, kPanelY1 + kShadowOffset, kPanelX2 + kShadowOffset, kPanelY2 + kShadowOffset);
-  platform::setFillStyle(platform::FillPattern::Solid, kBlue);
-  platform::bar(kPanelX1, kPanelY1, kPanelX2, kPanelY2);
+  platform::drawWindow(kPanelX1, kPanelY1, kPanelX2, kPanelY2);
   int fileIndex = 1;
   writePageNames(fileIndex);
 
@@ -159,6 +155,6 @@ std::optional<int> chooseFile() {
       drawFileMarker(fileIndex, underMarker);
     }
   }
-  platform::fillBackground(kPanelX1, kPanelY1, kPanelX2 + kShadowOffset, kPanelY2 + kShadowOffset);
+  platform::fillBackground(kPanelX1, kPanelY1, kPanelX2 + platform::kWindowShadowOffset, kPanelY2 + platform::kWindowShadowOffset);
   return chosen;
 }

@@ -32,10 +32,7 @@ constexpr int kHighlightX1 = 85, kHighlightX2 = 268;
 
 // A message box of two lines, its tone, one key read and the box removed.
 void showMessageBox(int boxRight, std::string_view line1, std::string_view line2) {
-  platform::setFillStyle(platform::FillPattern::Solid, kBlack);
-  platform::bar(85, 85, boxRight + 5, 112);
-  platform::setFillStyle(platform::FillPattern::Solid, kBlue);
-  platform::bar(80, 80, boxRight, 107);
+  platform::drawWindow(80, 80, boxRight, 107);
   platform::beep(800, 300);
   platform::setColor(kYellow);
   platform::outTextXY(85, 85, line1);
@@ -80,18 +77,10 @@ void drawHighlight(int y, platform::SavedRect& saved) {
 
 void putBackHighlight(int y, const platform::SavedRect& saved) { platform::putImage(kHighlightX1, y - 4, saved); }
 
-// The file in the viewer, the screen around it put back afterwards. The
-// cleared area begins below the title bar, whose last row is y 17.
+// The file in the viewer; the sub-menu and the main menu box come back afterwards.
 void viewChosenFile(const std::string& diskName) {
-  const platform::SavedRect subMenu = platform::getImage(85, 85, 273, 159);
-  const platform::SavedRect mainMenuLeft = platform::getImage(477, 100, 508, 315);
-  const platform::SavedRect mainMenuRight = platform::getImage(508, 100, 615, 315);
-  platform::fillBackground(0, 18, 640, 460);
-  showImage(false, diskName);
-  platform::fillBackground(0, 18, 640, 460);
-  platform::putImage(85, 85, subMenu);
-  platform::putImage(477, 100, mainMenuLeft);
-  platform::putImage(508, 100, mainMenuRight);
+  constexpr ScreenArea kKeptAreas[] = {{85, 85, 273, 159}, {477, 100, 508, 315}, {508, 100, 615, 315}};
+  showImageOverScreen(kKeptAreas, false, diskName);
 }
 
 void switchBlock(platform::SavedRect& saved) {
@@ -106,10 +95,7 @@ void switchBlock(platform::SavedRect& saved) {
 }
 
 void runSubMenu(const std::string& diskName) {
-  platform::setFillStyle(platform::FillPattern::Solid, kBlack);
-  platform::bar(90, 90, 273, 159);
-  platform::setFillStyle(platform::FillPattern::Solid, kBlue);
-  platform::bar(85, 85, 268, 154);
+  platform::drawWindow(85, 85, 268, 154);
   platform::setColor(kYellow);
   for (int y = kViewY; y <= kBlockY; y += kEntrySpacing) platform::outTextXY(kEntryX, y, entryText(y));
 

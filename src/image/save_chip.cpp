@@ -28,10 +28,7 @@ void clearBoxArea() { fillBackground(110, 155, 460, 185); }
 
 // A box from (110,155) to (right,180), shadow first.
 void drawBox(int right) {
-  setFillStyle(FillPattern::Solid, colour::kBlack);
-  bar(115, 160, right + 5, 185);
-  setFillStyle(FillPattern::Solid, colour::kBlue);
-  bar(110, 155, right, 180);
+  drawWindow(110, 155, right, 180);
 }
 
 void drawCaret(int x, std::uint8_t c) {

@@ -1,5 +1,7 @@
 #include "image/viewer.h"
 
+#include <vector>
+
 #include "convert/hex_digits.h"
 #include "image/memory_image.h"
 #include "platform/graphics.h"
@@ -70,9 +72,7 @@ void showImage(bool readChipFirst, const std::string& fileName) {
   if (readChipFirst) fillImageFromChip();
   else loadImageFromFile(fileName);
 
-  setFillStyle(FillPattern::Solid, colour::kBlack);
-  bar(10, 70, 625, 435);
-  clearPanel();
+  drawWindow(5, 65, 620, 430);
   setColor(colour::kBlack);
 
   const int wordCount = currentGeometry().lastAddress + 1;
@@ -91,4 +91,17 @@ void showImage(bool readChipFirst, const std::string& fileName) {
     paintPage(page, pageRows(wordCount, page));
   }
   setColor(colour::kWhite);
+}
+
+void showImageOverScreen(std::span<const ScreenArea> keptAreas, bool readChipFirst, const std::string& fileName) {
+  // From the row below the title bar (whose last row is y 17) down to the
+  // status line, so both come back untouched.
+  constexpr int kBelowTitleBar = 18;
+  constexpr int kAboveStatusLine = 460;
+  std::vector<SavedRect> saved;
+  for (const ScreenArea& area : keptAreas) saved.push_back(getImage(area.x1, area.y1, area.x2, area.y2));
+  fillBackground(0, kBelowTitleBar, kScreenWidth, kAboveStatusLine);
+  showImage(readChipFirst, fileName);
+  fillBackground(0, kBelowTitleBar, kScreenWidth, kAboveStatusLine);
+  for (std::size_t i = 0; i < keptAreas.size(); ++i) putImage(keptAreas[i].x1, keptAreas[i].y1, saved[i]);
 }

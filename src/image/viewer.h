@@ -1,6 +1,7 @@
 // The memory viewer: the MemoryImage page by page, up to 130 words a page.
 #pragma once
 
+#include <span>
 #include <string>
 
 constexpr int kWordsPerRow = 10;
@@ -24,3 +25,13 @@ PageRows pageRows(int wordCount, int page);
 // name on disk) into the image, then shows it until Esc. The caller saves and
 // clears the screen around it.
 void showImage(bool readChipFirst, const std::string& fileName = {});
+
+// A screen rectangle, both corners included.
+struct ScreenArea {
+  int x1, y1, x2, y2;
+};
+
+// The caller's side of the viewer: saves the areas it wants back, clears
+// everything between the title bar and the status line to the background,
+// runs showImage, clears again and puts the areas back.
+void showImageOverScreen(std::span<const ScreenArea> keptAreas, bool readChipFirst, const std::string& fileName = {});

@@ -41,4 +41,11 @@ void fillBackground(int x1, int y1, int x2, int y2) {
   bar(x1, y1, x2, y2);
 }
 
+void drawWindow(int x1, int y1, int x2, int y2) {
+  setFillStyle(FillPattern::Solid, colour::kBlack);
+  bar(x1 + kWindowShadowOffset, y1 + kWindowShadowOffset, x2 + kWindowShadowOffset, y2 + kWindowShadowOffset);
+  setFillStyle(FillPattern::Solid, colour::kBlue);
+  bar(x1, y1, x2, y2);
+}
+
 }  // namespace platform

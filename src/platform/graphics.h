@@ -32,4 +32,11 @@ void clearDevice();
 // grey), which removes a window seamlessly. Leaves that fill style set.
 void fillBackground(int x1, int y1, int x2, int y2);
 
+// How far a window's shadow lies right of and below the window.
+constexpr int kWindowShadowOffset = 5;
+
+// Paints a window: its black shadow of the same size 5 pixels right and 5
+// down first, then the solid blue window (x1,y1)-(x2,y2). Leaves fill solid blue.
+void drawWindow(int x1, int y1, int x2, int y2);
+
 }  // namespace platform

@@ -65,10 +65,7 @@ void stepField(std::size_t row) {
 }  // namespace
 
 void settingsDialog() {
-  setFillStyle(FillPattern::Solid, colour::kBlack);
-  bar(232, 122, 400, 191);
-  setFillStyle(FillPattern::Solid, colour::kBlue);
-  bar(kPanelLeft, 117, kPanelRight, 186);
+  drawWindow(kPanelLeft, 117, kPanelRight, 186);
 
   std::size_t row = 0;
   drawRowText(0, colour::kYellow);

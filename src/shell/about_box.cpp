@@ -5,10 +5,7 @@
 using namespace platform;
 
 void showAboutBox() {
-  setFillStyle(FillPattern::Solid, colour::kBlack);
-  bar(105, 125, 360, 230);
-  setFillStyle(FillPattern::Solid, colour::kBlue);
-  bar(100, 120, 355, 225);
+  drawWindow(100, 120, 355, 225);
   setColor(colour::kYellow);
   outTextXY(115, 135, "Ridici program prog93");
   outTextXY(115, 145, "k programatoru 93Cxx.");

@@ -35,10 +35,7 @@ void paintMainScreen() {
   setFillStyle(FillPattern::Solid, colour::kLightGrey);
   bar(0, 0, kScreenWidth, 17);
   bar(0, 463, kScreenWidth, kScreenHeight);
-  setFillStyle(FillPattern::Solid, colour::kBlack);
-  bar(482, 105, 615, 315);
-  setFillStyle(FillPattern::Solid, colour::kBlue);
-  bar(kMenuLeft, 100, kMenuRight, 310);
+  drawWindow(kMenuLeft, 100, kMenuRight, 310);
   setColor(colour::kBlue);
   outTextXY(183, 5, "Programovani seriovych pameti 93Cxx");
   setColor(colour::kYellow);
