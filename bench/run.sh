@@ -13,6 +13,7 @@ echo "prog93 benchmarks: medians of repeated runs on $(nproc) cores"
 (
   if command -v Xvfb >/dev/null; then
     name=bench
+    xvfb_screen=1920x1440x24  # room for the window at scale 3
     source "$here/../tests/e2e/lib/xvfb.sh"
     start_xvfb
     unset WAYLAND_DISPLAY
