@@ -23,9 +23,15 @@
 
 namespace {
 
-// Bad input to the host itself: reported in one line, exit code 2.
+// A failure of the host itself: reported in one line, exit code 2.
 int usageFailure(const std::string& reason) {
   std::cerr << "prog93: " << reason << '\n';
+  return platform::exit_code::kFatal;
+}
+
+// A bad key script is a bad value of --keys: its reason and the usage.
+int keyScriptFailure(const std::string& reason, const std::string& usage) {
+  std::cerr << "prog93: " << reason << '\n' << usage;
   return platform::exit_code::kFatal;
 }
 
@@ -87,12 +93,12 @@ int main(int argc, char** argv) {
   const host::HostOptions& options = parsed.options;
 
   const std::optional<std::string> scriptText = readScriptText(options.keysFile);
-  if (!scriptText) return usageFailure("cannot read key script " + options.keysFile);
+  if (!scriptText) return keyScriptFailure("cannot read key script " + options.keysFile, parsed.usage);
   std::vector<host::ScriptItem> script;
   try {
     script = host::parseKeyScript(*scriptText);
   } catch (const host::KeyScriptError& error) {
-    return usageFailure(error.what());
+    return keyScriptFailure(error.what(), parsed.usage);
   }
 
   host::EventLog log;
@@ -104,6 +110,7 @@ int main(int argc, char** argv) {
   try {
     portBackend = std::make_unique<host::PortBackend>(options, clock);
   } catch (const host::PortOpenError& error) {
+    log.write("exit " + std::to_string(platform::exit_code::kFatal));
     return usageFailure(error.what());
   }
   platform::ParallelPort* port = &portBackend->port();

@@ -159,6 +159,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   app.set_version_flag("--version", kVersion);
   addHostOptions(app, parsed.options);
   addBatchCommands(app, parsed);
+  parsed.usage = app.help();
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -170,7 +171,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     parsed.action = ParsedCommandLine::Action::Exit;
     parsed.exitCode = 0;
   } catch (const CLI::ParseError& error) {
-    std::cerr << "prog93: " << error.what() << '\n' << app.help();
+    std::cerr << "prog93: " << error.what() << '\n' << parsed.usage;
     parsed.action = ParsedCommandLine::Action::Exit;
     parsed.exitCode = 2;
   }

@@ -30,6 +30,7 @@ struct ParsedCommandLine {
   int exitCode = 0;  // with Exit: 0 after --help/--version, 2 after a bad option
   HostOptions options;
   batch::BatchRequest batch;  // command None: the interactive program
+  std::string usage;          // what a usage error prints after its reason
 };
 
 // Parses argv. --help and --version print to standard output; a bad option

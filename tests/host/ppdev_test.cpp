@@ -104,12 +104,13 @@ TEST(Ppdev, DeviceThatCannotBeUsedIsNamedWithTheReason) {
 TEST(Ppdev, MissingDeviceEndsTheBinaryWithCodeTwo) {
   testsupport::WorkArea area;
   const std::string missing = area.path("parport9");
-  const auto run = testsupport::runBinaryRaw(
-      area.root(), {"--headless", "--port", "ppdev:" + missing, "--screenshot", area.path("end.png")});
+  const auto run = testsupport::runBinaryRaw(area.root(), {"--headless", "--port", "ppdev:" + missing, "--screenshot",
+                                                           area.path("end.png"), "--log", area.path("events.log")});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find(missing + ": No such file or directory"), std::string::npos) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_FALSE(area.exists("end.png"));
+  EXPECT_EQ(area.readFile("events.log"), "exit 2\n");
 }
 
 }  // namespace
