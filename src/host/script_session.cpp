@@ -18,8 +18,10 @@ std::optional<std::uint8_t> ScriptSession::nextKey() {
   while (position_ < script_.size() && script_[position_].isShot) {
     const std::string& name = script_[position_].shotName;
     const std::string path = (shotsDir_.empty() ? std::string(".") : shotsDir_) + "/" + name + ".png";
-    if (!writeSurfacePng(surface_, path)) std::fprintf(stderr, "prog93: cannot write screenshot %s\n", path.c_str());
-    log_.write("shot " + name);
+    if (writeSurfacePng(surface_, path))
+      log_.write("shot " + name);
+    else
+      std::fprintf(stderr, "prog93: cannot write screenshot %s\n", path.c_str());
     ++position_;
   }
   if (position_ == script_.size()) return std::nullopt;
