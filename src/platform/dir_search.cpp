@@ -27,6 +27,7 @@ struct DirCloser {
 }  // namespace
 
 DirectorySearch::DirectorySearch(const std::string& directory, std::string_view extension) {
+  if (directory.find('\0') != std::string::npos) return;  // it would name a different directory
   const std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.empty() ? "." : directory.c_str()));
   if (!dir) return;
   const int dirFd = ::dirfd(dir.get());

@@ -12,10 +12,20 @@ namespace platform {
 
 FileContents readWholeFile(const std::string& path) {
   FileContents result;
+  if (path.find('\0') != std::string::npos) {  // it would name a different file
+    result.reason = std::strerror(ENOENT);
+    return result;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    result.status = ReadStatus::OpenFailed;
     result.reason = std::strerror(errno);
+    return result;
+  }
+  // A directory opens on this system but is no file to read.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    result.reason = std::strerror(EISDIR);
     return result;
   }
   char buffer[4096];
@@ -52,7 +62,10 @@ std::string currentDirectory() {
   return buffer.data();
 }
 
-bool changeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+bool changeDirectory(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;  // it would name a different directory
+  return ::chdir(path.c_str()) == 0;
+}
 
 bool isRegularFile(const std::string& path) {
   if (path.find('\0') != std::string::npos) return false;  // it would name a different file

@@ -17,7 +17,8 @@ struct FileContents {
   std::string reason; // the system's reason when it is not
 };
 
-// Reads a whole file into memory.
+// Reads a whole file into memory. A directory, or a path holding a NUL
+// character, fails to open.
 FileContents readWholeFile(const std::string& path);
 
 // The first line of a text: up to its first CR or LF (lines may end in
@@ -27,7 +28,8 @@ std::string firstLine(std::string_view text, std::size_t maxLength);
 // The current directory as an absolute path.
 std::string currentDirectory();
 
-// Makes path the current directory; false when that fails.
+// Makes path the current directory; false when that fails (a path holding a
+// NUL character always does).
 bool changeDirectory(const std::string& path);
 
 // True when path names an ordinary file (not a directory or anything else).

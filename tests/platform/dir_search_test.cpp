@@ -49,6 +49,9 @@ TEST_F(DirectorySearchTest, ListsMatchingOrdinaryFilesInAnyCaseSortedBytewise) {
 
 TEST_F(DirectorySearchTest, EmptyOrMissingDirectoryGivesNoMatch) {
   EXPECT_TRUE(search().empty());
+  touch("a.tvk");
+  // A NUL would cut the name short to this directory.
+  EXPECT_FALSE(platform::DirectorySearch(dir_.string() + std::string("\0/elsewhere/", 12), ".tvk").found());
   fs::remove_all(dir_);
   EXPECT_TRUE(search().empty());
 }

@@ -76,14 +76,46 @@ TEST(Microwire, ShiftOutSendsTheLowBitsMostSignificantFirst) {
   selectChip(0);
   session.port().clear();
   shiftOut(0xFFF6, 3);  // only 110 goes out
-  std::vector<bool> diAtRisingClock;
-  bool clk = false;
-  for (std::uint8_t value : session.port().writes()) {
-    if ((value & 0x02) && !clk) diAtRisingClock.push_back(value & 0x04);
-    clk = value & 0x02;
-  }
-  EXPECT_EQ(diAtRisingClock, (std::vector<bool>{true, true, false}));
-  EXPECT_EQ(platform::portReadData() & 0x04, 0);
+  // Both DI lines cleared first; then per bit DI (for a 1), CLK high, CLK low, DI low.
+  const std::vector<std::uint8_t> expected = {0x01,                    //
+                                              0x05, 0x07, 0x05, 0x01,  // 1
+                                              0x05, 0x07, 0x05, 0x01,  // 1
+                                              0x03, 0x01, 0x01};       // 0
+  EXPECT_EQ(session.port().writes(), expected);
+}
+
+// Every write to the data register but the first of selectChip is a read of
+// it followed by a write that changes at most one line, so the other socket
+// keeps its levels.
+TEST(Microwire, EveryLineChangeIsAReadModifyWrite) {
+  const std::pair<const char*, std::function<void()>> frames[] = {
+      {"read", [] { issueRead(5, 0, false); }}, {"write", [] { issueWrite(5, 0xA5, 0); }},
+      {"erase", [] { issueErase(5); }},         {"ewen", [] { issueEwen(); }},
+      {"ewds", [] { issueEwds(); }},            {"eral", [] { issueEral(); }},
+      {"wral", [] { issueWral(0x5A); }},
+  };
+  for (const std::uint8_t block : {1, 2})
+    for (const auto& [name, frame] : frames) {
+      SimSession session;
+      deviceSettings = {block == 1 ? std::uint8_t{1} : std::uint8_t{4}, block, 2};
+      issueEwen();
+      session.port().clear();
+      frame();
+      const std::vector<testsupport::PortAccess>& accesses = session.port().accesses();
+      int selects = 0;
+      for (std::size_t i = 0; i < accesses.size(); ++i) {
+        if (accesses[i].kind != testsupport::PortAccess::Kind::WriteData) continue;
+        const bool readFirst = i > 0 && accesses[i - 1].kind == testsupport::PortAccess::Kind::ReadData;
+        if (!readFirst) {
+          EXPECT_EQ(accesses[i].value, 0) << name << " block " << int{block} << " write " << i;
+          ++selects;
+          continue;
+        }
+        const std::uint8_t changed = accesses[i - 1].value ^ accesses[i].value;
+        EXPECT_EQ(changed & (changed - 1), 0) << name << " block " << int{block} << " write " << i;
+      }
+      EXPECT_EQ(selects, 1) << name << " block " << int{block};
+    }
 }
 
 TEST(Microwire, ClockPulsesPerFrame) {

@@ -16,10 +16,13 @@ namespace {
 
 const std::vector<std::string> kFailureTone = {"sound 900", "delay 500", "nosound", "exit 1"};
 
+// What stands under the name setpath.ini.
+enum class Setpath { Missing, File, Directory };
+
 struct StartCase {
   const char* what;
-  bool writeSetpath;
-  std::string setpath;  // "@" stands for the work area's data directory
+  Setpath kind;
+  std::string setpath;  // the file's bytes; "@" stands for the work area's data directory
   const char* message;  // nullptr: the program starts
 };
 
@@ -33,25 +36,29 @@ std::string expand(const std::string& text, const WorkArea& area) {
 
 TEST(WorkDirCheck, StartsOnlyWithAUsableDirectory) {
   const StartCase cases[] = {
-      {"no setpath.ini", false, "", "Chybi soubor setpath.ini!"},
-      {"trailing slash", true, "@/\r\n", "Na konci zadane cesty v souboru \"setpath.ini\" nesmi byt lomitko!"},
-      {"missing directory", true, "@/nowhere\r\n", "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
-      {"a file, not a directory", true, "@/../setpath.ini\r\n", "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
-      {"bad first line, good second", true, "@/nowhere\r\n@\r\n", "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
-      {"existing directory", true, "@\r\n", nullptr},
-      {"second line ignored", true, "@\r\n/nowhere/\r\n", nullptr},
-      {"LF line end", true, "@\nrest", nullptr},
-      {"CR line end", true, "@\rrest", nullptr},
-      {"no line end", true, "@", nullptr},
-      {"relative path", true, "data\r\n", nullptr},
-      {"empty line", true, "\r\n", nullptr},
-      {"empty file", true, "", nullptr},
+      {"no setpath.ini", Setpath::Missing, "", "Chybi soubor setpath.ini!"},
+      {"trailing slash", Setpath::File, "@/\r\n", "Na konci zadane cesty v souboru \"setpath.ini\" nesmi byt lomitko!"},
+      {"missing directory", Setpath::File, "@/nowhere\r\n", "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
+      {"a file, not a directory", Setpath::File, "@/../setpath.ini\r\n", "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
+      {"bad first line, good second", Setpath::File, "@/nowhere\r\n@\r\n", "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
+      {"setpath.ini a directory", Setpath::Directory, "", "Chybi soubor setpath.ini!"},
+      {"NUL after a good directory", Setpath::File, std::string("@\0/nowhere\r\n", 12),
+       "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
+      {"existing directory", Setpath::File, "@\r\n", nullptr},
+      {"second line ignored", Setpath::File, "@\r\n/nowhere/\r\n", nullptr},
+      {"LF line end", Setpath::File, "@\nrest", nullptr},
+      {"CR line end", Setpath::File, "@\rrest", nullptr},
+      {"no line end", Setpath::File, "@", nullptr},
+      {"relative path", Setpath::File, "data\r\n", nullptr},
+      {"empty line", Setpath::File, "\r\n", nullptr},
+      {"empty file", Setpath::File, "", nullptr},
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.what);
     WorkArea area;
-    if (c.writeSetpath) area.writeSetpath(expand(c.setpath, area));
-    else std::filesystem::remove(area.path("setpath.ini"));
+    std::filesystem::remove(area.path("setpath.ini"));
+    if (c.kind == Setpath::File) area.writeSetpath(expand(c.setpath, area));
+    if (c.kind == Setpath::Directory) std::filesystem::create_directory(area.path("setpath.ini"));
     const BinaryRun run = runBinary(area, "", {"--trace", area.path("trace.vcd")});
     const VcdDump trace = readVcd(area.readFile("trace.vcd"));
     if (c.message) {
