@@ -50,10 +50,12 @@ void appendToken(std::string_view token, std::vector<ScriptItem>& items) {
   }
   if (name.size() > 1 && name[0] == '#') {
     const std::string digits = name.substr(1);
-    if (digits.size() <= 3 && std::all_of(digits.begin(), digits.end(), ::isdigit)) {
-      const int value = std::stoi(digits);
-      if (value <= 255) {
-        items.push_back(keyItem(static_cast<std::uint8_t>(value)));
+    if (std::all_of(digits.begin(), digits.end(), ::isdigit)) {
+      // Leading zeros are allowed; the value decides.
+      const std::size_t significant = digits.find_first_not_of('0');
+      const std::string value = significant == std::string::npos ? "0" : digits.substr(significant);
+      if (value.size() <= 3 && std::stoi(value) <= 255) {
+        items.push_back(keyItem(static_cast<std::uint8_t>(std::stoi(value))));
         return;
       }
     }

@@ -29,6 +29,7 @@ TEST(KeyScript, TokensGiveTheirBytes) {
       {"<PgUp><PgDn><Home><End><Ins><Del>", {0, 73, 0, 81, 0, 71, 0, 79, 0, 82, 0, 83}},
       {"<F1><F10><F11><F12>", {0, 59, 0, 68, 0, 133, 0, 134}},
       {"<#0><#255><#26>", {0, 255, 26}},
+      {"<#0255><#000><#0000000013>", {255, 0, 13}},
       {"<lt>x>", {'<', 'x', '>'}},
   };
   for (const Case& c : cases) EXPECT_EQ(bytesOf(c.script), c.bytes) << c.script;
@@ -42,6 +43,7 @@ TEST(KeyScript, ShotsStandBetweenKeys) {
 }
 
 TEST(KeyScript, UnknownOrBrokenTokensAreErrors) {
-  for (const char* script : {"<Foo>", "<#256>", "<#>", "<#1a>", "<Enter", "<>", "<shot>"})
+  for (const char* script :
+       {"<Foo>", "<#256>", "<#00256>", "<#99999999999999999999>", "<#>", "<#1a>", "<#-1>", "<Enter", "<>", "<shot>"})
     EXPECT_THROW(parseKeyScript(script), host::KeyScriptError) << script;
 }
