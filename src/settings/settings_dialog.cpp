@@ -1,7 +1,7 @@
 #include "settings/settings_dialog.h"
 
 #include <array>
-#include <string_view>
+#include <string>
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -21,25 +21,25 @@ constexpr int kRowPitch = 20;
 constexpr int kBarHeight = 15;
 constexpr int kTextOffset = 4;  // text top below the bar top
 
+std::string blockText(std::uint8_t block) { return "Pamet v bloku c." + std::to_string(block); }
+std::string modeText(std::uint8_t mode) { return "Rezim " + std::to_string(mode); }
+
 // One row per field of DeviceSettings; Enter steps the field through its
 // values 1..valueCount and back to 1.
 struct SettingsRow {
   std::uint8_t DeviceSettings::*field;
   std::uint8_t valueCount;
-  std::array<std::string_view, kChipTypeCount> texts;  // for the values 1..valueCount
+  std::string (*text)(std::uint8_t value);
   void (*paintStatus)();
 };
 
 constexpr std::array<SettingsRow, 3> kRows = {{
-    {&DeviceSettings::chipType,
-     kChipTypeCount,
-     {"Pamet typu 93C46", "Pamet typu 93C56", "Pamet typu 93C57", "Pamet typu 93C66"},
-     paintStatusType},
-    {&DeviceSettings::block, 2, {"Pamet v bloku c.1", "Pamet v bloku c.2"}, paintStatusBlock},
-    {&DeviceSettings::mode, kModeCount, {"Rezim 1", "Rezim 2"}, paintStatusMode},
+    {&DeviceSettings::chipType, kChipTypeCount, chipTypeText, paintStatusType},
+    {&DeviceSettings::block, 2, blockText, paintStatusBlock},
+    {&DeviceSettings::mode, kModeCount, modeText, paintStatusMode},
 }};
 
-std::string_view rowText(std::size_t row) { return kRows[row].texts[deviceSettings.*kRows[row].field - 1]; }
+std::string rowText(std::size_t row) { return kRows[row].text(deviceSettings.*kRows[row].field); }
 
 int barTop(std::size_t row) { return kFirstBarTop + kRowPitch * static_cast<int>(row); }
 

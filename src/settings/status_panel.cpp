@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/graphics.h"
+#include "programmer/chip_geometry.h"
 #include "settings/device_settings.h"
 
 using namespace platform;
@@ -21,8 +22,6 @@ constexpr StatusField kTypeField{20, 152, 20};
 constexpr StatusField kBlockField{155, 275, 155};
 constexpr StatusField kModeField{275, 500, 275};
 
-constexpr std::array<std::string_view, 4> kTypeTexts = {"Pamet typu 93C46", "Pamet typu 93C56", "Pamet typu 93C57",
-                                                        "Pamet typu 93C66"};
 constexpr std::array<std::string_view, 2> kBlockTexts = {"v bloku cislo 1.", "v bloku cislo 2."};
 constexpr std::array<std::string_view, 2> kModeTexts = {".", "(hexadecimalni rezim)."};
 
@@ -35,7 +34,9 @@ void paintField(const StatusField& field, std::string_view text) {
 
 }  // namespace
 
-void paintStatusType() { paintField(kTypeField, kTypeTexts[deviceSettings.chipType - 1]); }
+std::string chipTypeText(std::uint8_t chipType) { return "Pamet typu " + std::string(chipName(chipType)); }
+
+void paintStatusType() { paintField(kTypeField, chipTypeText(deviceSettings.chipType)); }
 void paintStatusBlock() { paintField(kBlockField, kBlockTexts[deviceSettings.block - 1]); }
 void paintStatusMode() { paintField(kModeField, kModeTexts[deviceSettings.mode - 1]); }
 

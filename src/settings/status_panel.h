@@ -3,6 +3,12 @@
 // light grey and drawing colour black.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+// "Pamet typu " and the chip's name, as the panel and the settings dialog show it.
+std::string chipTypeText(std::uint8_t chipType);
+
 void paintStatusType();
 void paintStatusBlock();
 void paintStatusMode();
