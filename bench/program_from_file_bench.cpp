@@ -9,10 +9,10 @@
 #include <string>
 
 #include "bench/sim_rig.h"
-#include "image/memory_image.h"
+#include "datafile/memory_image.h"
 #include "image/read_file.h"
 #include "programmer/chip_geometry.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 #include "support/in_process_tools.h"
 
 namespace {

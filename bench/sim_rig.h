@@ -16,8 +16,8 @@
 #include "platform/host.h"
 #include "platform/speaker.h"
 #include "programmer/chip_geometry.h"
-#include "settings/device_settings.h"
-#include "sim/adapter.h"
+#include "programmer/device_settings.h"
+#include "ports/sim/adapter.h"
 
 namespace bench {
 
@@ -68,7 +68,7 @@ class SimRig {
   }
   sim::AdapterConfig config(std::uint8_t chipType, std::uint32_t writeMicros) const {
     sim::AdapterConfig config;
-    config.sockets[0].chipType = chipType;
+    config.sockets[0].model = sim::chipModelOfName(chipName(chipType));
     config.writeMicros = writeMicros;
     config.dir = dir_.string();
     return config;

@@ -10,12 +10,12 @@
 #include "console/console.h"
 #include "console/secondary_block.h"
 #include "host/options.h"
-#include "host/port_backend.h"
+#include "ports/port_backend.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ struct Rig {
     options.headless = true;
     options.simDir = directory.string();
     options.simWriteMicros = 0;
-    backend = std::make_unique<host::PortBackend>(options, clock);
+    backend = std::make_unique<ports::PortBackend>(options, clock);
     platform::installHost({&keys, &keys, &keys, &clock, &backend->port()});
   }
   ~Rig() {
@@ -70,7 +70,7 @@ struct Rig {
   std::filesystem::path directory;
   platform::SteadyClock clock;
   FuzzKeys keys;
-  std::unique_ptr<host::PortBackend> backend;
+  std::unique_ptr<ports::PortBackend> backend;
 };
 
 }  // namespace

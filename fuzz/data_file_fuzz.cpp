@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "image/memory_image.h"
+#include "datafile/memory_image.h"
 
 namespace {
 

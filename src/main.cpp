@@ -13,7 +13,7 @@
 #include "host/headless/headless_host.h"
 #include "host/key_script.h"
 #include "host/options.h"
-#include "host/port_backend.h"
+#include "ports/port_backend.h"
 #include "host/script_session.h"
 #include "host/window/window_host.h"
 #include "platform/graphics.h"
@@ -48,6 +48,7 @@ std::optional<std::string> readScriptText(const std::string& path) {
 void leavePortSafe(platform::ParallelPort& port) {
   const std::uint8_t data = port.readData();
   if (data & 0x11) port.writeData(data & 0xEE);
+  port.flush();
 }
 
 // A batch subcommand: its files are checked before the port is opened, then
@@ -63,11 +64,11 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
   }
 
   platform::SteadyClock clock;
-  std::unique_ptr<host::PortBackend> portBackend;
+  std::unique_ptr<ports::PortBackend> portBackend;
   if (batch::usesChip(parsed.batch.command)) {
     try {
-      portBackend = std::make_unique<host::PortBackend>(parsed.options, clock);
-    } catch (const host::PortOpenError& error) {
+      portBackend = std::make_unique<ports::PortBackend>(parsed.options, clock);
+    } catch (const ports::PortOpenError& error) {
       return usageFailure(error.what());
     }
   }
@@ -106,10 +107,10 @@ int main(int argc, char** argv) {
     return usageFailure("cannot create event log " + options.logFile);
 
   platform::SteadyClock clock;
-  std::unique_ptr<host::PortBackend> portBackend;
+  std::unique_ptr<ports::PortBackend> portBackend;
   try {
-    portBackend = std::make_unique<host::PortBackend>(options, clock);
-  } catch (const host::PortOpenError& error) {
+    portBackend = std::make_unique<ports::PortBackend>(options, clock);
+  } catch (const ports::PortOpenError& error) {
     log.write("exit " + std::to_string(platform::exit_code::kFatal));
     return usageFailure(error.what());
   }

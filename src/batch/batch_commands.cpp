@@ -7,7 +7,7 @@
 #include "batch/progress_bar.h"
 #include "platform/clock.h"
 #include "programmer/chip_geometry.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 
 namespace batch {
 

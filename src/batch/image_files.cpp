@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "image/memory_image.h"
+#include "datafile/memory_image.h"
 #include "platform/files.h"
 #include "programmer/chip_geometry.h"
 

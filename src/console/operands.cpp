@@ -1,7 +1,7 @@
 #include "console/operands.h"
 
 #include "programmer/chip_geometry.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 
 std::array<std::uint8_t, kLinePositions + 1> lineBuffer{};
 

@@ -5,11 +5,11 @@
 #include "console/command_syntax.h"
 #include "console/console_state.h"
 #include "console/operands.h"
-#include "image/memory_image.h"
+#include "datafile/memory_image.h"
 #include "platform/text.h"
 #include "programmer/chip_geometry.h"
 #include "programmer/instructions.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 
 std::uint8_t secondaryType = kNoSecondary;
 std::uint8_t secondaryBlock = kNoSecondary;

@@ -8,7 +8,7 @@
 
 #include "convert/binary_digits.h"
 #include "convert/converter_screen.h"
-#include "convert/hex_digits.h"
+#include "platform/hex_digits.h"
 #include "platform/text.h"
 
 namespace {

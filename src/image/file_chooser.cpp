@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "image/work_dir.h"
+#include "datafile/work_dir.h"
 #include "platform/dir_search.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"

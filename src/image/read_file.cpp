@@ -7,9 +7,9 @@
 
 #include "console/operands.h"
 #include "image/file_chooser.h"
-#include "image/memory_image.h"
+#include "datafile/memory_image.h"
 #include "image/viewer.h"
-#include "image/work_dir.h"
+#include "datafile/work_dir.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -17,7 +17,7 @@
 #include "platform/speaker.h"
 #include "programmer/chip_geometry.h"
 #include "programmer/instructions.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 #include "settings/status_panel.h"
 
 namespace {

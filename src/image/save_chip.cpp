@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "image/memory_image.h"
-#include "image/work_dir.h"
+#include "datafile/memory_image.h"
+#include "datafile/work_dir.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "programmer/instructions.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 
 using namespace platform;
 

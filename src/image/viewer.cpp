@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "convert/hex_digits.h"
-#include "image/memory_image.h"
+#include "platform/hex_digits.h"
+#include "datafile/memory_image.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "programmer/chip_geometry.h"

@@ -1,8 +1,14 @@
-// The parallel port: its data register (eight output lines, readable back)
-// and its status register (input lines).
+// The programmer's port: eight output lines written and read back as a data
+// register, and input lines read as a status register.
+//
+// A back-end may hold writes back and send them in one transfer (a USB
+// device pays a round trip per answer it gives). The accesses still take
+// effect on the lines in the order they were made: held-back writes go out
+// before any status read, at flush(), and when the back-end is destroyed.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -11,14 +17,34 @@ class ParallelPort {
   virtual ~ParallelPort() = default;
   // Sets the eight data lines to the bits of value.
   virtual void writeData(std::uint8_t value) = 0;
-  // The levels last written to the data lines.
+  // The levels last written to the data lines; never waits for the device.
   virtual std::uint8_t readData() = 0;
-  // The status register; bit 5 and bit 4 carry the two sockets' DO lines.
+  // The status register now: sends what is held back and waits for the
+  // answer. Bit 5 and bit 4 carry the two sockets' DO lines.
   virtual std::uint8_t readStatus() = 0;
+
+  // A status read whose value is needed only later: it takes its place in
+  // the sequence of accesses now, and collectSamples delivers its value.
+  virtual void sampleStatus() { samples_.push_back(readStatus()); }
+  // Sends what is held back, then appends to out the values of the status
+  // reads sampled since the last call, in the order they were sampled.
+  virtual void collectSamples(std::vector<std::uint8_t>& out) {
+    out.insert(out.end(), samples_.begin(), samples_.end());
+    samples_.clear();
+  }
+  // Sends what is held back, so that the lines show every write made so far
+  // (before a wait, and at the end of every instruction frame).
+  virtual void flush() {}
+
+ private:
+  std::vector<std::uint8_t> samples_;
 };
 
 void portWriteData(std::uint8_t value);
 std::uint8_t portReadData();
 std::uint8_t portReadStatus();
+void portSampleStatus();
+void portCollectSamples(std::vector<std::uint8_t>& out);
+void portFlush();
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 
 namespace {
 

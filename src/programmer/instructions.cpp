@@ -1,6 +1,6 @@
 #include "programmer/instructions.h"
 
-#include "convert/hex_digits.h"
+#include "platform/hex_digits.h"
 #include "programmer/chip_geometry.h"
 #include "programmer/microwire.h"
 

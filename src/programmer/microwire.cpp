@@ -1,9 +1,11 @@
 #include "programmer/microwire.h"
 
+#include <vector>
+
 #include "platform/clock.h"
 #include "platform/port.h"
 #include "platform/speaker.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 
 namespace {
 
@@ -11,6 +13,7 @@ const std::uint8_t kBothDi = kSocketLines[0].di | kSocketLines[1].di;
 const std::uint8_t kBothCs = kSocketLines[0].cs | kSocketLines[1].cs;
 constexpr int kSettleMillis = 500;
 std::uint64_t readyTimeouts = 0;
+std::vector<std::uint8_t> sampledStatus;  // kept between words, so a read allocates nothing
 
 const SocketLines& currentLines() { return kSocketLines[deviceSettings.block - 1]; }
 
@@ -32,7 +35,10 @@ void selectChip(std::uint8_t settle) {
   else
     clearLines(lines.org);
   setLines(lines.cs);
-  if (settle == 1) platform::delay(kSettleMillis);
+  if (settle == 1) {
+    platform::portFlush();
+    platform::delay(kSettleMillis);
+  }
 }
 
 void clockPulse() {
@@ -51,12 +57,19 @@ void shiftOut(std::uint16_t value, int count) {
   }
 }
 
+// The samples are collected once the whole word is clocked, so a back-end
+// that batches can send a word's frame in one transfer.
 std::uint16_t shiftIn(int count) {
-  std::uint16_t result = 0;
-  for (int bit = count - 1; bit >= 0; --bit) {
+  for (int bit = 0; bit < count; ++bit) {
     clockPulse();
-    if (dataOutHigh()) result = static_cast<std::uint16_t>(result | (1u << bit));
+    platform::portSampleStatus();
   }
+  sampledStatus.clear();
+  platform::portCollectSamples(sampledStatus);
+  const std::uint8_t doStatus = currentLines().doStatus;
+  std::uint16_t result = 0;
+  for (const std::uint8_t status : sampledStatus)
+    result = static_cast<std::uint16_t>(result << 1 | ((status & doStatus) != 0));
   return result;
 }
 
@@ -77,4 +90,7 @@ void waitReady() {
 
 std::uint64_t readyTimeoutCount() { return readyTimeouts; }
 
-void deselectChip() { clearLines(kBothCs); }
+void deselectChip() {
+  clearLines(kBothCs);
+  platform::portFlush();
+}

@@ -6,7 +6,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "programmer/chip_geometry.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 #include "settings/status_panel.h"
 
 using namespace platform;

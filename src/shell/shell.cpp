@@ -1,13 +1,13 @@
 #include "shell/shell.h"
 
 #include "console/secondary_block.h"
-#include "image/work_dir.h"
+#include "datafile/work_dir.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/port.h"
 #include "platform/program_exit.h"
 #include "programmer/microwire.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 #include "settings/status_panel.h"
 #include "shell/main_menu.h"
 

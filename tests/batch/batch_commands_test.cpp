@@ -6,7 +6,7 @@
 
 #include "programmer/chip_geometry.h"
 #include "programmer/instructions.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 #include "support/program_run.h"
 #include "support/sim_session.h"
 

@@ -8,7 +8,7 @@
 #include "console/console_state.h"
 #include "console/operands.h"
 #include "platform/keyboard.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "console/console.h"
 #include "console/secondary_block.h"
-#include "host/port_backend.h"
+#include "ports/port_backend.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"
 #include "support/sim_session.h"
@@ -72,7 +72,7 @@ class ConsoleSession {
     platform::SteadyClock clock;
     host::HostOptions options = testsupport::simOptions(chips_, area_.simDir());
     options.simWriteMicros = kShortWriteMicros;
-    host::PortBackend backend(options, clock);
+    ports::PortBackend backend(options, clock);
     ConsoleRun result;
     const testsupport::InProcessRun run = testsupport::runInProcess(area_, keys, backend.port(), [&] {
       platform::screen().clear();

@@ -4,7 +4,7 @@
 #include "console/console_state.h"
 #include "console/secondary_block.h"
 #include "console_session.h"
-#include "image/memory_image.h"
+#include "datafile/memory_image.h"
 #include "programmer/chip_geometry.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "sim/adapter.h"
+#include "ports/sim/adapter.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"
 

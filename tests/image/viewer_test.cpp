@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "image/memory_image.h"
+#include "datafile/memory_image.h"
 #include "platform/graphics.h"
 #include "programmer/chip_geometry.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 #include "support/in_process_tools.h"
 #include "support/screen_assert.h"
 #include "support/sim_session.h"

@@ -7,7 +7,7 @@
 
 #include "programmer/chip_geometry.h"
 #include "programmer/instructions.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 #include "support/sim_session.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/port.h"
 #include "programmer/instructions.h"
 #include "programmer/microwire.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 #include "support/sim_session.h"
 
 namespace {

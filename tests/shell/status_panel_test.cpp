@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 #include "support/screen_assert.h"
 
 using namespace testsupport;

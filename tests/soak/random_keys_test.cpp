@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "host/options.h"
-#include "host/port_backend.h"
+#include "ports/port_backend.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 #include "shell/shell.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"
@@ -199,7 +199,7 @@ TEST_P(RandomKeys, EveryScreenComesBackToTheMainMenuIntact) {
   options.simDir = area.simDir();
   options.simWriteMicros = 20;
   platform::SteadyClock clock;
-  host::PortBackend backend(options, clock);
+  ports::PortBackend backend(options, clock);
   SoakHost soak(GetParam(), 120);
   const platform::Host saved = platform::installedHost();
   platform::installHost({&soak, &soak, &soak, &clock, &backend.port()});

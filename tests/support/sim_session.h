@@ -13,12 +13,12 @@
 #include "host/headless/headless_host.h"
 #include "host/key_script.h"
 #include "host/options.h"
-#include "host/port_backend.h"
+#include "ports/port_backend.h"
 #include "host/script_session.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 #include "support/port_recorder.h"
 #include "support/program_run.h"
 
@@ -75,7 +75,7 @@ class SimSession {
   host::ScriptSession session_;
   host::HeadlessHost headless_;
   platform::SteadyClock clock_;
-  host::PortBackend backend_;
+  ports::PortBackend backend_;
   PortRecorder recorder_;
   platform::Host previous_;
 };

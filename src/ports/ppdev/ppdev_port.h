@@ -6,7 +6,7 @@
 
 #include "platform/port.h"
 
-namespace host {
+namespace ports {
 
 class PpdevPort final : public platform::ParallelPort {
  public:
@@ -32,4 +32,4 @@ class PpdevPort final : public platform::ParallelPort {
   bool failed_ = false;
 };
 
-}  // namespace host
+}  // namespace ports

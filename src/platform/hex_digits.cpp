@@ -1,4 +1,4 @@
-#include "convert/hex_digits.h"
+#include "platform/hex_digits.h"
 
 std::array<char, 7> hexDigitTable{};
 std::int32_t hexDigitCount = 0;

@@ -4,13 +4,13 @@
 
 #include <linux/parport.h>
 
-#include "host/port_backend.h"
-#include "host/ppdev/ppdev_port.h"
+#include "ports/port_backend.h"
+#include "ports/ppdev/ppdev_port.h"
 #include "platform/clock.h"
 #include "platform/program_exit.h"
 #include "programmer/instructions.h"
-#include "settings/device_settings.h"
-#include "sim/adapter.h"
+#include "programmer/device_settings.h"
+#include "ports/sim/adapter.h"
 #include "support/fake_ppdev.h"
 #include "support/program_run.h"
 #include "support/sim_session.h"
@@ -27,7 +27,7 @@ TEST(Ppdev, ClaimsExclusivelyInCompatibilityModeAndReleasesAtTheEnd) {
   sim::Adapter emptyAdapter;
   FakePpdev device(emptyAdapter);
   {
-    host::PpdevPort port(FakePpdev::kDevice);
+    ports::PpdevPort port(FakePpdev::kDevice);
     EXPECT_EQ(device.calls(), (Calls{"open", "PPEXCL", "PPCLAIM", kCompat}));
     port.writeData(0x5A);
     EXPECT_EQ(port.readData(), 0x5A);
@@ -39,7 +39,7 @@ TEST(Ppdev, ClaimsExclusivelyInCompatibilityModeAndReleasesAtTheEnd) {
 TEST(Ppdev, SessionReadsBackWhatItWrote) {
   testsupport::WorkArea area;
   platform::SteadyClock clock;
-  sim::Adapter adapter(host::simConfig(testsupport::simOptions("93C46,93C66", area.simDir())), clock);
+  sim::Adapter adapter(ports::simConfig(testsupport::simOptions("93C46,93C66", area.simDir())), clock);
   FakePpdev device(adapter);
   host::HostOptions options = testsupport::simOptions();
   options.port = std::string("ppdev:") + FakePpdev::kDevice;
@@ -60,7 +60,7 @@ TEST(Ppdev, SessionReadsBackWhatItWrote) {
 TEST(Ppdev, PortThatStopsAnsweringIsTheFatalStop) {
   sim::Adapter emptyAdapter;
   FakePpdev device(emptyAdapter);
-  host::PpdevPort port(FakePpdev::kDevice);
+  ports::PpdevPort port(FakePpdev::kDevice);
   device.failAfter(3);
   port.writeData(1);
   port.readData();
@@ -90,9 +90,9 @@ TEST(Ppdev, DeviceThatCannotBeUsedIsNamedWithTheReason) {
   };
   for (const OpenFailureCase& c : cases) {
     try {
-      host::PpdevPort port(c.device);
+      ports::PpdevPort port(c.device);
       ADD_FAILURE() << c.device << " opened";
-    } catch (const host::PortOpenError& error) {
+    } catch (const ports::PortOpenError& error) {
       const std::string message = error.what();
       EXPECT_NE(message.find(c.device), std::string::npos) << message;
       EXPECT_NE(message.find(c.reason), std::string::npos) << message;

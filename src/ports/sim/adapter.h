@@ -1,6 +1,6 @@
 // The simulated programmer adapter: a data-register latch, a status register
 // whose undriven lines read 1 (pull-ups), and a 93Cxx chip model in each
-// occupied socket, wired as the program's line map says.
+// occupied socket, wired as the adapter's own wiring table says.
 #pragma once
 
 #include <array>
@@ -10,13 +10,14 @@
 
 #include "platform/clock.h"
 #include "platform/port.h"
-#include "sim/chip93cxx.h"
-#include "sim/chip_store.h"
+#include "ports/sim/chip93cxx.h"
+#include "ports/sim/chip_store.h"
+#include "ports/sim/datasheet.h"
 
 namespace sim {
 
 struct SocketConfig {
-  std::uint8_t chipType = 0;  // 1..4 as chipGeometry counts them; 0 = empty socket
+  const ChipModel* model = nullptr;  // nullptr: an empty socket
   bool stuckBusy = false;     // never shows ready after a programming instruction
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/memory_image.h"
+#include "datafile/memory_image.h"
 #include "programmer/chip_geometry.h"
 #include "support/in_process_tools.h"
 #include "support/program_run.h"

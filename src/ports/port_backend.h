@@ -3,28 +3,22 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
-
 #include "host/options.h"
 #include "platform/clock.h"
 #include "platform/port.h"
-#include "sim/adapter.h"
+#include "ports/port_open_error.h"
+#include "ports/sim/adapter.h"
 
-namespace host {
-
-// The port cannot be opened; what() is the one-line reason.
-struct PortOpenError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+namespace ports {
 
 // The simulated adapter's set-up from --sim-chips, --sim-fault, --sim-write-us
 // and --sim-dir (the directory created when missing).
-sim::AdapterConfig simConfig(const HostOptions& options);
+sim::AdapterConfig simConfig(const host::HostOptions& options);
 
 class PortBackend {
  public:
   // Opens the port of --port and the file of --trace; throws PortOpenError.
-  PortBackend(const HostOptions& options, platform::Clock& clock);
+  PortBackend(const host::HostOptions& options, platform::Clock& clock);
   ~PortBackend();
 
   platform::ParallelPort& port() { return trace_ ? *trace_ : *port_; }
@@ -34,4 +28,4 @@ class PortBackend {
   std::unique_ptr<platform::ParallelPort> trace_;  // around port_ with --trace
 };
 
-}  // namespace host
+}  // namespace ports

@@ -1,5 +1,5 @@
 // The start-up check of setpath.ini, run as the real program, and loadWorkDir.
-#include "image/work_dir.h"
+#include "datafile/work_dir.h"
 
 #include <gtest/gtest.h>
 

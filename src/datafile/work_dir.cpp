@@ -1,4 +1,4 @@
-#include "image/work_dir.h"
+#include "datafile/work_dir.h"
 
 #include "platform/console_text.h"
 #include "platform/files.h"

@@ -1,4 +1,4 @@
-#include "sim/chip_store.h"
+#include "ports/sim/chip_store.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/chip93cxx.h"
+#include "ports/sim/chip93cxx.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ constexpr std::uint32_t kWriteMicros = 3000;
 struct Chip46 {
   ManualClock clock;
   std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(128, 0xFF);
-  sim::Chip93Cxx chip{1, memory, kWriteMicros, false, clock};
+  sim::Chip93Cxx chip{*sim::chipModelOfName("93C46"), memory, kWriteMicros, false, clock};
   Lines lines{chip};
 
   void instruction(std::string_view bits) {
@@ -163,7 +163,7 @@ TEST(ChipModel, OrgIsTakenWhenChipSelectRises) {
 TEST(ChipModel, The93C56IgnoresItsTopAddressBit) {
   ManualClock clock;
   std::vector<std::uint8_t> memory(256, 0xFF);
-  sim::Chip93Cxx chip(2, memory, kWriteMicros, false, clock);
+  sim::Chip93Cxx chip(*sim::chipModelOfName("93C56"), memory, kWriteMicros, false, clock);
   Lines lines(chip);
   memory[5] = 0x77;
   lines.select();
@@ -174,7 +174,7 @@ TEST(ChipModel, The93C56IgnoresItsTopAddressBit) {
 TEST(ChipModel, StuckBusyNeverShowsReady) {
   ManualClock clock;
   std::vector<std::uint8_t> memory(128, 0xFF);
-  sim::Chip93Cxx chip(1, memory, kWriteMicros, true, clock);
+  sim::Chip93Cxx chip(*sim::chipModelOfName("93C46"), memory, kWriteMicros, true, clock);
   Lines lines(chip);
   lines.select();
   lines.send(kEwen);

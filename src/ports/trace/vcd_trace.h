@@ -10,11 +10,11 @@
 
 #include "platform/port.h"
 
-namespace sim {
+namespace ports {
 
 class VcdTrace final : public platform::ParallelPort {
  public:
-  // Creates the file at path; throws SetupError when it cannot.
+  // Creates the file at path; throws PortOpenError when it cannot.
   VcdTrace(platform::ParallelPort& inner, const std::string& path);
   ~VcdTrace() override;
   VcdTrace(const VcdTrace&) = delete;
@@ -23,6 +23,7 @@ class VcdTrace final : public platform::ParallelPort {
   void writeData(std::uint8_t value) override;
   std::uint8_t readData() override;
   std::uint8_t readStatus() override;
+  void flush() override;
 
  private:
   static constexpr std::size_t kWires = 10;  // cs1 clk1 di1 org1 do1 cs2 clk2 di2 org2 do2
@@ -37,4 +38,4 @@ class VcdTrace final : public platform::ParallelPort {
   std::array<char, kWires> levels_;       // '0', '1' or 'x' (not yet seen)
 };
 
-}  // namespace sim
+}  // namespace ports

@@ -1,4 +1,4 @@
-#include "convert/hex_digits.h"
+#include "platform/hex_digits.h"
 
 #include <gtest/gtest.h>
 

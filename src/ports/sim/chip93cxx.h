@@ -9,7 +9,7 @@
 #include <span>
 
 #include "platform/clock.h"
-#include "programmer/chip_geometry.h"
+#include "ports/sim/datasheet.h"
 
 namespace sim {
 
@@ -20,16 +20,13 @@ struct ChipInputs {
   bool org = false;  // high = 16-bit words
 };
 
-// Bytes a chip of chipType 1..4 holds.
-std::size_t chipBytes(std::uint8_t chipType);
-
 class Chip93Cxx {
  public:
-  // memory: chipBytes(chipType) bytes in 8-bit address order (a 16-bit word n
+  // memory: model.bytes bytes in 8-bit address order (a 16-bit word n
   // is bytes 2n, its high half, and 2n + 1), kept by the caller. WRITE and
   // ERASE take writeMicros on clock, ERAL and WRAL twice that. A stuckBusy
   // chip never shows ready after a programming instruction.
-  Chip93Cxx(std::uint8_t chipType, std::span<std::uint8_t> memory, std::uint32_t writeMicros, bool stuckBusy,
+  Chip93Cxx(const ChipModel& model, std::span<std::uint8_t> memory, std::uint32_t writeMicros, bool stuckBusy,
             platform::Clock& clock);
 
   // The levels of the input lines after one data-register write.
@@ -54,14 +51,14 @@ class Chip93Cxx {
   std::uint16_t wordAt(std::uint16_t address) const;
   void storeWord(std::uint16_t address, std::uint16_t word);
 
-  const std::uint8_t chipType_;
+  const ChipModel& model_;
   const std::span<std::uint8_t> memory_;
   const std::uint32_t writeMicros_;
   const bool stuckBusy_;
   platform::Clock& clock_;
 
   ChipInputs lines_;
-  const ChipGeometry* geometry_;  // for the organisation taken when CS rose
+  const OrgShape* shape_;  // the organisation taken when CS rose
   Phase phase_ = Phase::AwaitStart;
   int bitsLeft_ = 0;
   std::uint16_t opcode_ = 0;

@@ -1,12 +1,12 @@
-#include "sim/vcd_trace.h"
+#include "ports/trace/vcd_trace.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "programmer/microwire.h"
-#include "sim/chip_store.h"
+#include "ports/adapter_wiring.h"
+#include "ports/port_open_error.h"
 
-namespace sim {
+namespace ports {
 
 namespace {
 
@@ -20,7 +20,7 @@ char wireCode(std::size_t wire) { return static_cast<char>('!' + wire); }
 
 VcdTrace::VcdTrace(platform::ParallelPort& inner, const std::string& path)
     : inner_(inner), file_(std::fopen(path.c_str(), "w")) {
-  if (!file_) throw SetupError("cannot create trace file " + path + ": " + std::strerror(errno));
+  if (!file_) throw PortOpenError("cannot create trace file " + path + ": " + std::strerror(errno));
   levels_.fill('x');
   std::fputs("$version prog93 port trace $end\n$timescale 1us $end\n$scope module adapter $end\n", file_);
   for (std::size_t wire = 0; wire < kWires; ++wire)
@@ -53,7 +53,7 @@ void VcdTrace::show(std::size_t wire, bool level) {
 void VcdTrace::writeData(std::uint8_t value) {
   nextStep();
   for (std::size_t socket = 0; socket < 2; ++socket) {
-    const SocketLines& lines = kSocketLines[socket];
+    const AdapterSocketWiring& lines = kAdapterWiring[socket];
     const std::size_t first = socket * kWiresPerSocket;
     show(first + 0, value & lines.cs);
     show(first + 1, value & lines.clk);
@@ -72,8 +72,10 @@ std::uint8_t VcdTrace::readStatus() {
   nextStep();
   const std::uint8_t status = inner_.readStatus();
   for (std::size_t socket = 0; socket < 2; ++socket)
-    show(socket * kWiresPerSocket + kDoWire, status & kSocketLines[socket].doStatus);
+    show(socket * kWiresPerSocket + kDoWire, status & kAdapterWiring[socket].doStatus);
   return status;
 }
 
-}  // namespace sim
+void VcdTrace::flush() { inner_.flush(); }
+
+}  // namespace ports

@@ -1,17 +1,17 @@
-#include "sim/adapter.h"
+#include "ports/sim/adapter.h"
 
-#include "programmer/microwire.h"
+#include "ports/adapter_wiring.h"
 
 namespace sim {
 
 Adapter::Socket::Socket(const std::string& path, const SocketConfig& config, std::uint32_t writeMicros,
                         platform::Clock& clock)
-    : store(path, chipBytes(config.chipType)),
-      chip(config.chipType, store.bytes(), writeMicros, config.stuckBusy, clock) {}
+    : store(path, config.model->bytes),
+      chip(*config.model, store.bytes(), writeMicros, config.stuckBusy, clock) {}
 
 Adapter::Adapter(const AdapterConfig& config, platform::Clock& clock) {
   for (std::size_t i = 0; i < sockets_.size(); ++i) {
-    if (config.sockets[i].chipType == 0) continue;
+    if (!config.sockets[i].model) continue;
     const std::string path = config.dir + "/socket" + std::to_string(i + 1) + ".bin";
     sockets_[i] = std::make_unique<Socket>(path, config.sockets[i], config.writeMicros, clock);
   }
@@ -21,7 +21,7 @@ void Adapter::writeData(std::uint8_t value) {
   data_ = value;
   for (std::size_t i = 0; i < sockets_.size(); ++i) {
     if (!sockets_[i]) continue;
-    const SocketLines& lines = kSocketLines[i];
+    const ports::AdapterSocketWiring& lines = ports::kAdapterWiring[i];
     sockets_[i]->chip.applyInputs({(value & lines.cs) != 0, (value & lines.clk) != 0, (value & lines.di) != 0,
                                    (value & lines.org) != 0});
   }
@@ -32,7 +32,7 @@ std::uint8_t Adapter::readStatus() {
   for (std::size_t i = 0; i < sockets_.size(); ++i) {
     if (!sockets_[i]) continue;
     const std::optional<bool> level = sockets_[i]->chip.dataOut();
-    if (level && !*level) status = static_cast<std::uint8_t>(status & ~kSocketLines[i].doStatus);
+    if (level && !*level) status = static_cast<std::uint8_t>(status & ~ports::kAdapterWiring[i].doStatus);
   }
   return status;
 }

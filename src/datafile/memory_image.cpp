@@ -1,6 +1,6 @@
-#include "image/memory_image.h"
+#include "datafile/memory_image.h"
 
-#include "image/work_dir.h"
+#include "datafile/work_dir.h"
 #include "platform/file_write.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"

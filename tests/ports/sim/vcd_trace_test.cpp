@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "programmer/instructions.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 #include "support/program_run.h"
 #include "support/sim_session.h"
 #include "support/vcd_reader.h"

@@ -1,15 +1,14 @@
-#include "host/port_backend.h"
+#include "ports/port_backend.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
-#include "host/ppdev/ppdev_port.h"
-#include "programmer/chip_geometry.h"
-#include "sim/vcd_trace.h"
+#include "ports/ppdev/ppdev_port.h"
+#include "ports/trace/vcd_trace.h"
 
-namespace host {
+namespace ports {
 
 namespace {
 
@@ -22,11 +21,11 @@ std::string defaultSimDir() {
 
 }  // namespace
 
-sim::AdapterConfig simConfig(const HostOptions& options) {
+sim::AdapterConfig simConfig(const host::HostOptions& options) {
   sim::AdapterConfig config;
   const std::size_t comma = options.simChips.find(',');
-  config.sockets[0].chipType = chipTypeOfName(options.simChips.substr(0, comma));
-  config.sockets[1].chipType = chipTypeOfName(options.simChips.substr(comma + 1));
+  config.sockets[0].model = sim::chipModelOfName(options.simChips.substr(0, comma));
+  config.sockets[1].model = sim::chipModelOfName(options.simChips.substr(comma + 1));
   for (const std::string& fault : options.simFaults) config.sockets[fault[0] == '2' ? 1 : 0].stuckBusy = true;
   config.writeMicros = options.simWriteMicros;
   config.dir = options.simDir.empty() ? defaultSimDir() : options.simDir;
@@ -36,14 +35,14 @@ sim::AdapterConfig simConfig(const HostOptions& options) {
   return config;
 }
 
-PortBackend::PortBackend(const HostOptions& options, platform::Clock& clock) {
+PortBackend::PortBackend(const host::HostOptions& options, platform::Clock& clock) {
   constexpr std::string_view kPpdev = "ppdev:";
   try {
     if (options.port.starts_with(kPpdev))
       port_ = std::make_unique<PpdevPort>(options.port.substr(kPpdev.size()));
     else
       port_ = std::make_unique<sim::Adapter>(simConfig(options), clock);
-    if (!options.traceFile.empty()) trace_ = std::make_unique<sim::VcdTrace>(*port_, options.traceFile);
+    if (!options.traceFile.empty()) trace_ = std::make_unique<ports::VcdTrace>(*port_, options.traceFile);
   } catch (const sim::SetupError& error) {
     throw PortOpenError(error.what());
   }
@@ -51,4 +50,4 @@ PortBackend::PortBackend(const HostOptions& options, platform::Clock& clock) {
 
 PortBackend::~PortBackend() = default;
 
-}  // namespace host
+}  // namespace ports

@@ -1,4 +1,4 @@
-#include "host/ppdev/ppdev_port.h"
+#include "ports/ppdev/ppdev_port.h"
 
 #include <fcntl.h>
 #include <linux/parport.h>
@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/port_backend.h"
+#include "ports/port_open_error.h"
 #include "platform/program_exit.h"
 
-namespace host {
+namespace ports {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::uint8_t PpdevPort::readStatus() {
   return value;
 }
 
-}  // namespace host
+}  // namespace ports

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "programmer/instructions.h"
-#include "settings/device_settings.h"
+#include "programmer/device_settings.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"
 #include "support/sim_session.h"

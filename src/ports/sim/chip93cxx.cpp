@@ -1,4 +1,4 @@
-#include "sim/chip93cxx.h"
+#include "ports/sim/chip93cxx.h"
 
 #include <algorithm>
 
@@ -19,16 +19,14 @@ constexpr std::uint16_t kFixedWriteEnable = 0b11;
 
 }  // namespace
 
-std::size_t chipBytes(std::uint8_t chipType) { return chipGeometry(chipType, 1).lastAddress + 1u; }
-
-Chip93Cxx::Chip93Cxx(std::uint8_t chipType, std::span<std::uint8_t> memory, std::uint32_t writeMicros,
+Chip93Cxx::Chip93Cxx(const ChipModel& model, std::span<std::uint8_t> memory, std::uint32_t writeMicros,
                      bool stuckBusy, platform::Clock& clock)
-    : chipType_(chipType),
+    : model_(model),
       memory_(memory),
       writeMicros_(writeMicros),
       stuckBusy_(stuckBusy),
       clock_(clock),
-      geometry_(&chipGeometry(chipType, 1)) {}
+      shape_(&model.x8) {}
 
 void Chip93Cxx::applyInputs(ChipInputs inputs) {
   const ChipInputs before = lines_;
@@ -46,7 +44,7 @@ std::optional<bool> Chip93Cxx::dataOut() {
 }
 
 void Chip93Cxx::chipSelected(bool org) {
-  geometry_ = &chipGeometry(chipType_, org ? 2 : 1);
+  shape_ = org ? &model_.x16 : &model_.x8;
   phase_ = Phase::AwaitStart;
   programming_ = Programming::None;
   showStatus_ = cycleStarted_;
@@ -75,7 +73,7 @@ void Chip93Cxx::clockRose(bool di) {
       opcode_ = static_cast<std::uint16_t>(opcode_ << 1 | di);
       if (--bitsLeft_ == 0) {
         phase_ = Phase::Address;
-        bitsLeft_ = geometry_->addressBits;
+        bitsLeft_ = shape_->addressBits;
         field_ = 0;
       }
       return;
@@ -91,7 +89,7 @@ void Chip93Cxx::clockRose(bool di) {
       // After the last bit of a word the next word follows (sequential read).
       if (readBit_ == 0) {
         readAddress_ = static_cast<std::uint16_t>(readAddress_ + 1);
-        readBit_ = geometry_->dataBits;
+        readBit_ = shape_->dataBits;
       }
       --readBit_;
       dataOutLevel_ = (wordAt(readAddress_) >> readBit_) & 1;
@@ -106,7 +104,7 @@ void Chip93Cxx::addressComplete() {
   switch (opcode_) {
     case kOpcodeRead:
       readAddress_ = field_;
-      readBit_ = geometry_->dataBits;
+      readBit_ = shape_->dataBits;
       dataOutLevel_ = false;  // the dummy zero ahead of the data
       phase_ = Phase::ReadOut;
       return;
@@ -117,7 +115,7 @@ void Chip93Cxx::addressComplete() {
       awaitChipDeselect(Programming::Erase);
       return;
     case kOpcodeFixed:
-      switch (field_ >> (geometry_->addressBits - 2)) {
+      switch (field_ >> (shape_->addressBits - 2)) {
         case kFixedWriteEnable:
           writeEnabled_ = true;
           phase_ = Phase::Done;
@@ -139,7 +137,7 @@ void Chip93Cxx::addressComplete() {
 void Chip93Cxx::awaitData(Programming programming) {
   programming_ = programming;
   phase_ = Phase::DataIn;
-  bitsLeft_ = geometry_->dataBits;
+  bitsLeft_ = shape_->dataBits;
   data_ = 0;
 }
 
@@ -150,7 +148,7 @@ void Chip93Cxx::awaitChipDeselect(Programming programming) {
 
 void Chip93Cxx::startProgramming() {
   if (!writeEnabled_) return;
-  const std::uint16_t erased = static_cast<std::uint16_t>((1u << geometry_->dataBits) - 1);
+  const std::uint16_t erased = static_cast<std::uint16_t>((1u << shape_->dataBits) - 1);
   std::uint32_t cycles = 1;
   switch (programming_) {
     case Programming::Write:
@@ -164,7 +162,7 @@ void Chip93Cxx::startProgramming() {
       cycles = 2;
       break;
     case Programming::WriteAll:
-      for (std::uint16_t address = 0; address <= geometry_->lastAddress; ++address) storeWord(address, data_);
+      for (std::uint16_t address = 0; address <= shape_->wordMask; ++address) storeWord(address, data_);
       cycles = 2;
       break;
     case Programming::None:
@@ -177,14 +175,14 @@ void Chip93Cxx::startProgramming() {
 bool Chip93Cxx::busy() { return clock_.nowMicros() < busyUntil_; }
 
 std::uint16_t Chip93Cxx::wordAt(std::uint16_t address) const {
-  const std::size_t word = address & geometry_->lastAddress;
-  if (geometry_->dataBits == 8) return memory_[word];
+  const std::size_t word = address & shape_->wordMask;
+  if (shape_->dataBits == 8) return memory_[word];
   return static_cast<std::uint16_t>(memory_[2 * word] << 8 | memory_[2 * word + 1]);
 }
 
 void Chip93Cxx::storeWord(std::uint16_t address, std::uint16_t word) {
-  const std::size_t index = address & geometry_->lastAddress;
-  if (geometry_->dataBits == 8) {
+  const std::size_t index = address & shape_->wordMask;
+  if (shape_->dataBits == 8) {
     memory_[index] = static_cast<std::uint8_t>(word);
     return;
   }

@@ -1,0 +1,3 @@
+#include "programmer/device_settings.h"
+
+DeviceSettings deviceSettings;

@@ -1,3 +1,0 @@
-#include "settings/device_settings.h"
-
-DeviceSettings deviceSettings;
