@@ -1,19 +1,18 @@
-# prog93: `make run` to try it, `make test` to check it.
+# prog93: `make run` to try it, `make test` to check it, `make install` to keep it.
 BUILD       ?= build
 TEST_BUILD  ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD  ?= build-fuzz
 FUZZ_SECONDS ?= 300
 JOBS        ?= $(shell nproc)
+PREFIX      ?= /usr/local
 
-.PHONY: all build run test bench fuzz fuzz-build deps screenshots
+.PHONY: all build run test bench fuzz fuzz-build screenshots install uninstall
 
 all: build
 
-deps:
-	bash scripts/install-deps
-
-build: deps
+build:
+	bash scripts/install-deps run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROG93_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -27,7 +26,8 @@ run: build
 screenshots: build
 	bash scripts/screenshots $(BUILD)/prog93
 
-test: deps
+test:
+	bash scripts/install-deps test fuzz
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROG93_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -36,7 +36,8 @@ test: deps
 
 # The libFuzzer targets, built with clang; their CTest runs the seed corpora
 # and a short bounded run of each.
-fuzz-build: deps
+fuzz-build:
+	bash scripts/install-deps fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROG93_FUZZ=ON -DPROG93_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
@@ -47,7 +48,19 @@ fuzz: fuzz-build
 	  $$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 $(FUZZ_BUILD)/corpus-$$name fuzz/corpus/$$name || exit 1; \
 	done
 
-bench: deps
+bench:
+	bash scripts/install-deps bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPROG93_TESTS=OFF -DPROG93_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bash bench/run.sh $(BENCH_BUILD)
+
+# The program, its man page and its bash completion under PREFIX (DESTDIR for
+# staging); the list of installed files stays in $(BUILD)/install_manifest.txt.
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes the files that the last `make install` from $(BUILD) installed.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "make uninstall: $(BUILD)/install_manifest.txt is missing: nothing was installed from $(BUILD)" >&2; exit 1; }
+	@while IFS= read -r file || [ -n "$$file" ]; do rm -fv -- "$$file"; done < $(BUILD)/install_manifest.txt
+	rm -f $(BUILD)/install_manifest.txt

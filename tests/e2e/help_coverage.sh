@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Every option that `prog93 --help` and each `prog93 SUBCOMMAND --help` list
+# is described in the man page and offered by the bash completion after that
+# subcommand; every subcommand is completed; the man page renders without a
+# warning.
+# Usage: help_coverage.sh PATH-TO-PROG93
+set -euo pipefail
+
+binary=$1
+root=$(cd "$(dirname "$0")/../.." && pwd)
+man_page=$root/docs/prog93.1
+completion=$root/packaging/bash-completion/prog93
+failures=0
+fail() { echo "help_coverage.sh: $*" >&2; failures=$((failures + 1)); }
+
+# The long options of one --help text, one per line (-h,--help gives --help).
+options_of() { sed -n 's/^ \{1,\}\(-[a-z],\)\{0,1\}\(--[a-z0-9-]*\).*/\2/p'; }
+# The subcommands that the program's --help lists.
+subcommands_of() { sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p'; }
+
+# What the completion offers for the words of a command line being typed.
+completions() {
+  bash -c '
+    source "$1"
+    COMP_WORDBREAKS=$'"'"' \t\n"\x27><=;|&(:'"'"'
+    COMP_LINE=$2 COMP_POINT=${#2}
+    _prog93
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$1"
+}
+
+# An option in roff source: every hyphen escaped, and not the front of a
+# longer option (--sim is not --sim-dir).
+in_man_page() { grep -qP -- "$(printf '%s' "$1" | sed 's/-/\\\\-/g')(?![a-z0-9\\\\])" "$man_page"; }
+
+top_help=$("$binary" --help)
+subcommands=$(subcommands_of <<<"$top_help")
+[ -n "$subcommands" ] || fail "no subcommands found in prog93 --help"
+
+offered=$(completions "prog93 ")
+for sub in $subcommands; do
+  grep -qx -- "$sub" <<<"$offered" || fail "the completion does not offer the subcommand $sub"
+  grep -qw "prog93 $sub" "$man_page" || fail "the man page does not describe prog93 $sub"
+done
+
+for sub in "" $subcommands; do
+  if [ -z "$sub" ]; then help=$top_help; label=prog93; else help=$("$binary" "$sub" --help); label="prog93 $sub"; fi
+  options=$(options_of <<<"$help")
+  [ -n "$options" ] || fail "no options found in $label --help"
+  offered=$(completions "prog93 ${sub:+$sub }--")
+  for option in $options; do
+    in_man_page "$option" || fail "$label: the man page does not mention $option"
+    grep -qx -- "$option" <<<"$offered" || fail "$label: the completion does not offer $option"
+  done
+done
+
+warnings=$(groff -man -t -ww -z "$man_page" 2>&1)
+[ -z "$warnings" ] || fail "the man page gives groff warnings: $warnings"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "help_coverage.sh: the man page and the completion cover every option of $(wc -w <<<"$subcommands") subcommands and the program"
