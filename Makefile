@@ -56,7 +56,11 @@ bench:
 
 # The program, its man page and its bash completion under PREFIX (DESTDIR for
 # staging); the list of installed files stays in $(BUILD)/install_manifest.txt.
-install: build
+# A configured build is only brought up to date, so that `sudo make install`
+# after `make build` leaves no files of root's in the build tree.
+install:
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(MAKE) build
+	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Removes the files that the last `make install` from $(BUILD) installed.
