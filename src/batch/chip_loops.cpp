@@ -19,7 +19,18 @@ std::uint16_t wordOfHexText(const std::string& text) {
   return word;
 }
 
+bool isSelected(const AddressSelection& selected, std::size_t address) {
+  return selected.empty() || selected[address];
+}
+
 }  // namespace
+
+std::size_t selectedCount(const AddressSelection& selected, std::size_t count) {
+  if (selected.empty()) return count;
+  std::size_t taken = 0;
+  for (std::size_t address = 0; address < count; ++address) taken += selected[address] ? 1 : 0;
+  return taken;
+}
 
 std::vector<std::uint16_t> readChip(const WordProgress& progress) {
   const std::size_t count = currentGeometry().lastAddress + 1u;
@@ -32,14 +43,17 @@ std::vector<std::uint16_t> readChip(const WordProgress& progress) {
   return words;
 }
 
-std::vector<std::uint16_t> programChip(const std::vector<std::uint16_t>& words, const WordProgress& progress) {
+std::vector<std::uint16_t> programChip(const std::vector<std::uint16_t>& words, const WordProgress& progress,
+                                       const AddressSelection& selected) {
   std::vector<std::uint16_t> notReady;
+  std::size_t done = 0;
   issueEwen();
   for (std::size_t address = 0; address < words.size(); ++address) {
+    if (!isSelected(selected, address)) continue;
     const std::uint64_t timeoutsBefore = readyTimeoutCount();
     issueWrite(static_cast<std::uint16_t>(address), words[address], kNoSettle);
     if (readyTimeoutCount() != timeoutsBefore) notReady.push_back(static_cast<std::uint16_t>(address));
-    progress(address + 1);
+    progress(++done);
   }
   issueEwds();
   return notReady;
@@ -57,10 +71,10 @@ bool eraseChip() {
 std::uint16_t erasedWord() { return static_cast<std::uint16_t>((1u << currentGeometry().dataBits) - 1); }
 
 Comparison compareWords(const std::vector<std::uint16_t>& expected, const std::vector<std::uint16_t>& read,
-                        std::size_t limit) {
+                        std::size_t limit, const AddressSelection& selected) {
   Comparison comparison;
   for (std::size_t address = 0; address < expected.size(); ++address) {
-    if (read[address] == expected[address]) continue;
+    if (!isSelected(selected, address) || read[address] == expected[address]) continue;
     ++comparison.differing;
     if (comparison.first.size() < limit)
       comparison.first.push_back({static_cast<std::uint16_t>(address), expected[address], read[address]});
