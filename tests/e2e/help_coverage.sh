@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Every option that `prog93 --help` and each `prog93 SUBCOMMAND --help` list
 # is described in the man page and offered by the bash completion after that
-# subcommand; every subcommand is completed; the man page renders without a
-# warning.
+# subcommand; every subcommand and every part number of `prog93 list` is
+# completed; the man page renders without a warning.
 # Usage: help_coverage.sh PATH-TO-PROG93
 set -euo pipefail
 
-binary=$1
+binary=$(realpath "$1")
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# The completion asks the program it completes for the part numbers.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+ln -s "$binary" "$tmp/prog93"
+export PATH="$tmp:$PATH"
 man_page=$root/docs/prog93.1
 completion=$root/packaging/bash-completion/prog93
 failures=0
@@ -51,6 +56,11 @@ for sub in "" $subcommands; do
     in_man_page "$option" || fail "$label: the man page does not mention $option"
     grep -qx -- "$option" <<<"$offered" || fail "$label: the completion does not offer $option"
   done
+done
+
+offered=$(completions "prog93 write --chip ")
+for part in $("$binary" list | awk 'NR > 1 { print $1 }'); do
+  grep -qx -- "$part" <<<"$offered" || fail "the completion does not offer the part number $part after --chip"
 done
 
 warnings=$(groff -man -t -ww -z "$man_page" 2>&1)
