@@ -8,7 +8,7 @@
 
 namespace batch {
 
-enum class Command { None, Read, Write, Verify, Erase, Blank, Convert };
+enum class Command { None, Read, Write, Verify, Erase, Blank, Convert, Probe };
 
 struct BatchRequest {
   Command command = Command::None;  // None: the interactive program
@@ -19,6 +19,13 @@ struct BatchRequest {
   ByteOrder byteOrder = ByteOrder::HighFirst;
   std::string file;     // FILE, or IN of convert
   std::string outFile;  // OUT of convert
+
+  // How carefully the chip commands work.
+  bool force = false;       // --force: no probe of the chip first
+  bool allWords = false;    // write --all-words: every word, not only those that differ
+  int passes = 2;           // read --passes: whole-chip reads that must agree
+  int settleMillis = 500;   // --settle-ms: the wait after EWEN, EWDS, ERAL and WRAL
+  bool socketGiven = false; // probe: --socket named one socket, else both are probed
 };
 
 // Whether the command works on a chip (convert only works on files).
