@@ -1,4 +1,4 @@
-// The batch subcommands: read, write, verify, erase, blank, probe and convert.
+// The batch subcommands: read, write, verify, erase, blank, copy, probe, convert and list.
 #pragma once
 
 #include "batch/batch_request.h"
@@ -14,12 +14,14 @@ constexpr int kNoChip = 5;       // no chip answers the probe, or not the chip n
 // A request whose files have been read and checked.
 struct PreparedBatch {
   BatchRequest request;
-  ChipTarget target;  // the chip a chip command works on
-  ChipWords image;    // write, verify: the words the chip must hold
+  ChipTarget target;    // the chip a chip command works on (copy: the source)
+  ChipTarget toTarget;  // copy: the target chip
+  ChipWords image;      // write, verify: the words the chip must hold
 };
 
 // Checks the arguments and reads the input file, before any port is opened,
-// so that nothing reaches the chip when they are wrong. Throws BatchError.
+// so that nothing reaches the chip when they are wrong. Throws BatchError
+// (UsageError for a mistake in the arguments).
 PreparedBatch prepareBatch(const BatchRequest& request);
 
 // Runs the command on the installed host (its port, clock and speaker) and

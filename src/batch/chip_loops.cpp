@@ -58,6 +58,13 @@ void programEnabled(const WritePlan& plan, const std::vector<std::uint16_t>& ima
 
 }  // namespace
 
+std::size_t selectedCount(const AddressSelection& selected, std::size_t count) {
+  if (selected.empty()) return count;
+  std::size_t taken = 0;
+  for (std::size_t address = 0; address < count; ++address) taken += selected[address] ? 1 : 0;
+  return taken;
+}
+
 std::vector<std::uint16_t> readChip(const WordProgress& progress) {
   const std::size_t count = currentGeometry().lastAddress + 1u;
   std::vector<std::uint16_t> words;
@@ -92,10 +99,10 @@ ProgramOutcome eraseChip() {
 std::uint16_t erasedWord() { return static_cast<std::uint16_t>((1u << currentGeometry().dataBits) - 1); }
 
 Comparison compareWords(const std::vector<std::uint16_t>& expected, const std::vector<std::uint16_t>& read,
-                        std::size_t limit) {
+                        std::size_t limit, const AddressSelection& selected) {
   Comparison comparison;
   for (std::size_t address = 0; address < expected.size(); ++address) {
-    if (read[address] == expected[address]) continue;
+    if (!isSelected(selected, address) || read[address] == expected[address]) continue;
     ++comparison.differing;
     if (comparison.first.size() < limit)
       comparison.first.push_back({static_cast<std::uint16_t>(address), expected[address], read[address]});

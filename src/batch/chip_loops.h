@@ -57,8 +57,12 @@ struct Comparison {
   std::vector<Difference> first;       // the first of them, at most the limit asked for
 };
 
-// expected and read hold the same number of words.
+// expected and read hold the same number of words; only the selected
+// addresses are compared.
 Comparison compareWords(const std::vector<std::uint16_t>& expected, const std::vector<std::uint16_t>& read,
-                        std::size_t limit);
+                        std::size_t limit, const AddressSelection& selected = {});
+
+// How many addresses of count a selection takes.
+std::size_t selectedCount(const AddressSelection& selected, std::size_t count);
 
 }  // namespace batch

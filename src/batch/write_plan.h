@@ -9,6 +9,10 @@
 
 namespace batch {
 
+// Which addresses a loop goes over: one flag per address; empty = every one.
+using AddressSelection = std::vector<bool>;
+bool isSelected(const AddressSelection& selected, std::size_t address);
+
 enum class BulkStep { None, EraseAll, WriteAll };
 
 struct WritePlan {
@@ -30,11 +34,12 @@ struct WriteCosts {
 constexpr std::uint64_t kPlannedWriteCycleMicros = 5000;
 
 // The cheapest plan from onChip to image (the same number of words); erased
-// is the word with every bit 1.
+// is the word with every bit 1. With a selection only the selected words are
+// the image's, and no bulk step may change the others.
 WritePlan planWrite(const std::vector<std::uint16_t>& onChip, const std::vector<std::uint16_t>& image,
-                    std::uint16_t erased, const WriteCosts& costs);
+                    std::uint16_t erased, const WriteCosts& costs, const AddressSelection& selected = {});
 
-// Every word written, whatever the chip holds.
-WritePlan planEveryWord(const std::vector<std::uint16_t>& image);
+// Every (selected) word written, whatever the chip holds.
+WritePlan planEveryWord(const std::vector<std::uint16_t>& image, const AddressSelection& selected = {});
 
 }  // namespace batch

@@ -1,6 +1,7 @@
 // The batch subcommands of the built program on the simulated adapter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -151,9 +152,10 @@ TEST(BatchCommands, AChipThatDoesNotTakeTheImageFailsWithTheFirstAddresses) {
   const BinaryRun mismatch = batchRun(area, {"write", "--force", "--sim-chips", "93C46,none", "--chip", "93C66",
                                              "--org", "8", "big.bin"});
   EXPECT_EQ(mismatch.exitCode, 4);
-  EXPECT_TRUE(mentions(mismatch.out, "verify failed")) << mismatch.out;
-  EXPECT_TRUE(mentions(mismatch.out, "\n  0x0000  expected 0x")) << mismatch.out;
+  EXPECT_TRUE(mentions(mismatch.err, "verify failed")) << mismatch.err;
+  EXPECT_TRUE(mentions(mismatch.err, "\n  0x0000  expected 0x")) << mismatch.err;
   EXPECT_TRUE(mentions(mismatch.out, "FAILED")) << mismatch.out;
+  EXPECT_FALSE(mentions(mismatch.out, "expected")) << "the differences go to standard error alone";
 }
 
 TEST(BatchCommands, VerifyListsTheWordsThatDiffer) {
@@ -171,8 +173,8 @@ TEST(BatchCommands, VerifyListsTheWordsThatDiffer) {
   EXPECT_EQ(verify.exitCode, 4);
   char line[64];
   std::snprintf(line, sizeof line, "  0x0021  expected 0x%04X  read 0x%04X\n", words[0x21], onChip);
-  EXPECT_TRUE(mentions(verify.out, "verify failed: 1 of 64 words differ")) << verify.out;
-  EXPECT_TRUE(mentions(verify.out, line)) << verify.out;
+  EXPECT_TRUE(mentions(verify.err, "verify failed: 1 of 64 words differ")) << verify.err;
+  EXPECT_TRUE(mentions(verify.err, line)) << verify.err;
 }
 
 TEST(BatchCommands, BlankPassesAfterEraseAndFailsAfterOneWrite) {
@@ -199,8 +201,9 @@ TEST(BatchCommands, BlankPassesAfterEraseAndFailsAfterOneWrite) {
   }
   const BinaryRun notBlank = run("blank");
   EXPECT_EQ(notBlank.exitCode, 4);
-  EXPECT_TRUE(mentions(notBlank.out, "not blank: 1 of 256 words")) << notBlank.out;
-  EXPECT_TRUE(mentions(notBlank.out, "  0x009C  read 0x7F\n")) << notBlank.out;
+  EXPECT_TRUE(mentions(notBlank.err, "not blank: 1 of 256 words")) << notBlank.err;
+  EXPECT_TRUE(mentions(notBlank.err, "  0x009C  read 0x7F\n")) << notBlank.err;
+  EXPECT_TRUE(mentions(notBlank.out, "NOT BLANK")) << notBlank.out;
 }
 
 TEST(BatchCommands, BadArgumentsStopBeforeTheChip) {
@@ -226,7 +229,8 @@ TEST(BatchCommands, BadArgumentsStopBeforeTheChip) {
       {{"write", "--chip", "93C66", "short.tvk"}, "holds a 93C46 with 8-bit words"},
       {{"write", "--chip", "93C46", "--org", "8", "image.txt"}, "unknown file type"},
       {{"write", "--chip", "93C46", "--org", "8", "missing.bin"}, "cannot read missing.bin"},
-      {{"erase", "--org", "8"}, "--chip and --org are required"},
+      {{"erase", "--org", "8"}, "--chip is missing"},
+      {{"erase", "--chip", "93C46"}, "--chip and --org are required"},
       {{"read", "--chip", "93C46", "--org", "12", "out.bin"}, "--org"},
   };
   for (const Case& c : cases) {
@@ -234,7 +238,8 @@ TEST(BatchCommands, BadArgumentsStopBeforeTheChip) {
     const BinaryRun run = batchRun(area, c.args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(mentions(run.err, c.reason)) << run.err;
-    EXPECT_EQ(run.err.rfind("prog93: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("prog93: " + c.args.front() + ": ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
   EXPECT_EQ(area.readFile("sim/socket1.bin"), chipBefore);
   EXPECT_FALSE(area.exists("out.bin"));

@@ -63,7 +63,8 @@ TEST(BatchSafety, EachCommandRefusesAnEmptySocketAnotherChipAndAnotherOrganisati
        "8-bit words"},
   };
   const std::vector<std::vector<std::string>> commands = {
-      {"read", "out.bin"}, {"write", "image.bin"}, {"verify", "image.bin"}, {"erase"}, {"blank"}};
+      {"read", "out.bin"}, {"write", "image.bin"}, {"verify", "image.bin"}, {"erase"}, {"blank"},
+      {"copy", "--from", "1", "--to", "2"}};
   for (const Refusal& refusal : refusals) {
     for (const std::vector<std::string>& command : commands) {
       SCOPED_TRACE(command[0] + std::string(" on ") + refusal.chips + " as " + refusal.target[1]);
@@ -82,6 +83,12 @@ TEST(BatchSafety, EachCommandRefusesAnEmptySocketAnotherChipAndAnotherOrganisati
       EXPECT_FALSE(area.exists("out.bin"));
     }
   }
+  // copy probes its target too.
+  WorkArea area;
+  const BinaryRun copy = runBinaryRaw(
+      area.root(), withSim({"copy", "--from", "1", "--to", "2", "--chip", "93C46", "--org", "8"}, "93C46,none"));
+  EXPECT_EQ(copy.exitCode, 5);
+  EXPECT_EQ(copy.err, "prog93: copy: socket 2: no chip answers (--force skips this check)\n");
 }
 
 TEST(BatchSafety, ForceSkipsTheProbeAndSaysUnchecked) {
@@ -160,8 +167,8 @@ TEST(BatchSafety, AChipThatNeverSignalsReadyStopsAfterOneWord) {
                             "--trace", "trace.vcd", "image.bin"},
                            "93C46,93C46"));
   EXPECT_EQ(write.exitCode, 4);
-  EXPECT_TRUE(mentions(write.out, "write failed: the chip in socket 2 never signalled ready after WRITE at 0x0000\n"))
-      << write.out;
+  EXPECT_TRUE(mentions(write.err, "write failed: the chip in socket 2 never signalled ready after WRITE at 0x0000\n"))
+      << write.err;
   const std::vector<std::string> frames = instructionsOf(area, 2, 6);
   EXPECT_EQ(countOf(frames, "WRITE"), 1u) << "no further words";
   EXPECT_EQ(frames.back(), "EWDS");
@@ -169,7 +176,7 @@ TEST(BatchSafety, AChipThatNeverSignalsReadyStopsAfterOneWord) {
   const BinaryRun erase = runBinaryRaw(
       area.root(), withSim({"erase", "--sim-fault", "1:stuck-busy", "--chip", "93C46", "--org", "8"}, "93C46,none"));
   EXPECT_EQ(erase.exitCode, 4);
-  EXPECT_TRUE(mentions(erase.out, "erase failed: the chip in socket 1 never signalled ready after ERAL\n")) << erase.out;
+  EXPECT_TRUE(mentions(erase.err, "erase failed: the chip in socket 1 never signalled ready after ERAL\n")) << erase.err;
 }
 
 TEST(BatchSafety, ReadsThatDifferWriteNoFile) {
@@ -257,7 +264,8 @@ TEST(BatchSafety, HelpGivesTheExitCodesEverywhere) {
     SCOPED_TRACE(help[0]);
     const BinaryRun run = runBinaryRaw(area.root(), help);
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* code : {"0 done", "4 verify or blank check failed", "5 no chip answers", "128 + N interrupted"})
+    for (const char* code : {"0      done", "4      a verify or blank check failed", "5      no chip answers",
+                             "128+N  interrupted by signal N"})
       EXPECT_TRUE(mentions(run.out, code)) << code;
   }
   const BinaryRun read = runBinaryRaw(area.root(), {"read", "--help"});

@@ -38,25 +38,24 @@ TEST(HostOptions, BadOptionsAreUsageErrorsBeforeAnythingHappens) {
   }
 }
 
-// The reason on the first line, the usage after it.
-bool reasonThenUsage(const std::string& err, const std::string& reason) {
-  const std::size_t firstLineEnd = err.find('\n');
-  return err.rfind("prog93: ", 0) == 0 && err.substr(0, firstLineEnd).find(reason) != std::string::npos &&
-         err.find("Usage: prog93", firstLineEnd) != std::string::npos;
+// One line: the reason, then where help is.
+bool reasonThenHelp(const std::string& err, const std::string& reason) {
+  return err.rfind("prog93: ", 0) == 0 && err.find(reason) != std::string::npos &&
+         err.ends_with(" See 'prog93 --help'.\n") && err.find('\n') == err.size() - 1;
 }
 
-TEST(HostOptions, BadValuesGiveTheirReasonAndTheUsage) {
+TEST(HostOptions, BadValuesGiveTheirReasonAndWhereHelpIs) {
   WorkArea area;
-  EXPECT_TRUE(reasonThenUsage(runBinaryRaw(area.root(), {"--scale", "zero"}).err, "--scale"));
-  EXPECT_TRUE(reasonThenUsage(runBinaryRaw(area.root(), {"--headless", "--keys", "missing-file.txt"}).err,
-                              "missing-file.txt"));
+  EXPECT_TRUE(reasonThenHelp(runBinaryRaw(area.root(), {"--scale", "zero"}).err, "--scale zero is not a scale"));
+  EXPECT_TRUE(reasonThenHelp(runBinaryRaw(area.root(), {"--headless", "--keys", "missing-file.txt"}).err,
+                             "missing-file.txt"));
 }
 
 TEST(HostOptions, AnUnknownKeyTokenStopsBeforeTheProgramStarts) {
   WorkArea area;
   const BinaryRun run = runBinary(area, "<Down><Sideways>");
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_TRUE(reasonThenUsage(run.err, "<Sideways>")) << run.err;
+  EXPECT_TRUE(reasonThenHelp(run.err, "<Sideways>")) << run.err;
   EXPECT_FALSE(run.hasScreen);
   EXPECT_TRUE(run.log.empty());
 }

@@ -1,7 +1,8 @@
 #include "ports/sim/datasheet.h"
 
 #include <array>
-#include <cctype>
+
+#include "platform/text.h"
 
 namespace sim {
 
@@ -30,20 +31,13 @@ constexpr std::array<ChipModel, 12> kModels = {{
     {"93C66-X16", k66x16, k66x16, 512},
 }};
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 }  // namespace
 
 std::span<const ChipModel> chipModels() { return kModels; }
 
 const ChipModel* chipModelOfName(std::string_view name) {
   for (const ChipModel& model : kModels)
-    if (sameIgnoringCase(model.name, name)) return &model;
+    if (platform::sameIgnoringCase(model.name, name)) return &model;
   return nullptr;
 }
 
