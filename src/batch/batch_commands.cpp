@@ -5,14 +5,19 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "batch/batch_report.h"
 #include "batch/chip_loops.h"
+#include "batch/chip_probe.h"
+#include "batch/interruption.h"
 #include "batch/progress_bar.h"
 #include "programmer/chip_geometry.h"
 #include "programmer/chip_parts.h"
 #include "programmer/device_settings.h"
+#include "programmer/microwire.h"
 
 namespace batch {
 
@@ -34,8 +39,10 @@ ChipTarget givenTarget(std::uint8_t chipType, int org) {
   return {chipType, static_cast<std::uint8_t>(org == 16 ? 2 : org == 8 ? 1 : 0)};
 }
 
+std::size_t chipWords() { return currentGeometry().lastAddress + 1u; }
+
 std::vector<std::uint16_t> readWholeChip(const Reporter& reporter, const char* label) {
-  ProgressBar bar(label, currentGeometry().lastAddress + 1u, reporter.showsProgress());
+  ProgressBar bar(label, chipWords(), reporter.showsProgress());
   return readChip([&bar](std::size_t done) { bar.show(done); });
 }
 
@@ -49,11 +56,25 @@ void printDifferences(std::FILE* out, const Comparison& comparison, std::size_t 
   }
 }
 
-void printNotReady(std::FILE* out, const std::vector<std::uint16_t>& addresses, std::size_t words) {
-  std::fprintf(out, "write failed: the chip never signalled ready after %zu of %zu writes; the first:\n",
-               addresses.size(), words);
-  for (std::size_t i = 0; i < addresses.size() && i < kAddressesShown; ++i)
-    std::fprintf(out, "  %s\n", addressText(addresses[i]).c_str());
+void printNotReady(std::FILE* out, const char* command, const NotReady& notReady) {
+  std::fprintf(out, "%s failed: the chip in socket %d never signalled ready after %s", command, deviceSettings.block,
+               notReady.instruction);
+  if (std::string_view(notReady.instruction) == "WRITE")
+    std::fprintf(out, " at %s", addressText(notReady.address).c_str());
+  std::fprintf(out, "\n");
+}
+
+// Two passes that differ: the words of both.
+void printUnstable(std::FILE* out, const Comparison& comparison, std::size_t words) {
+  std::fprintf(out, "unstable read: check the chip's contact and the cable; %zu of %zu words differ, the first:\n",
+               comparison.differing, words);
+  for (const Difference& difference : comparison.first)
+    std::fprintf(out, "  %s  %s  then %s\n", addressText(difference.address).c_str(),
+                 wordText(difference.expected).c_str(), wordText(difference.read).c_str());
+}
+
+std::string passText(int pass, int passes) {
+  return passes == 1 ? "" : " (pass " + std::to_string(pass) + " of " + std::to_string(passes) + ")";
 }
 
 ChipReport reportOf(const PreparedBatch& prepared) {
@@ -61,39 +82,103 @@ ChipReport reportOf(const PreparedBatch& prepared) {
   report.target = prepared.target;
   report.socket = prepared.request.socket;
   report.words = wordCount(prepared.target);
+  report.unchecked = prepared.request.force;
   return report;
 }
 
+// Ends a command that a stop request cut short: its exit code.
+int interrupted(const Reporter& reporter, ChipReport& report, std::size_t done, std::size_t total,
+                const std::string& during = "") {
+  report.interrupted = ChipReport::Stop{done, total, during};
+  report.result = "interrupted";
+  reporter.finish(report);
+  return interruptedExitCode();
+}
+
+// The file is written only when every pass read the whole chip alike.
 int readCommand(const PreparedBatch& prepared) {
   const Reporter reporter(prepared.request);
-  const ChipWords image{prepared.target, readWholeChip(reporter, "read"), {}};
-  writeImageFile(prepared.request.file, image, prepared.request.byteOrder, prepared.request.format);
   ChipReport report = reportOf(prepared);
   report.file = prepared.request.file == kStandardStream ? "standard output" : prepared.request.file;
+  const int passes = prepared.request.passes;
+  const ChipWords image{prepared.target, readWholeChip(reporter, "read"), {}};
+  if (stopRequested()) return interrupted(reporter, report, image.words.size(), chipWords(), passText(1, passes));
+  for (int pass = 2; pass <= passes; ++pass) {
+    const std::vector<std::uint16_t> again = readWholeChip(reporter, "reread");
+    if (stopRequested()) return interrupted(reporter, report, again.size(), chipWords(), passText(pass, passes));
+    const Comparison comparison = compareWords(image.words, again, kAddressesShown);
+    if (comparison.differing != 0) {
+      printUnstable(reporter.diagnostics(), comparison, image.words.size());
+      report.result = "unstable";
+      reporter.finish(report);
+      return kCheckFailed;
+    }
+  }
+  writeImageFile(prepared.request.file, image, prepared.request.byteOrder, prepared.request.format);
   report.result = "read";
   reporter.finish(report);
   return 0;
 }
 
-// Programs the selected words of the current chip and, when asked, reads it
-// back and compares them. Fills the report's counts and result.
+// How a write plan did its work, for the summary.
+std::string planText(const WritePlan& plan, std::size_t words) {
+  if (plan.empty()) return " (already equal)";
+  if (plan.bulk == BulkStep::None) return "";
+  const std::string bulk = plan.bulk == BulkStep::EraseAll ? "ERAL" : "WRAL";
+  if (plan.addresses.empty()) return " (" + bulk + ")";
+  return " (" + bulk + ", then " + std::to_string(plan.addresses.size()) + " of " + std::to_string(words) + " words)";
+}
+
+// Brings the selected words of the current chip to words: a read of the chip
+// first and only the words that differ (every selected word with allWords),
+// then, when asked, a read of the whole chip compared with them. Fills the
+// report's counts and result; returns the exit code.
 int programAndVerify(const Reporter& reporter, const std::vector<std::uint16_t>& words,
-                     const AddressSelection& selected, bool programming, bool verifying, ChipReport& report) {
+                     const AddressSelection& selected, bool programming, bool verifying, bool allWords,
+                     ChipReport& report) {
   const std::size_t count = selectedCount(selected, words.size());
-  std::vector<std::uint16_t> notReady;
-  if (programming) {
-    ProgressBar bar("write", count, reporter.showsProgress());
-    notReady = programChip(words, [&bar](std::size_t done) { bar.show(done); }, selected);
-    report.wordsProgrammed = count;
-  }
-  if (verifying)
-    report.differences = compareWords(words, readWholeChip(reporter, "verify"), kAddressesShown, selected);
-  if (!notReady.empty()) printNotReady(reporter.diagnostics(), notReady, count);
-  if (report.differences.differing != 0) printDifferences(reporter.diagnostics(), report.differences, count, false);
-  const bool failed = !notReady.empty() || report.differences.differing != 0;
   report.words = count;
+  if (programming) {
+    report.programming = true;
+    WritePlan plan;
+    if (allWords) {
+      plan = planEveryWord(words, selected);
+    } else {
+      const std::vector<std::uint16_t> onChip = readWholeChip(reporter, "read");
+      if (stopRequested()) return interrupted(reporter, report, 0, count, ", reading the chip first");
+      const WriteCosts costs{kPlannedWriteCycleMicros, static_cast<std::uint64_t>(settleMillis()) * 1000};
+      plan = planWrite(onChip, words, erasedWord(), costs, selected);
+    }
+    ProgramOutcome outcome;
+    {
+      ProgressBar bar("write", plan.addresses.size(), reporter.showsProgress());
+      outcome = programPlan(plan, words, [&bar](std::size_t done) { bar.show(done); });
+    }
+    if (outcome.interrupted) return interrupted(reporter, report, outcome.wordWrites, plan.addresses.size());
+    if (outcome.notReady) {
+      printNotReady(reporter.diagnostics(), "write", *outcome.notReady);
+      report.wordsProgrammed = outcome.wordWrites;
+      report.result = "failed";
+      return kCheckFailed;
+    }
+    report.wordsProgrammed = plan.changedWords;
+    report.how = planText(plan, count);
+  }
+  if (verifying) {
+    const std::vector<std::uint16_t> read = readWholeChip(reporter, "verify");
+    if (stopRequested()) return interrupted(reporter, report, read.size(), words.size(), programming ? ", verifying" : "");
+    report.differences = compareWords(words, read, kAddressesShown, selected);
+  }
+  if (report.differences.differing != 0) printDifferences(reporter.diagnostics(), report.differences, count, false);
+  const bool failed = report.differences.differing != 0;
   report.result = failed ? "failed" : verifying ? "verified" : "not verified";
   return failed ? kCheckFailed : 0;
+}
+
+// Ends a command after programAndVerify, unless that ended it already.
+int finishProgramming(const Reporter& reporter, const ChipReport& report, int code) {
+  if (!report.interrupted) reporter.finish(report);
+  return code;
 }
 
 int writeOrVerifyCommand(const PreparedBatch& prepared) {
@@ -102,25 +187,27 @@ int writeOrVerifyCommand(const PreparedBatch& prepared) {
   ChipReport report = reportOf(prepared);
   report.file = prepared.request.file == kStandardStream ? "standard input" : prepared.request.file;
   const int code = programAndVerify(reporter, prepared.image.words, prepared.image.covered, programming,
-                                    !programming || prepared.request.verifyAfterWrite, report);
-  reporter.finish(report);
-  return code;
+                                    !programming || prepared.request.verifyAfterWrite, prepared.request.allWords,
+                                    report);
+  return finishProgramming(reporter, report, code);
 }
 
 int eraseCommand(const PreparedBatch& prepared) {
   const Reporter reporter(prepared.request);
-  const bool ready = eraseChip();
-  if (!ready) std::fprintf(reporter.diagnostics(), "erase failed: the chip never signalled ready after ERAL\n");
   ChipReport report = reportOf(prepared);
-  report.result = ready ? "erased" : "failed";
+  const ProgramOutcome outcome = eraseChip();
+  if (outcome.interrupted) return interrupted(reporter, report, 0, chipWords());
+  if (outcome.notReady) printNotReady(reporter.diagnostics(), "erase", *outcome.notReady);
+  report.result = outcome.notReady ? "failed" : "erased";
   reporter.finish(report);
-  return ready ? 0 : kCheckFailed;
+  return outcome.notReady ? kCheckFailed : 0;
 }
 
 int blankCommand(const PreparedBatch& prepared) {
   const Reporter reporter(prepared.request);
-  const std::vector<std::uint16_t> read = readWholeChip(reporter, "blank");
   ChipReport report = reportOf(prepared);
+  const std::vector<std::uint16_t> read = readWholeChip(reporter, "blank");
+  if (stopRequested()) return interrupted(reporter, report, read.size(), chipWords());
   report.differences = compareWords(std::vector<std::uint16_t>(read.size(), erasedWord()), read, kAddressesShown);
   if (report.differences.differing != 0) printDifferences(reporter.diagnostics(), report.differences, read.size(), true);
   report.result = report.differences.differing == 0 ? "blank" : "not blank";
@@ -134,15 +221,32 @@ void selectChip(const ChipTarget& target, std::uint8_t socket) {
   deviceSettings.block = socket;
 }
 
+// The check before a command on a chip, unless --force: exit 5 with one line
+// when the chip that answers is not the one named.
+std::optional<int> refusedChip(const BatchRequest& request) {
+  if (request.force) return std::nullopt;
+  const std::string mismatch = chipMismatch();
+  if (mismatch.empty()) return std::nullopt;
+  std::fprintf(stderr, "prog93: %s: %s (--force skips this check)\n", commandName(request.command), mismatch.c_str());
+  return kNoChip;
+}
+
 // The whole source chip into the target, through the chip's bytes, so that
 // the contents are the same whatever each chip's organisation: the bytes
 // both chips hold, at the same byte addresses.
 int copyCommand(const PreparedBatch& prepared) {
   const BatchRequest& request = prepared.request;
   const Reporter reporter(request);
+  ChipReport report = reportOf(prepared);
+  report.toTarget = prepared.toTarget;
+  report.toSocket = request.toSocket;
+  selectChip(prepared.toTarget, request.toSocket);
+  if (const std::optional<int> refusal = refusedChip(request)) return *refusal;
   selectChip(prepared.target, request.socket);
+  const std::vector<std::uint16_t> sourceWords = readWholeChip(reporter, "read");
+  if (stopRequested()) return interrupted(reporter, report, sourceWords.size(), chipWords(), ", reading the source");
   const std::vector<std::uint8_t> sourceBytes =
-      bytesOfWords(readWholeChip(reporter, "read"), currentGeometry().dataBits, ByteOrder::HighFirst);
+      bytesOfWords(sourceWords, currentGeometry().dataBits, ByteOrder::HighFirst);
 
   selectChip(prepared.toTarget, request.toSocket);
   const int targetBits = currentGeometry().dataBits;
@@ -160,12 +264,20 @@ int copyCommand(const PreparedBatch& prepared) {
   for (std::size_t address = 0; address < words.size(); ++address) selected[address] = true;
   words.resize(selected.size(), erasedWord());
 
-  ChipReport report = reportOf(prepared);
-  report.toTarget = prepared.toTarget;
-  report.toSocket = request.toSocket;
-  const int code = programAndVerify(reporter, words, selected, true, request.verifyAfterWrite, report);
-  reporter.finish(report);
-  return code;
+  const int code = programAndVerify(reporter, words, selected, true, request.verifyAfterWrite, false, report);
+  return finishProgramming(reporter, report, code);
+}
+
+// One line per socket probed; exit 5 when one gave no known answer.
+int probeCommand(const PreparedBatch& prepared) {
+  int exitCode = 0;
+  for (std::uint8_t socket = 1; socket <= 2; ++socket) {
+    if (prepared.request.socketGiven && socket != prepared.request.socket) continue;
+    const SocketProbe probe = probeSocket(socket);
+    std::printf("%s\n", probe.line.c_str());
+    if (!probe.known) exitCode = kNoChip;
+  }
+  return exitCode;
 }
 
 // Byte file to byte file: the bytes as they are, checked against the chip
@@ -253,6 +365,7 @@ PreparedBatch prepareBatch(const BatchRequest& request) {
       break;
     }
     case Command::List:
+    case Command::Probe:
     case Command::None:
       break;
   }
@@ -260,8 +373,13 @@ PreparedBatch prepareBatch(const BatchRequest& request) {
 }
 
 int runBatch(const PreparedBatch& prepared) {
-  if (usesChip(prepared.request.command)) selectChip(prepared.target, prepared.request.socket);
-  switch (prepared.request.command) {
+  const Command command = prepared.request.command;
+  setSettleMillis(prepared.request.settleMillis);
+  if (usesChip(command) && command != Command::Probe) {
+    selectChip(prepared.target, prepared.request.socket);
+    if (const std::optional<int> refusal = refusedChip(prepared.request)) return *refusal;
+  }
+  switch (command) {
     case Command::Read: return readCommand(prepared);
     case Command::Write:
     case Command::Verify: return writeOrVerifyCommand(prepared);
@@ -270,6 +388,7 @@ int runBatch(const PreparedBatch& prepared) {
     case Command::Copy: return copyCommand(prepared);
     case Command::Convert: return convertCommand(prepared);
     case Command::List: return listCommand(prepared);
+    case Command::Probe: return probeCommand(prepared);
     case Command::None: break;
   }
   return 0;

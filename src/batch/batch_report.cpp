@@ -31,6 +31,7 @@ const char* commandName(Command command) {
     case Command::Copy: return "copy";
     case Command::Convert: return "convert";
     case Command::List: return "list";
+    case Command::Probe: return "probe";
     case Command::None: break;
   }
   return "";
@@ -68,6 +69,12 @@ void Reporter::finish(const ChipReport& report) const {
     object["result"] = report.result;
     object["differing"] = report.differences.differing;
     object["differences"] = differencesJson(report.differences);
+    object["checked"] = !report.unchecked;
+    if (report.interrupted) {
+      object["result"] = "interrupted";
+      object["words_done"] = report.interrupted->done;
+      object["words_to_do"] = report.interrupted->total;
+    }
     std::fprintf(out, "%s\n", object.dump().c_str());
     return;
   }
@@ -76,10 +83,22 @@ void Reporter::finish(const ChipReport& report) const {
   if (report.toSocket != 0)
     where += " to " + describeChip(report.toTarget) + ", socket " + std::to_string(report.toSocket);
   // Failures stand out in capitals.
-  std::string outcome = report.result == "failed" ? "FAILED" : report.result == "not blank" ? "NOT BLANK" : report.result;
-  if (request_.command == Command::Read) outcome = "to " + report.file;
-  std::fprintf(out, "%s %s: %zu word%s in %.2f s, %s\n", commandName(request_.command), where.c_str(), report.words,
-               report.words == 1 ? "" : "s", seconds(), outcome.c_str());
+  std::string outcome = report.result == "failed"      ? "FAILED"
+                        : report.result == "not blank" ? "NOT BLANK"
+                        : report.result == "unstable"  ? "reads differ, nothing written"
+                                                       : report.result;
+  if (request_.command == Command::Read && report.result == "read") outcome = "to " + report.file;
+  if (report.unchecked) outcome += ", unchecked";
+  const char* command = commandName(request_.command);
+  if (report.interrupted)
+    std::fprintf(out, "%s %s: interrupted after %zu of %zu words%s\n", command, where.c_str(), report.interrupted->done,
+                 report.interrupted->total, report.interrupted->during.c_str());
+  else if (report.programming)
+    std::fprintf(out, "%s %s: %zu of %zu words programmed%s in %.2f s, %s\n", command, where.c_str(),
+                 report.wordsProgrammed, report.words, report.how.c_str(), seconds(), outcome.c_str());
+  else
+    std::fprintf(out, "%s %s: %zu word%s in %.2f s, %s\n", command, where.c_str(), report.words,
+                 report.words == 1 ? "" : "s", seconds(), outcome.c_str());
 }
 
 void Reporter::finishConvert(const std::string& amount, std::size_t bytes, std::size_t words) const {

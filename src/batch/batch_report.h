@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "batch/batch_request.h"
@@ -26,9 +27,21 @@ struct ChipReport {
   std::uint8_t toSocket = 0;    // copy: the target socket; 0 for every other command
   std::size_t words = 0;            // words the command went over
   std::size_t wordsProgrammed = 0;  // words written to the chip
-  std::string result;               // "verified", "failed", "blank", ...
+  std::string result;               // "verified", "failed", "blank", "unstable" (read passes differ), ...
   std::string file;                 // the file read or written, if any
   Comparison differences;           // of a failed check
+
+  // How carefully it went.
+  bool programming = false;  // write, copy: the summary tells "N of M words programmed"
+  std::string how;           // write, copy: " (ERAL)", " (already equal)", ... after the count
+  bool unchecked = false;    // --force: the chip was not probed first
+  // A stop request ended it after done of total words (during: where, or empty).
+  struct Stop {
+    std::size_t done = 0;
+    std::size_t total = 0;
+    std::string during;
+  };
+  std::optional<Stop> interrupted;
 };
 
 class Reporter {

@@ -118,15 +118,18 @@ void addPortOptions(CLI::App& app, HostOptions& options) {
       ->type_name("N")
       ->transform(wholeNumber("--sim-write-us", 0, 10'000'000, "a write cycle"))
       ->group(group);
-  app.add_option("--sim-fault", options.simFaults, "S:stuck-busy: simulated socket S never signals ready")
+  app.add_option("--sim-fault", options.simFaults,
+                 "S:stuck-busy: simulated socket S never signals ready; S:flaky-bit: now and then a bit read from "
+                 "socket S comes out inverted")
       ->type_name("S:FAULT")
       ->allow_extra_args(false)
       ->transform(rule([](std::string& value) -> std::string {
-        if (platform::lowerCase(value) == "1:stuck-busy" || platform::lowerCase(value) == "2:stuck-busy") {
-          value = platform::lowerCase(value);
-          return {};
-        }
-        return "--sim-fault " + value + " is not a fault; give 1:stuck-busy or 2:stuck-busy";
+        for (const char* fault : {"1:stuck-busy", "2:stuck-busy", "1:flaky-bit", "2:flaky-bit"})
+          if (platform::lowerCase(value) == fault) {
+            value = fault;
+            return {};
+          }
+        return "--sim-fault " + value + " is not a fault; give S:stuck-busy or S:flaky-bit, S being 1 or 2";
       }))
       ->group(group);
   app.add_option("--trace", options.traceFile, "Write every port access to FILE as a VCD waveform")
@@ -329,6 +332,39 @@ void addFileOptions(CLI::App& command, batch::BatchRequest& request, const char*
   command.add_option("FILE", request.file, fileMeaning)->required()->type_name("");
 }
 
+// The options that make a command on a chip safe to run on the only copy of
+// its data.
+void addSafetyOptions(CLI::App& command, batch::Command which, batch::BatchRequest& request) {
+  using batch::Command;
+  if (which == Command::Probe) {
+    command
+        .add_option_function<int>(
+            "--socket",
+            [&request](int socket) {
+              request.socket = static_cast<std::uint8_t>(socket);
+              request.socketGiven = true;
+            },
+            "Probe only this socket, 1 or 2 (default both)")
+        ->type_name("1|2")
+        ->check(socketRule("--socket"));
+    return;
+  }
+  command.add_flag("--force", request.force,
+                   "Skip the probe that refuses an empty socket or a chip of another address width");
+  command.add_option("--settle-ms", request.settleMillis,
+                     "Wait after EWEN, EWDS, ERAL and WRAL in milliseconds (default 500; 0 for an adapter that "
+                     "needs none)")
+      ->type_name("N")
+      ->transform(wholeNumber("--settle-ms", 0, 10'000, "a wait in milliseconds"));
+  if (which == Command::Read)
+    command.add_option("--passes", request.passes,
+                       "Whole-chip reads that must agree before FILE is written (1 to 9, default 2)")
+        ->type_name("N")
+        ->transform(wholeNumber("--passes", 1, 9, "a number of passes"));
+  if (which == Command::Write)
+    command.add_flag("--all-words", request.allWords, "Program every word, not only those that differ from FILE");
+}
+
 void addBatchCommands(CLI::App& app, CommandLineState& state) {
   using batch::Command;
   batch::BatchRequest& request = state.parsed.batch;
@@ -338,13 +374,14 @@ void addBatchCommands(CLI::App& app, CommandLineState& state) {
   };
   static constexpr Entry kCommands[] = {
       {Command::Read, "Read the whole chip into FILE"},
-      {Command::Write, "Program every word from FILE, then read the chip back and compare"},
+      {Command::Write, "Program the words of the chip that differ from FILE, then read the chip back and compare"},
       {Command::Verify, "Compare the chip with FILE"},
       {Command::Erase, "Erase the whole chip (EWEN, ERAL, EWDS)"},
       {Command::Blank, "Check that every bit of the chip reads 1"},
       {Command::Copy, "Copy the chip in one socket into the chip in the other, then compare"},
       {Command::Convert, "Convert IN into OUT, between any two of the file formats"},
       {Command::List, "List the supported chips and the part numbers that --chip takes"},
+      {Command::Probe, "Tell which chip answers in each socket, without changing it"},
   };
   for (const Entry& entry : kCommands) {
     const char* name = batch::commandName(entry.command);
@@ -402,12 +439,17 @@ void addBatchCommands(CLI::App& app, CommandLineState& state) {
       case Command::List:
         footer = "Exit code 0.\n";
         break;
+      case Command::Probe:
+        footer = "A READ is begun and cut short after the chip's dummy 0, which shows its address width;\n"
+                 "nothing is written.\n" + footer;
+        break;
       case Command::None:
         break;
     }
     if (entry.command != Command::List) addReportOptions(command, request, true);
     else addReportOptions(command, request, false);
     if (batch::usesChip(entry.command)) {
+      addSafetyOptions(command, entry.command, request);
       addPortOptions(command, state.parsed.options);
     } else {
       for (const char* option : {"--port", "--sim-dir", "--sim-chips", "--sim-write-us", "--sim-fault", "--trace"})
@@ -427,14 +469,17 @@ std::string topLevelFooter() {
   return "With no subcommand the program opens its window on the simulated adapter. A subcommand runs one task\n"
          "without a window; 'prog93 SUBCOMMAND --help' tells its options. The port options apply to the\n"
          "subcommands on a chip and go after the subcommand's name:\n"
-         "  prog93 read    --chip CHIP --org 8|16 [--socket 1|2] FILE\n"
-         "  prog93 write   [--chip CHIP --org 8|16] [--socket 1|2] [--no-verify] [--patch] FILE\n"
+         "  prog93 read    --chip CHIP --org 8|16 [--socket 1|2] [--passes N] FILE\n"
+         "  prog93 write   [--chip CHIP --org 8|16] [--socket 1|2] [--all-words] [--no-verify] [--patch] FILE\n"
          "  prog93 verify  [--chip CHIP --org 8|16] [--socket 1|2] [--patch] FILE\n"
          "  prog93 erase   --chip CHIP --org 8|16 [--socket 1|2]\n"
          "  prog93 blank   --chip CHIP --org 8|16 [--socket 1|2]\n"
          "  prog93 copy    --from 1|2 --to 2|1 --chip CHIP --org 8|16 [--to-chip CHIP --to-org 8|16]\n"
          "  prog93 convert [--chip CHIP --org 8|16] IN OUT\n"
+         "  prog93 probe   [--socket 1|2]\n"
          "  prog93 list\n"
+         "Every subcommand on a chip probes it first and refuses an empty socket or another chip (--force\n"
+         "skips that), and takes --settle-ms N (default 500), the wait after EWEN, EWDS, ERAL and WRAL.\n"
          "CHIP is " + genericChipNames() + ", or a part number 'prog93 list' shows; a .tvk FILE names its chip.\n" +
          std::string(kFileFormats) +
          "\n"

@@ -1,0 +1,68 @@
+#include "batch/write_plan.h"
+
+#include <algorithm>
+#include <map>
+
+namespace batch {
+
+namespace {
+
+constexpr std::uint64_t kBulkCycles = 2;
+
+// The word that most of the image holds (the lowest of equals).
+std::uint16_t commonestWord(const std::vector<std::uint16_t>& image) {
+  std::map<std::uint16_t, std::size_t> counts;
+  for (const std::uint16_t word : image) ++counts[word];
+  return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+// The word writes that leave image's selected words on a chip holding onChip.
+std::vector<std::uint16_t> differingAddresses(const std::vector<std::uint16_t>& onChip,
+                                              const std::vector<std::uint16_t>& image,
+                                              const AddressSelection& selected = {}) {
+  std::vector<std::uint16_t> addresses;
+  for (std::size_t address = 0; address < image.size(); ++address)
+    if (isSelected(selected, address) && onChip[address] != image[address])
+      addresses.push_back(static_cast<std::uint16_t>(address));
+  return addresses;
+}
+
+}  // namespace
+
+bool isSelected(const AddressSelection& selected, std::size_t address) {
+  return selected.empty() || selected[address];
+}
+
+WritePlan planWrite(const std::vector<std::uint16_t>& onChip, const std::vector<std::uint16_t>& image,
+                    std::uint16_t erased, const WriteCosts& costs, const AddressSelection& selected) {
+  WritePlan wordByWord;
+  wordByWord.addresses = differingAddresses(onChip, image, selected);
+  wordByWord.changedWords = wordByWord.addresses.size();
+  if (wordByWord.empty() || !selected.empty()) return wordByWord;
+
+  // ERAL when the image's commonest word is the erased one, else WRAL of it;
+  // then the words that differ from it.
+  WritePlan bulk;
+  bulk.bulkValue = commonestWord(image);
+  bulk.bulk = bulk.bulkValue == erased ? BulkStep::EraseAll : BulkStep::WriteAll;
+  bulk.addresses = differingAddresses(std::vector<std::uint16_t>(image.size(), bulk.bulkValue), image);
+  bulk.changedWords = wordByWord.changedWords;
+
+  const auto cost = [&costs](const WritePlan& plan) {
+    const std::uint64_t bulkCost =
+        plan.bulk == BulkStep::None ? 0 : costs.settleMicros + kBulkCycles * costs.writeCycleMicros;
+    return bulkCost + plan.addresses.size() * costs.writeCycleMicros;
+  };
+  return cost(bulk) < cost(wordByWord) ? bulk : wordByWord;
+}
+
+WritePlan planEveryWord(const std::vector<std::uint16_t>& image, const AddressSelection& selected) {
+  WritePlan plan;
+  for (std::size_t address = 0; address < image.size(); ++address)
+    if (isSelected(selected, address)) plan.addresses.push_back(static_cast<std::uint16_t>(address));
+  plan.changedWords = plan.addresses.size();
+  return plan;
+}
+
+}  // namespace batch
