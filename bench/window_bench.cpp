@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "bench/sim_rig.h"
 #include "host/event_log.h"
@@ -36,6 +38,19 @@ bool hasXDisplay(benchmark::State& state) {
   return false;
 }
 
+// On a loaded machine Xvfb now and then refuses a connection for a moment
+// (SDL: "x11 not available"). A window that does not open is tried again
+// rather than reported, since one failed repetition ends the whole benchmark
+// run (Google Benchmark aborts when repetitions differ in their iterations).
+bool withRetries(const std::function<bool()>& attempt) {
+  constexpr int kAttempts = 3;
+  for (int i = 0; i < kAttempts; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (attempt()) return true;
+  }
+  return false;
+}
+
 // What every key wait and every fixed wait does first: the surface's palette
 // indices turned into colours, uploaded and presented at the scale given.
 void BM_PresentFrame(benchmark::State& state) {
@@ -43,7 +58,7 @@ void BM_PresentFrame(benchmark::State& state) {
   host::EventLog log;
   host::ScriptSession session(platform::screen(), {}, ".", "", log);
   host::WindowHost window(platform::screen(), session, static_cast<int>(state.range(0)));
-  if (!window.open()) {
+  if (!withRetries([&] { return window.open(); })) {
     state.SkipWithError("the window did not open");
     return;
   }
@@ -83,23 +98,29 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
   const platform::Host chipServices = platform::installedHost();
 
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    host::EventLog log;
-    host::ScriptSession session(platform::screen(), host::parseKeyScript("<Up><Enter>"), ".", "", log);
-    host::WindowHost window(platform::screen(), session, 1);
-    FirstFrameWatch watch(window);
-    platform::installHost({&window, &watch, &window, chipServices.clock, chipServices.port});
-    try {
-      runProgram();
-    } catch (const platform::ProgramExit&) {
-    }
-    platform::closeGraphics();
-    platform::installHost(chipServices);
-    if (!watch.shown()) {
+    double seconds = 0;
+    const bool shown = withRetries([&] {
+      const Clock::time_point start = Clock::now();
+      host::EventLog log;
+      host::ScriptSession session(platform::screen(), host::parseKeyScript("<Up><Enter>"), ".", "", log);
+      host::WindowHost window(platform::screen(), session, 1);
+      FirstFrameWatch watch(window);
+      platform::installHost({&window, &watch, &window, chipServices.clock, chipServices.port});
+      try {
+        runProgram();
+      } catch (const platform::ProgramExit&) {
+      }
+      platform::closeGraphics();
+      platform::installHost(chipServices);
+      if (!watch.shown()) return false;
+      seconds = std::chrono::duration<double>(*watch.shown() - start).count();
+      return true;
+    });
+    if (!shown) {
       state.SkipWithError("the program showed no frame (the window did not open)");
       return;
     }
-    state.SetIterationTime(std::chrono::duration<double>(*watch.shown() - start).count());
+    state.SetIterationTime(seconds);
   }
 }
 BENCHMARK(BM_StartUpToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
