@@ -546,8 +546,10 @@ std::string plainReason(const CLI::ParseError& error, const CLI::App& app, const
     return message;
   }
   if (dynamic_cast<const CLI::RequiredError*>(&error)) {
-    const std::string name = leadingName(message);
     const CLI::App& owner = command ? *command : app;
+    // A mistyped option is the cause of what seems missing.
+    if (!owner.remaining(false).empty()) return extrasReason(app, command);
+    const std::string name = leadingName(message);
     for (const CLI::Option* option : owner.get_options())
       if (option->get_name() == name && !option->get_positional())
         return name + " is missing; add " + name + " " + option->get_type_name();
