@@ -9,6 +9,7 @@
 
 #include "batch/batch_commands.h"
 #include "batch/batch_report.h"
+#include "batch/interruption.h"
 #include "batch/quiet_speaker.h"
 #include "host/event_log.h"
 #include "host/headless/headless_host.h"
@@ -66,7 +67,9 @@ void leavePortSafe(platform::ParallelPort& port) {
 // A batch subcommand: its files are checked before the port is opened, then
 // it runs on the port with no display and no keyboard. Every frame ends with
 // the chips deselected, and no failure comes in the middle of one but that of
-// a port that stopped answering, so the port is left as it is.
+// a port that stopped answering, so the port is left as it is. From the port's
+// opening on, SIGINT, SIGTERM and SIGHUP stop the command between two words;
+// it returns 128 + the signal's number, and the port and its trace close.
 int runBatchMode(const host::ParsedCommandLine& parsed) {
   batch::PreparedBatch prepared;
   try {
@@ -75,9 +78,11 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
     return batchFailure(parsed.batch.command, error);
   }
 
+  std::optional<batch::StopSignals> stopSignals;
   platform::SteadyClock clock;
   std::unique_ptr<ports::PortBackend> portBackend;
   if (batch::usesChip(parsed.batch.command)) {
+    stopSignals.emplace();
     try {
       portBackend = std::make_unique<ports::PortBackend>(parsed.options, clock);
     } catch (const ports::PortOpenError& error) {

@@ -5,14 +5,20 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "batch/batch_report.h"
 #include "batch/chip_loops.h"
+#include "batch/chip_probe.h"
+#include "batch/interruption.h"
 #include "batch/progress_bar.h"
 #include "programmer/chip_geometry.h"
 #include "programmer/chip_parts.h"
 #include "programmer/device_settings.h"
+#include "programmer/microwire.h"
 
 namespace batch {
 
@@ -34,8 +40,10 @@ ChipTarget givenTarget(std::uint8_t chipType, int org) {
   return {chipType, static_cast<std::uint8_t>(org == 16 ? 2 : org == 8 ? 1 : 0)};
 }
 
+std::size_t chipWords() { return currentGeometry().lastAddress + 1u; }
+
 std::vector<std::uint16_t> readWholeChip(const Reporter& reporter, const char* label) {
-  ProgressBar bar(label, currentGeometry().lastAddress + 1u, reporter.showsProgress());
+  ProgressBar bar(label, chipWords(), reporter.showsProgress());
   return readChip([&bar](std::size_t done) { bar.show(done); });
 }
 
@@ -49,11 +57,25 @@ void printDifferences(std::FILE* out, const Comparison& comparison, std::size_t 
   }
 }
 
-void printNotReady(std::FILE* out, const std::vector<std::uint16_t>& addresses, std::size_t words) {
-  std::fprintf(out, "write failed: the chip never signalled ready after %zu of %zu writes; the first:\n",
-               addresses.size(), words);
-  for (std::size_t i = 0; i < addresses.size() && i < kAddressesShown; ++i)
-    std::fprintf(out, "  %s\n", addressText(addresses[i]).c_str());
+void printNotReady(std::FILE* out, const char* command, const NotReady& notReady) {
+  std::fprintf(out, "%s failed: the chip in socket %d never signalled ready after %s", command, deviceSettings.block,
+               notReady.instruction);
+  if (std::string_view(notReady.instruction) == "WRITE")
+    std::fprintf(out, " at %s", addressText(notReady.address).c_str());
+  std::fprintf(out, "\n");
+}
+
+// Two passes that differ: the words of both.
+void printUnstable(std::FILE* out, const Comparison& comparison, std::size_t words) {
+  std::fprintf(out, "unstable read: check the chip's contact and the cable; %zu of %zu words differ, the first:\n",
+               comparison.differing, words);
+  for (const Difference& difference : comparison.first)
+    std::fprintf(out, "  %s  %s  then %s\n", addressText(difference.address).c_str(),
+                 wordText(difference.expected).c_str(), wordText(difference.read).c_str());
+}
+
+std::string passText(int pass, int passes) {
+  return passes == 1 ? "" : " (pass " + std::to_string(pass) + " of " + std::to_string(passes) + ")";
 }
 
 ChipReport reportOf(const PreparedBatch& prepared) {
@@ -64,65 +86,137 @@ ChipReport reportOf(const PreparedBatch& prepared) {
   return report;
 }
 
+// The current chip read whole --passes times. Nothing when a stop came or
+// two passes differed; the report then has the command's end, and code its
+// exit code.
+std::optional<std::vector<std::uint16_t>> readAgreeing(const Reporter& reporter, const PreparedBatch& prepared,
+                                                       ChipReport& report, int& code) {
+  const int passes = prepared.request.passes;
+  std::vector<std::uint16_t> words = readWholeChip(reporter, "read");
+  if (stopRequested()) {
+    code = reporter.interrupted(report, words.size(), chipWords(), passText(1, passes));
+    return std::nullopt;
+  }
+  for (int pass = 2; pass <= passes; ++pass) {
+    const std::vector<std::uint16_t> again = readWholeChip(reporter, "reread");
+    if (stopRequested()) {
+      code = reporter.interrupted(report, again.size(), chipWords(), passText(pass, passes));
+      return std::nullopt;
+    }
+    const Comparison comparison = compareWords(words, again, kAddressesShown);
+    if (comparison.differing != 0) {
+      printUnstable(reporter.diagnostics(), comparison, words.size());
+      report.result = "reads differ, nothing written";
+      reporter.finish(report);
+      code = kCheckFailed;
+      return std::nullopt;
+    }
+  }
+  return words;
+}
+
+// The file is written only when every pass read the whole chip alike.
 int readCommand(const PreparedBatch& prepared) {
   const Reporter reporter(prepared.request);
-  const ChipWords image{prepared.target, readWholeChip(reporter, "read"), {}};
-  writeImageFile(prepared.request.file, image, prepared.request.byteOrder, prepared.request.format);
   ChipReport report = reportOf(prepared);
   report.file = prepared.request.file == kStandardStream ? "standard output" : prepared.request.file;
+  int code = 0;
+  const std::optional<std::vector<std::uint16_t>> words = readAgreeing(reporter, prepared, report, code);
+  if (!words) return code;
+  writeImageFile(prepared.request.file, {prepared.target, *words, {}}, prepared.request.byteOrder,
+                 prepared.request.format);
   report.result = "read";
   reporter.finish(report);
   return 0;
 }
 
-// Programs the selected words of the current chip and, when asked, reads it
-// back and compares them. Fills the report's counts and result.
-int programAndVerify(const Reporter& reporter, const std::vector<std::uint16_t>& words,
-                     const AddressSelection& selected, bool programming, bool verifying, ChipReport& report) {
+// How a write plan did its work, for the summary.
+std::string planText(const WritePlan& plan, std::size_t words) {
+  if (plan.empty()) return " (already equal)";
+  if (plan.bulk == BulkStep::None) return "";
+  const std::string bulk = plan.bulk == BulkStep::EraseAll ? "ERAL" : "WRAL";
+  if (plan.addresses.empty()) return " (" + bulk + ")";
+  return " (" + bulk + ", then " + std::to_string(plan.addresses.size()) + " of " + std::to_string(words) + " words)";
+}
+
+// Brings the selected words of the current chip to words (every word when
+// selected is empty) and, when asked, reads them back and compares. Ends the
+// command's report and returns its exit code.
+int programAndVerify(const Reporter& reporter, const BatchRequest& request, const std::vector<std::uint16_t>& words,
+                     const AddressSelection& selected, bool programming, ChipReport& report) {
   const std::size_t count = selectedCount(selected, words.size());
-  std::vector<std::uint16_t> notReady;
-  if (programming) {
-    ProgressBar bar("write", count, reporter.showsProgress());
-    notReady = programChip(words, [&bar](std::size_t done) { bar.show(done); }, selected);
-    report.wordsProgrammed = count;
-  }
-  if (verifying)
-    report.differences = compareWords(words, readWholeChip(reporter, "verify"), kAddressesShown, selected);
-  if (!notReady.empty()) printNotReady(reporter.diagnostics(), notReady, count);
-  if (report.differences.differing != 0) printDifferences(reporter.diagnostics(), report.differences, count, false);
-  const bool failed = !notReady.empty() || report.differences.differing != 0;
   report.words = count;
+  report.programming = programming;
+  if (programming) {
+    WritePlan plan;
+    if (request.allWords && selected.empty()) {
+      plan = planEveryWord(words);
+    } else {
+      std::vector<std::uint16_t> onChip;
+      if (!request.allWords) {
+        onChip = readWholeChip(reporter, "read");
+        if (stopRequested()) return reporter.interrupted(report, 0, count, ", reading the chip first");
+      }
+      const WriteCosts costs{kPlannedWriteCycleMicros, static_cast<std::uint64_t>(settleMillis()) * 1000};
+      plan = selected.empty() ? planWrite(onChip, words, erasedWord(), costs)
+                              : planSelectedWords(onChip, words, selected, request.allWords);
+    }
+    ProgramOutcome outcome;
+    {
+      ProgressBar bar("write", plan.addresses.size(), reporter.showsProgress());
+      outcome = programPlan(plan, words, [&bar](std::size_t done) { bar.show(done); });
+    }
+    if (outcome.interrupted) return reporter.interrupted(report, outcome.wordWrites, plan.addresses.size());
+    if (outcome.notReady) {
+      printNotReady(reporter.diagnostics(), commandName(request.command), *outcome.notReady);
+      report.wordsProgrammed = outcome.wordWrites;
+      report.result = "failed";
+      reporter.finish(report);
+      return kCheckFailed;
+    }
+    report.wordsProgrammed = plan.changedWords;
+    report.how = planText(plan, count);
+  }
+  const bool verifying = !programming || request.verifyAfterWrite;
+  if (verifying) {
+    const std::vector<std::uint16_t> read = readWholeChip(reporter, "verify");
+    if (stopRequested()) return reporter.interrupted(report, read.size(), count, programming ? ", verifying" : "");
+    report.differences = compareWords(words, read, kAddressesShown, selected);
+  }
+  if (report.differences.differing != 0) printDifferences(reporter.diagnostics(), report.differences, count, false);
+  const bool failed = report.differences.differing != 0;
   report.result = failed ? "failed" : verifying ? "verified" : "not verified";
+  reporter.finish(report);
   return failed ? kCheckFailed : 0;
 }
 
 int writeOrVerifyCommand(const PreparedBatch& prepared) {
   const Reporter reporter(prepared.request);
-  const bool programming = prepared.request.command == Command::Write;
   ChipReport report = reportOf(prepared);
   report.file = prepared.request.file == kStandardStream ? "standard input" : prepared.request.file;
-  const int code = programAndVerify(reporter, prepared.image.words, prepared.image.covered, programming,
-                                    !programming || prepared.request.verifyAfterWrite, report);
-  reporter.finish(report);
-  return code;
+  return programAndVerify(reporter, prepared.request, prepared.image.words, prepared.image.covered,
+                          prepared.request.command == Command::Write, report);
 }
 
 int eraseCommand(const PreparedBatch& prepared) {
   const Reporter reporter(prepared.request);
-  const bool ready = eraseChip();
-  if (!ready) std::fprintf(reporter.diagnostics(), "erase failed: the chip never signalled ready after ERAL\n");
   ChipReport report = reportOf(prepared);
-  report.result = ready ? "erased" : "failed";
+  const ProgramOutcome outcome = eraseChip();
+  if (outcome.interrupted) return reporter.interrupted(report, 0, chipWords());
+  if (outcome.notReady) printNotReady(reporter.diagnostics(), "erase", *outcome.notReady);
+  report.result = outcome.notReady ? "failed" : "erased";
   reporter.finish(report);
-  return ready ? 0 : kCheckFailed;
+  return outcome.notReady ? kCheckFailed : 0;
 }
 
 int blankCommand(const PreparedBatch& prepared) {
   const Reporter reporter(prepared.request);
-  const std::vector<std::uint16_t> read = readWholeChip(reporter, "blank");
   ChipReport report = reportOf(prepared);
+  const std::vector<std::uint16_t> read = readWholeChip(reporter, "blank");
+  if (stopRequested()) return reporter.interrupted(report, read.size(), chipWords());
   report.differences = compareWords(std::vector<std::uint16_t>(read.size(), erasedWord()), read, kAddressesShown);
-  if (report.differences.differing != 0) printDifferences(reporter.diagnostics(), report.differences, read.size(), true);
+  if (report.differences.differing != 0)
+    printDifferences(reporter.diagnostics(), report.differences, read.size(), true);
   report.result = report.differences.differing == 0 ? "blank" : "not blank";
   reporter.finish(report);
   return report.differences.differing == 0 ? 0 : kCheckFailed;
@@ -140,9 +234,14 @@ void selectChip(const ChipTarget& target, std::uint8_t socket) {
 int copyCommand(const PreparedBatch& prepared) {
   const BatchRequest& request = prepared.request;
   const Reporter reporter(request);
+  ChipReport report = reportOf(prepared);
+  report.toTarget = prepared.toTarget;
+  report.toSocket = request.toSocket;
   selectChip(prepared.target, request.socket);
-  const std::vector<std::uint8_t> sourceBytes =
-      bytesOfWords(readWholeChip(reporter, "read"), currentGeometry().dataBits, ByteOrder::HighFirst);
+  int code = 0;
+  const std::optional<std::vector<std::uint16_t>> source = readAgreeing(reporter, prepared, report, code);
+  if (!source) return code;
+  const std::vector<std::uint8_t> sourceBytes = bytesOfWords(*source, currentGeometry().dataBits, ByteOrder::HighFirst);
 
   selectChip(prepared.toTarget, request.toSocket);
   const int targetBits = currentGeometry().dataBits;
@@ -156,16 +255,48 @@ int copyCommand(const PreparedBatch& prepared) {
   const std::vector<std::uint8_t> bytes(sourceBytes.begin(), sourceBytes.begin() + static_cast<std::ptrdiff_t>(copied));
   std::vector<std::uint16_t> words = wordsOfBytes(bytes, targetBits, ByteOrder::HighFirst);
   // A larger target keeps its words beyond the copy.
-  AddressSelection selected(wordCount(prepared.toTarget), false);
-  for (std::size_t address = 0; address < words.size(); ++address) selected[address] = true;
-  words.resize(selected.size(), erasedWord());
+  AddressSelection selected;
+  if (words.size() < wordCount(prepared.toTarget)) {
+    selected.assign(wordCount(prepared.toTarget), false);
+    std::fill(selected.begin(), selected.begin() + static_cast<std::ptrdiff_t>(words.size()), true);
+    words.resize(selected.size(), erasedWord());
+  }
+  return programAndVerify(reporter, request, words, selected, true, report);
+}
 
-  ChipReport report = reportOf(prepared);
-  report.toTarget = prepared.toTarget;
-  report.toSocket = request.toSocket;
-  const int code = programAndVerify(reporter, words, selected, true, request.verifyAfterWrite, report);
-  reporter.finish(report);
-  return code;
+// One line per socket probed; exit 5 when one gave no known answer.
+int probeCommand(const PreparedBatch& prepared) {
+  int exitCode = 0;
+  nlohmann::ordered_json sockets = nlohmann::ordered_json::array();
+  for (std::uint8_t socket = 1; socket <= 2; ++socket) {
+    if (prepared.request.socketGiven && socket != prepared.request.socket) continue;
+    const SocketProbe probe = probeSocket(socket);
+    if (prepared.request.json)
+      sockets.push_back({{"socket", socket}, {"known", probe.known}, {"answer", probe.line}});
+    else if (!prepared.request.quiet)
+      std::printf("%s\n", probe.line.c_str());
+    if (!probe.known) exitCode = kNoChip;
+  }
+  if (prepared.request.json)
+    std::printf("%s\n", nlohmann::ordered_json{{"command", "probe"}, {"sockets", sockets}}.dump().c_str());
+  return exitCode;
+}
+
+// The probe before a command: the chip of each socket it works on must answer
+// as the chip named. Empty when they do, else the exit code.
+std::optional<int> refuseOtherChips(const PreparedBatch& prepared) {
+  const Command command = prepared.request.command;
+  std::vector<std::pair<ChipTarget, std::uint8_t>> sockets{{prepared.target, prepared.request.socket}};
+  if (command == Command::Copy) sockets.emplace_back(prepared.toTarget, prepared.request.toSocket);
+  for (const auto& [target, socket] : sockets) {
+    selectChip(target, socket);
+    const std::string mismatch = chipMismatch();
+    if (mismatch.empty()) continue;
+    std::fprintf(stderr, "prog93: %s: %s (--force skips this check)\n", commandName(command), mismatch.c_str());
+    return kNoChip;
+  }
+  selectChip(prepared.target, prepared.request.socket);
+  return std::nullopt;
 }
 
 // Byte file to byte file: the bytes as they are, checked against the chip
@@ -253,6 +384,7 @@ PreparedBatch prepareBatch(const BatchRequest& request) {
       break;
     }
     case Command::List:
+    case Command::Probe:
     case Command::None:
       break;
   }
@@ -260,7 +392,13 @@ PreparedBatch prepareBatch(const BatchRequest& request) {
 }
 
 int runBatch(const PreparedBatch& prepared) {
-  if (usesChip(prepared.request.command)) selectChip(prepared.target, prepared.request.socket);
+  const Command command = prepared.request.command;
+  setSettleMillis(prepared.request.settleMillis);
+  if (usesChip(command) && command != Command::Probe) {
+    selectChip(prepared.target, prepared.request.socket);
+    if (!prepared.request.force)
+      if (const std::optional<int> refused = refuseOtherChips(prepared)) return *refused;
+  }
   switch (prepared.request.command) {
     case Command::Read: return readCommand(prepared);
     case Command::Write:
@@ -270,6 +408,7 @@ int runBatch(const PreparedBatch& prepared) {
     case Command::Copy: return copyCommand(prepared);
     case Command::Convert: return convertCommand(prepared);
     case Command::List: return listCommand(prepared);
+    case Command::Probe: return probeCommand(prepared);
     case Command::None: break;
   }
   return 0;

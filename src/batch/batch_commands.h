@@ -1,4 +1,5 @@
-// The batch subcommands: read, write, verify, erase, blank, copy, convert and list.
+// The batch subcommands: read, write, verify, erase, blank, copy, probe, convert
+// and list.
 #pragma once
 
 #include "batch/batch_request.h"
@@ -7,7 +8,9 @@
 namespace batch {
 
 // Exit codes of the batch mode beyond those of the program.
-constexpr int kCheckFailed = 4;  // verify or blank check failed
+constexpr int kCheckFailed = 4;  // verify or blank check failed, the chip never ready, reads differ
+constexpr int kNoChip = 5;       // no chip answers the probe, or not the chip named
+// Stopped by signal N: 128 + N.
 
 // A request whose files have been read and checked.
 struct PreparedBatch {

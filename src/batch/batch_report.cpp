@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "batch/interruption.h"
 #include "platform/clock.h"
 #include "programmer/chip_geometry.h"
 
@@ -31,6 +32,7 @@ const char* commandName(Command command) {
     case Command::Copy: return "copy";
     case Command::Convert: return "convert";
     case Command::List: return "list";
+    case Command::Probe: return "probe";
     case Command::None: break;
   }
   return "";
@@ -47,39 +49,61 @@ std::FILE* Reporter::summaryStream() const {
   return dataOnStandardOutput ? stderr : stdout;
 }
 
-void Reporter::finish(const ChipReport& report) const {
-  std::FILE* out = summaryStream();
-  if (request_.json) {
-    nlohmann::ordered_json object = {
-        {"command", commandName(request_.command)},
-        {"chip", chipName(report.target.chipType)},
-        {"organisation", orgOf(report.target)},
-        {"socket", report.socket},
-    };
-    if (report.toSocket != 0) {
-      object["to_chip"] = chipName(report.toTarget.chipType);
-      object["to_organisation"] = orgOf(report.toTarget);
-      object["to_socket"] = report.toSocket;
-    }
-    if (!report.file.empty()) object["file"] = report.file;
-    object["words"] = report.words;
-    object["words_programmed"] = report.wordsProgrammed;
-    object["seconds"] = seconds();
-    object["result"] = report.result;
-    object["differing"] = report.differences.differing;
-    object["differences"] = differencesJson(report.differences);
-    std::fprintf(out, "%s\n", object.dump().c_str());
-    return;
-  }
-  if (request_.quiet) return;
+std::string Reporter::head(const ChipReport& report) const {
   std::string where = describeChip(report.target) + ", socket " + std::to_string(report.socket);
   if (report.toSocket != 0)
     where += " to " + describeChip(report.toTarget) + ", socket " + std::to_string(report.toSocket);
+  return std::string(commandName(request_.command)) + " " + where + ": ";
+}
+
+void Reporter::printJson(const ChipReport& report, std::size_t wordsDone) const {
+  nlohmann::ordered_json object = {
+      {"command", commandName(request_.command)},
+      {"chip", chipName(report.target.chipType)},
+      {"organisation", orgOf(report.target)},
+      {"socket", report.socket},
+  };
+  if (report.toSocket != 0) {
+    object["to_chip"] = chipName(report.toTarget.chipType);
+    object["to_organisation"] = orgOf(report.toTarget);
+    object["to_socket"] = report.toSocket;
+  }
+  if (!report.file.empty()) object["file"] = report.file;
+  object["words"] = report.words;
+  if (report.result == "interrupted") object["words_done"] = wordsDone;
+  object["words_programmed"] = report.wordsProgrammed;
+  object["seconds"] = seconds();
+  object["probed"] = !request_.force;
+  object["result"] = report.result;
+  object["differing"] = report.differences.differing;
+  object["differences"] = differencesJson(report.differences);
+  std::fprintf(summaryStream(), "%s\n", object.dump().c_str());
+}
+
+void Reporter::finish(const ChipReport& report) const {
+  if (request_.json) return printJson(report, 0);
+  if (request_.quiet) return;
   // Failures stand out in capitals.
   std::string outcome = report.result == "failed" ? "FAILED" : report.result == "not blank" ? "NOT BLANK" : report.result;
-  if (request_.command == Command::Read) outcome = "to " + report.file;
-  std::fprintf(out, "%s %s: %zu word%s in %.2f s, %s\n", commandName(request_.command), where.c_str(), report.words,
-               report.words == 1 ? "" : "s", seconds(), outcome.c_str());
+  if (request_.command == Command::Read && report.result == "read") outcome = "to " + report.file;
+  const char* unchecked = request_.force ? ", unchecked" : "";
+  if (report.programming)
+    std::fprintf(summaryStream(), "%s%zu of %zu words programmed%s in %.2f s, %s%s\n", head(report).c_str(),
+                 report.wordsProgrammed, report.words, report.how.c_str(), seconds(), outcome.c_str(), unchecked);
+  else
+    std::fprintf(summaryStream(), "%s%zu word%s in %.2f s, %s%s\n", head(report).c_str(), report.words,
+                 report.words == 1 ? "" : "s", seconds(), outcome.c_str(), unchecked);
+}
+
+int Reporter::interrupted(ChipReport report, std::size_t done, std::size_t total, const std::string& during) const {
+  report.result = "interrupted";
+  report.words = total;
+  if (request_.json)
+    printJson(report, done);
+  else if (!request_.quiet)
+    std::fprintf(summaryStream(), "%sinterrupted after %zu of %zu words%s\n", head(report).c_str(), done, total,
+                 during.c_str());
+  return interruptedExitCode();
 }
 
 void Reporter::finishConvert(const std::string& amount, std::size_t bytes, std::size_t words) const {

@@ -9,7 +9,7 @@
 
 namespace batch {
 
-enum class Command { None, Read, Write, Verify, Erase, Blank, Copy, Convert, List };
+enum class Command { None, Read, Write, Verify, Erase, Blank, Copy, Convert, List, Probe };
 
 // The file formats of the batch mode, as --format names them.
 enum class FileFormat { DataFile, Binary, IntelHex, SRecord };
@@ -35,6 +35,13 @@ struct BatchRequest {
   std::string outFile;  // OUT of convert
   std::optional<FileFormat> format;     // --format (of convert: IN's)
   std::optional<FileFormat> outFormat;  // --out-format of convert
+
+  // How carefully the chip commands work.
+  bool force = false;       // --force: no probe of the chip first
+  bool allWords = false;    // write --all-words: every word, not only those that differ
+  int passes = 2;           // read --passes: whole-chip reads that must agree
+  int settleMillis = 500;   // --settle-ms: the wait after EWEN, EWDS, ERAL and WRAL
+  bool socketGiven = false; // probe: --socket named one socket, else both are probed
 };
 
 // Whether the command works on a chip (convert and list only work on files

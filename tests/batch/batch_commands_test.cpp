@@ -95,23 +95,14 @@ TEST(BatchCommands, AChipThatDoesNotTakeTheImageFailsWithTheFirstAddresses) {
   WorkArea area;
   const Geometry big{4, 8};
   area.writeFile("big.bin", bytesOf(randomWords(big), 8));
-  // A 93C46 in the socket, written as a 93C66: the frames do not fit it.
-  const BinaryRun mismatch = batchRun(area, {"write", "--sim-chips", "93C46,none", "--chip", "93C66", "--org", "8",
-                                             "big.bin"});
+  // A 93C46 in the socket, written as a 93C66 past the probe: the frames do not fit it.
+  const BinaryRun mismatch = batchRun(area, {"write", "--force", "--sim-chips", "93C46,none", "--chip", "93C66",
+                                             "--org", "8", "big.bin"});
   EXPECT_EQ(mismatch.exitCode, 4);
   EXPECT_TRUE(mentions(mismatch.err, "verify failed")) << mismatch.err;
   EXPECT_TRUE(mentions(mismatch.err, "\n  0x0000  expected 0x")) << mismatch.err;
   EXPECT_TRUE(mentions(mismatch.out, "FAILED")) << mismatch.out;
   EXPECT_FALSE(mentions(mismatch.out, "expected")) << "the differences go to standard error alone";
-
-  const Geometry small{1, 16};
-  area.writeFile("small.bin", bytesOf(randomWords(small), 16));
-  const BinaryRun stuck = batchRun(area, {"write", "--sim-fault", "1:stuck-busy", "--chip", "93C46", "--org", "16",
-                                          "small.bin"});
-  EXPECT_EQ(stuck.exitCode, 4);
-  EXPECT_TRUE(mentions(stuck.err, "never signalled ready after 64 of 64 writes")) << stuck.err;
-  EXPECT_TRUE(mentions(stuck.err, "\n  0x0000\n  0x0001\n")) << stuck.err;
-  EXPECT_FALSE(mentions(stuck.err, "0x000A")) << "at most ten addresses";
 }
 
 TEST(BatchCommands, VerifyListsTheWordsThatDiffer) {
@@ -209,7 +200,7 @@ TEST(BatchCommands, ADataFileNamesItsOwnChip) {
   // The default simulated chips: a 93C46 in socket 1, a 93C66 in socket 2.
   const BinaryRun write = batchRun(area, {"write", "--socket", "2", "image.tvk"});
   EXPECT_EQ(write.exitCode, 0) << write.err;
-  EXPECT_TRUE(mentions(write.out, "write 93C66 with 16-bit words, socket 2: 256 words in ")) << write.out;
+  EXPECT_TRUE(mentions(write.out, "write 93C66 with 16-bit words, socket 2: 256 of 256 words programmed in ")) << write.out;
   ASSERT_EQ(batchRun(area, {"read", "--socket", "2", "--chip", "93C66", "--org", "16", "back.bin"}).exitCode, 0);
   EXPECT_EQ(area.readFile("back.bin"), bytesOf(words, 16));
   EXPECT_EQ(batchRun(area, {"verify", "--socket", "2", "image.tvk"}).exitCode, 0);

@@ -40,7 +40,8 @@ TEST(BatchOutput, StandardInputAndOutputCarryOnlyTheData) {
 
   const BinaryRun write = batchRun(area, with({"write", "--format", "BIN", "-"}, k93C46x8), image);
   ASSERT_EQ(write.exitCode, 0) << write.err;
-  EXPECT_TRUE(mentions(write.out, "write 93C46 with 8-bit words, socket 1: 128 words in ")) << write.out;
+  EXPECT_TRUE(mentions(write.out, "write 93C46 with 8-bit words, socket 1: ")) << write.out;
+  EXPECT_TRUE(mentions(write.out, " of 128 words programmed in ")) << write.out;
 
   const BinaryRun read = batchRun(area, with({"read", "--format", "bin", "-"}, k93C46x8));
   ASSERT_EQ(read.exitCode, 0) << read.err;
@@ -203,7 +204,8 @@ TEST(BatchOutput, CopyTakesTheBytesBothChipsHoldAndVerifies) {
       batchRun(area, with({"copy", "--from", "1", "--to", "2", "--to-chip", "93c66", "--to-org", "16"}, k93C46x8));
   ASSERT_EQ(copy.exitCode, 0) << copy.err;
   EXPECT_TRUE(mentions(copy.out,
-                       "copy 93C46 with 8-bit words, socket 1 to 93C66 with 16-bit words, socket 2: 64 words in "))
+                       "copy 93C46 with 8-bit words, socket 1 to 93C66 with 16-bit words, socket 2: 64 of 64 words "
+                       "programmed in "))
       << copy.out;
   EXPECT_TRUE(mentions(copy.out, ", verified\n")) << copy.out;
   EXPECT_EQ(area.readFile("sim/socket2.bin"), source + targetBefore.substr(128));
@@ -211,6 +213,7 @@ TEST(BatchOutput, CopyTakesTheBytesBothChipsHoldAndVerifies) {
 
   // The larger chip back into the smaller one: as much as it holds, with a warning.
   area.writeFile("sim/socket2.bin", patternBytes(512));
+  area.writeFile("sim/socket1.bin", std::string(128, '\0'));
   const BinaryRun back = batchRun(area, {"copy", "--from", "2", "--to", "1", "--chip", "93C66", "--org", "8",
                                          "--to-chip", "93LC46A", "--json"});
   ASSERT_EQ(back.exitCode, 0) << back.err;
@@ -223,10 +226,19 @@ TEST(BatchOutput, CopyTakesTheBytesBothChipsHoldAndVerifies) {
   EXPECT_EQ(report["words_programmed"], 128);
   EXPECT_EQ(area.readFile("sim/socket1.bin"), patternBytes(512).substr(0, 128));
 
-  // A target chip that is not the one named fails its verify.
+  // Both sockets are probed first: a target chip that is not the one named
+  // is refused before anything is written.
+  const std::string targetNow = area.readFile("sim/socket2.bin");
   const BinaryRun wrong = batchRun(area, with({"copy", "--from", "1", "--to", "2"}, k93C46x8));
-  EXPECT_EQ(wrong.exitCode, 4);
-  EXPECT_TRUE(mentions(wrong.err, "verify failed")) << wrong.err;
+  EXPECT_EQ(wrong.exitCode, 5);
+  EXPECT_TRUE(mentions(wrong.err, "prog93: copy: socket 2 answers with 9 address bits")) << wrong.err;
+  EXPECT_EQ(area.readFile("sim/socket2.bin"), targetNow);
+  const BinaryRun noSource =
+      batchRun(area, with({"copy", "--from", "1", "--to", "2", "--to-chip", "93C66", "--sim-chips", "none,93C66"},
+                          k93C46x8));
+  EXPECT_EQ(noSource.exitCode, 5);
+  EXPECT_TRUE(mentions(noSource.err, "prog93: copy: socket 1: no chip answers")) << noSource.err;
+  EXPECT_EQ(area.readFile("sim/socket2.bin"), targetNow);
 
   const BinaryRun same = batchRun(area, with({"copy", "--from", "1", "--to", "1"}, k93C46x8));
   EXPECT_EQ(same.exitCode, 2);

@@ -98,7 +98,7 @@ TEST(HostOptions, SubcommandMistakesAreOnePlainLine) {
        "prog93: 'raed' is not a subcommand; did you mean 'read'? See 'prog93 --help'.\n"},
       {{"veryfy", "a.bin"}, "prog93: 'veryfy' is not a subcommand; did you mean 'verify'? See 'prog93 --help'.\n"},
       {{"flash", "a.bin"},
-       "prog93: 'flash' is not a subcommand; the subcommands are read write verify erase blank copy convert list. "
+       "prog93: 'flash' is not a subcommand; the subcommands are read write verify erase blank copy convert probe list. "
        "See 'prog93 --help'.\n"},
       {{"convert", "--port", "sim", "a.hex", "b.bin"},
        subcommandLine("convert", "convert does not use the programmer; leave out --port.")},
@@ -181,12 +181,13 @@ TEST(HostOptions, EveryHelpIsComplete) {
       "  2      bad arguments, an unreadable or unwritable file, a port that cannot be opened\n",
       "  4      a verify or blank check failed, the chip never signalled ready, or two reads differ\n",
       "  5      no chip answers, or the chip is not the one named\n",
-      "  128+N  interrupted by signal N\n"};
+      "  128+N  interrupted by signal N (after the word in progress, EWDS and both CS low)\n"};
   struct Help {
     std::string command;
     std::vector<std::string> shows;   // option lines, required marks
     std::vector<std::string> hidden;  // options the command refuses
   };
+  const std::vector<std::string> safety = {"--force ", "--settle-ms N "};
   const std::vector<std::string> port = {"--port PORT ", "--sim-dir DIR ", "--sim-chips A,B ", "--sim-write-us N ",
                                          "--sim-fault S:FAULT", "--trace FILE "};
   const std::vector<std::string> interactive = {"--headless", "--keys", "--shots", "--screenshot", "--log", "--scale"};
@@ -196,15 +197,19 @@ TEST(HostOptions, EveryHelpIsComplete) {
   };
   const std::vector<Help> helps = {
       {"read", plus({"FILE REQUIRED", "--chip CHIP REQUIRED", "--org 8|16 ", "--socket 1|2 ", "--byte-order be|le ",
-                     "--format FORMAT ", "--quiet ", "--json "}, port), interactive},
+                     "--format FORMAT ", "--quiet ", "--json ", "--passes N "}, plus(safety, port)), interactive},
       {"write", plus({"FILE REQUIRED", "--chip CHIP ", "--org 8|16 ", "--socket 1|2 ", "--no-verify ", "--patch ",
-                      "--byte-order be|le ", "--format FORMAT ", "--quiet ", "--json "}, port), interactive},
+                      "--byte-order be|le ", "--format FORMAT ", "--quiet ", "--json ", "--all-words "},
+                     plus(safety, port)), interactive},
       {"verify", plus({"FILE REQUIRED", "--chip CHIP ", "--org 8|16 ", "--socket 1|2 ", "--patch ", "--format FORMAT "},
-                      port), plus(interactive, {"--no-verify"})},
-      {"erase", plus({"--chip CHIP REQUIRED", "--org 8|16 ", "--socket 1|2 "}, port), plus(interactive, {"Positionals"})},
-      {"blank", plus({"--chip CHIP REQUIRED", "--org 8|16 ", "--socket 1|2 "}, port), interactive},
+                      plus(safety, port)), plus(interactive, {"--no-verify", "--all-words", "--passes"})},
+      {"erase", plus({"--chip CHIP REQUIRED", "--org 8|16 ", "--socket 1|2 "}, plus(safety, port)),
+       plus(interactive, {"Positionals"})},
+      {"blank", plus({"--chip CHIP REQUIRED", "--org 8|16 ", "--socket 1|2 "}, plus(safety, port)), interactive},
       {"copy", plus({"--from 1|2 REQUIRED", "--to 1|2 REQUIRED", "--chip CHIP REQUIRED", "--to-chip CHIP ",
-                     "--to-org 8|16 ", "--no-verify "}, port), plus(interactive, {"--socket"})},
+                     "--to-org 8|16 ", "--no-verify ", "--passes N ", "--all-words "}, plus(safety, port)),
+       plus(interactive, {"--socket"})},
+      {"probe", plus({"--socket 1|2 ", "--quiet ", "--json "}, port), plus(interactive, {"--chip", "--force"})},
       {"convert", {"IN REQUIRED", "OUT REQUIRED", "--chip CHIP ", "--org 8|16 ", "--in-format FORMAT ",
                    "--out-format FORMAT ", "--byte-order be|le "}, plus(interactive, {"--port", "--sim-"})},
       {"list", {"--json "}, plus(interactive, {"--port", "--sim-", "--quiet"})},
@@ -228,6 +233,6 @@ TEST(HostOptions, EveryHelpIsComplete) {
   for (const std::string& code : batchCodes) EXPECT_TRUE(mentions(top.out, code)) << code;
   for (const char* code : {"\n  1      an unusable working directory", "\n  3      headless: the key script ran out"})
     EXPECT_TRUE(mentions(top.out, code)) << code;
-  for (const char* command : {"read", "write", "verify", "erase", "blank", "copy", "convert", "list"})
+  for (const char* command : {"read", "write", "verify", "erase", "blank", "copy", "probe", "convert", "list"})
     EXPECT_TRUE(mentions(top.out, std::string("\n  prog93 ") + command)) << command;
 }
