@@ -39,7 +39,8 @@ WritePlan planWrite(const std::vector<std::uint16_t>& onChip, const std::vector<
   WritePlan wordByWord;
   wordByWord.addresses = differingAddresses(onChip, image, selected);
   wordByWord.changedWords = wordByWord.addresses.size();
-  if (wordByWord.empty() || !selected.empty()) return wordByWord;
+  const bool everySelected = std::find(selected.begin(), selected.end(), false) == selected.end();
+  if (wordByWord.empty() || !everySelected) return wordByWord;
 
   // ERAL when the image's commonest word is the erased one, else WRAL of it;
   // then the words that differ from it.
