@@ -268,15 +268,22 @@ int copyCommand(const PreparedBatch& prepared) {
   return finishProgramming(reporter, report, code);
 }
 
-// One line per socket probed; exit 5 when one gave no known answer.
+// One line per socket probed (or one JSON object); exit 5 when one gave no
+// known answer.
 int probeCommand(const PreparedBatch& prepared) {
+  const BatchRequest& request = prepared.request;
   int exitCode = 0;
+  nlohmann::ordered_json sockets = nlohmann::ordered_json::array();
   for (std::uint8_t socket = 1; socket <= 2; ++socket) {
-    if (prepared.request.socketGiven && socket != prepared.request.socket) continue;
+    if (request.socketGiven && socket != request.socket) continue;
     const SocketProbe probe = probeSocket(socket);
-    std::printf("%s\n", probe.line.c_str());
     if (!probe.known) exitCode = kNoChip;
+    const auto bits = [](std::optional<int> width) { return width ? nlohmann::ordered_json(*width) : nullptr; };
+    sockets.push_back({{"socket", socket}, {"known", probe.known}, {"address_bits_8", bits(probe.bits8)},
+                       {"address_bits_16", bits(probe.bits16)}, {"description", probe.line}});
+    if (!request.json && !request.quiet) std::printf("%s\n", probe.line.c_str());
   }
+  if (request.json) std::printf("%s\n", nlohmann::ordered_json{{"command", "probe"}, {"sockets", sockets}}.dump().c_str());
   return exitCode;
 }
 
