@@ -277,6 +277,11 @@ int probeCommand(const PreparedBatch& prepared) {
   for (std::uint8_t socket = 1; socket <= 2; ++socket) {
     if (request.socketGiven && socket != request.socket) continue;
     const SocketProbe probe = probeSocket(socket);
+    // A probe cut short may have read only part of the chip: it says nothing.
+    if (stopRequested()) {
+      std::printf("probe: interrupted\n");
+      return interruptedExitCode();
+    }
     if (!probe.known) exitCode = kNoChip;
     const auto bits = [](std::optional<int> width) { return width ? nlohmann::ordered_json(*width) : nullptr; };
     sockets.push_back({{"socket", socket}, {"known", probe.known}, {"address_bits_8", bits(probe.bits8)},
