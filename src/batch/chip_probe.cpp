@@ -71,8 +71,7 @@ void ruleOut93C56(std::vector<ChipAndMode>& chips) {
 
 SocketProbe describeBothOrganisations(std::uint8_t socket, std::optional<int> bits8, std::optional<int> bits16) {
   const std::string prefix = "socket " + std::to_string(socket) + ": ";
-  const auto said = [&](bool known, const std::string& line) { return SocketProbe{known, line, bits8, bits16}; };
-  if (!bits8 && !bits16) return said(false, prefix + "no chip answers");
+  if (!bits8 && !bits16) return {false, prefix + "no chip answers"};
   std::vector<ChipAndMode> chips;
   std::string widths;
   if (bits8 && bits16 && *bits8 == *bits16) {
@@ -84,17 +83,17 @@ SocketProbe describeBothOrganisations(std::uint8_t socket, std::optional<int> bi
     widths = std::to_string(*bits8) + " address bits at 8-bit words, " + std::to_string(*bits16) + " at 16-bit words";
   }
   if (chips.empty())
-    return said(false, prefix + "answers with " + bitsText(bits8) + " address bits at 8-bit words, " +
-                           bitsText(bits16) + " at 16-bit words: no 93Cxx the program knows");
+    return {false, prefix + "answers with " + bitsText(bits8) + " address bits at 8-bit words, " + bitsText(bits16) +
+                       " at 16-bit words: no 93Cxx the program knows"};
   ruleOut93C56(chips);
   std::vector<std::string> names;
   if (*bits8 == *bits16) {
     for (const ChipAndMode& chip : chips)
       names.push_back(std::string(chipName(chip.chipType)) + " with " + wordsText(chip.mode) + " only");
-    return said(true, prefix + "fixed organisation, " + widths + " (" + namesText(names) + ")");
+    return {true, prefix + "fixed organisation, " + widths + " (" + namesText(names) + ")"};
   }
   for (const ChipAndMode& chip : chips) names.emplace_back(chipName(chip.chipType));
-  return said(true, prefix + namesText(names) + " (" + widths + ")");
+  return {true, prefix + namesText(names) + " (" + widths + ")"};
 }
 
 }  // namespace

@@ -27,7 +27,6 @@ std::string chipMismatch();
 struct SocketProbe {
   bool known = false;  // a chip answered as a 93Cxx of the geometry table does
   std::string line;    // "socket 1: 93C46 (7 address bits at 8-bit words, 6 at 16-bit words)"
-  std::optional<int> bits8, bits16;  // the address widths at ORG low and high; nothing: no answer
 };
 
 // Probes the socket at both organisations and names the chip; tells a 93C66

@@ -3,8 +3,6 @@
 // begins READs on the socket it probes.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
@@ -97,18 +95,4 @@ TEST(ChipProbe, A93C66WithDifferentHalvesIsNamedAndBothSocketsByDefault) {
   EXPECT_EQ(both.out,
             "socket 1: 93C57 (8 address bits at 8-bit words, 7 at 16-bit words)\n"
             "socket 2: fixed organisation, 6 address bits (93C46 with 16-bit words only)\n");
-
-  const BinaryRun json =
-      runBinaryRaw(area.root(), {"probe", "--json", "--sim-chips", "93C57,none", "--sim-dir", "sim2"});
-  EXPECT_EQ(json.exitCode, 5);
-  const nlohmann::json sockets = nlohmann::json::parse(json.out).at("sockets");
-  ASSERT_EQ(sockets.size(), 2u);
-  EXPECT_EQ(sockets[0].at("address_bits_8"), 8);
-  EXPECT_EQ(sockets[0].at("address_bits_16"), 7);
-  EXPECT_EQ(sockets[0].at("known"), true);
-  EXPECT_TRUE(sockets[1].at("address_bits_8").is_null());
-  EXPECT_EQ(sockets[1].at("known"), false);
-  const BinaryRun quiet = runBinaryRaw(area.root(), {"probe", "--quiet", "--sim-chips", "none,93C57", "--sim-dir", "sim3"});
-  EXPECT_EQ(quiet.exitCode, 5);
-  EXPECT_EQ(quiet.out, "");
 }

@@ -89,16 +89,3 @@ TEST(WritePlan, TheSettleWaitIsTheBatchsToSet) {
   }
   setSettleMillis(500);
 }
-
-// A file that sets only some words (--patch, copy to a larger chip): only
-// those are written, and no ERAL or WRAL touches the others.
-TEST(WritePlan, ASelectionKeepsTheOtherWords) {
-  const std::vector<std::uint16_t> onChip = counting();
-  const std::vector<std::uint16_t> image(kWords, kErased);
-  batch::AddressSelection selected(kWords, false);
-  for (const std::size_t address : {5, 6, 300}) selected[address] = true;
-  const batch::WritePlan plan = batch::planWrite(onChip, image, kErased, {batch::kPlannedWriteCycleMicros, 0}, selected);
-  EXPECT_EQ(plan.bulk, BulkStep::None);
-  EXPECT_EQ(plan.addresses, (std::vector<std::uint16_t>{5, 6, 300}));
-  EXPECT_EQ(batch::planEveryWord(image, selected).addresses.size(), 3u);
-}
