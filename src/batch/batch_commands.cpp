@@ -271,6 +271,11 @@ int probeCommand(const PreparedBatch& prepared) {
   for (std::uint8_t socket = 1; socket <= 2; ++socket) {
     if (prepared.request.socketGiven && socket != prepared.request.socket) continue;
     const SocketProbe probe = probeSocket(socket);
+    // A probe cut short may have read only part of the chip: it says nothing.
+    if (stopRequested()) {
+      std::printf("probe: interrupted\n");
+      return interruptedExitCode();
+    }
     if (prepared.request.json)
       sockets.push_back({{"socket", socket}, {"known", probe.known}, {"answer", probe.line}});
     else if (!prepared.request.quiet)
