@@ -196,7 +196,8 @@ class RefusedOptions {
 
 constexpr const char* kFileFormats =
     "FILE formats: .tvk (the program's data file), .bin (raw bytes), .hex (Intel HEX), .srec or .s19 (Motorola "
-    "S-record); --format tvk|bin|hex|srec overrides the extension and is required for - (standard input or output).";
+    "S-record); --format tvk|bin|hex|srec overrides the extension and is required for - (standard input or output).\n"
+    "When the data go to standard output, the summary line or JSON object goes to standard error.";
 
 constexpr const char* kBatchExitCodes =
     "Exit codes:\n"
