@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "batch/batch_report.h"
 #include "batch/chip_loops.h"
@@ -82,17 +83,36 @@ ChipReport reportOf(const PreparedBatch& prepared) {
   report.target = prepared.target;
   report.socket = prepared.request.socket;
   report.words = wordCount(prepared.target);
-  report.unchecked = prepared.request.force;
   return report;
 }
 
-// Ends a command that a stop request cut short: its exit code.
-int interrupted(const Reporter& reporter, ChipReport& report, std::size_t done, std::size_t total,
-                const std::string& during = "") {
-  report.interrupted = ChipReport::Stop{done, total, during};
-  report.result = "interrupted";
-  reporter.finish(report);
-  return interruptedExitCode();
+// The current chip read whole --passes times. Nothing when a stop came or
+// two passes differed; the report then has the command's end, and code its
+// exit code.
+std::optional<std::vector<std::uint16_t>> readAgreeing(const Reporter& reporter, const PreparedBatch& prepared,
+                                                       ChipReport& report, int& code) {
+  const int passes = prepared.request.passes;
+  std::vector<std::uint16_t> words = readWholeChip(reporter, "read");
+  if (stopRequested()) {
+    code = reporter.interrupted(report, words.size(), chipWords(), passText(1, passes));
+    return std::nullopt;
+  }
+  for (int pass = 2; pass <= passes; ++pass) {
+    const std::vector<std::uint16_t> again = readWholeChip(reporter, "reread");
+    if (stopRequested()) {
+      code = reporter.interrupted(report, again.size(), chipWords(), passText(pass, passes));
+      return std::nullopt;
+    }
+    const Comparison comparison = compareWords(words, again, kAddressesShown);
+    if (comparison.differing != 0) {
+      printUnstable(reporter.diagnostics(), comparison, words.size());
+      report.result = "reads differ, nothing written";
+      reporter.finish(report);
+      code = kCheckFailed;
+      return std::nullopt;
+    }
+  }
+  return words;
 }
 
 // The file is written only when every pass read the whole chip alike.
@@ -100,21 +120,11 @@ int readCommand(const PreparedBatch& prepared) {
   const Reporter reporter(prepared.request);
   ChipReport report = reportOf(prepared);
   report.file = prepared.request.file == kStandardStream ? "standard output" : prepared.request.file;
-  const int passes = prepared.request.passes;
-  const ChipWords image{prepared.target, readWholeChip(reporter, "read"), {}};
-  if (stopRequested()) return interrupted(reporter, report, image.words.size(), chipWords(), passText(1, passes));
-  for (int pass = 2; pass <= passes; ++pass) {
-    const std::vector<std::uint16_t> again = readWholeChip(reporter, "reread");
-    if (stopRequested()) return interrupted(reporter, report, again.size(), chipWords(), passText(pass, passes));
-    const Comparison comparison = compareWords(image.words, again, kAddressesShown);
-    if (comparison.differing != 0) {
-      printUnstable(reporter.diagnostics(), comparison, image.words.size());
-      report.result = "unstable";
-      reporter.finish(report);
-      return kCheckFailed;
-    }
-  }
-  writeImageFile(prepared.request.file, image, prepared.request.byteOrder, prepared.request.format);
+  int code = 0;
+  const std::optional<std::vector<std::uint16_t>> words = readAgreeing(reporter, prepared, report, code);
+  if (!words) return code;
+  writeImageFile(prepared.request.file, {prepared.target, *words, {}}, prepared.request.byteOrder,
+                 prepared.request.format);
   report.result = "read";
   reporter.finish(report);
   return 0;
@@ -129,74 +139,70 @@ std::string planText(const WritePlan& plan, std::size_t words) {
   return " (" + bulk + ", then " + std::to_string(plan.addresses.size()) + " of " + std::to_string(words) + " words)";
 }
 
-// Brings the selected words of the current chip to words: a read of the chip
-// first and only the words that differ (every selected word with allWords),
-// then, when asked, a read of the whole chip compared with them. Fills the
-// report's counts and result; returns the exit code.
-int programAndVerify(const Reporter& reporter, const std::vector<std::uint16_t>& words,
-                     const AddressSelection& selected, bool programming, bool verifying, bool allWords,
-                     ChipReport& report) {
+// Brings the selected words of the current chip to words (every word when
+// selected is empty) and, when asked, reads them back and compares. Ends the
+// command's report and returns its exit code.
+int programAndVerify(const Reporter& reporter, const BatchRequest& request, const std::vector<std::uint16_t>& words,
+                     const AddressSelection& selected, bool programming, ChipReport& report) {
   const std::size_t count = selectedCount(selected, words.size());
   report.words = count;
+  report.programming = programming;
   if (programming) {
-    report.programming = true;
     WritePlan plan;
-    if (allWords) {
-      plan = planEveryWord(words, selected);
+    if (request.allWords && selected.empty()) {
+      plan = planEveryWord(words);
     } else {
-      const std::vector<std::uint16_t> onChip = readWholeChip(reporter, "read");
-      if (stopRequested()) return interrupted(reporter, report, 0, count, ", reading the chip first");
+      std::vector<std::uint16_t> onChip;
+      if (!request.allWords) {
+        onChip = readWholeChip(reporter, "read");
+        if (stopRequested()) return reporter.interrupted(report, 0, count, ", reading the chip first");
+      }
       const WriteCosts costs{kPlannedWriteCycleMicros, static_cast<std::uint64_t>(settleMillis()) * 1000};
-      plan = planWrite(onChip, words, erasedWord(), costs, selected);
+      plan = selected.empty() ? planWrite(onChip, words, erasedWord(), costs)
+                              : planSelectedWords(onChip, words, selected, request.allWords);
     }
     ProgramOutcome outcome;
     {
       ProgressBar bar("write", plan.addresses.size(), reporter.showsProgress());
       outcome = programPlan(plan, words, [&bar](std::size_t done) { bar.show(done); });
     }
-    if (outcome.interrupted) return interrupted(reporter, report, outcome.wordWrites, plan.addresses.size());
+    if (outcome.interrupted) return reporter.interrupted(report, outcome.wordWrites, plan.addresses.size());
     if (outcome.notReady) {
-      printNotReady(reporter.diagnostics(), "write", *outcome.notReady);
+      printNotReady(reporter.diagnostics(), commandName(request.command), *outcome.notReady);
       report.wordsProgrammed = outcome.wordWrites;
       report.result = "failed";
+      reporter.finish(report);
       return kCheckFailed;
     }
     report.wordsProgrammed = plan.changedWords;
     report.how = planText(plan, count);
   }
+  const bool verifying = !programming || request.verifyAfterWrite;
   if (verifying) {
     const std::vector<std::uint16_t> read = readWholeChip(reporter, "verify");
-    if (stopRequested()) return interrupted(reporter, report, read.size(), words.size(), programming ? ", verifying" : "");
+    if (stopRequested()) return reporter.interrupted(report, read.size(), count, programming ? ", verifying" : "");
     report.differences = compareWords(words, read, kAddressesShown, selected);
   }
   if (report.differences.differing != 0) printDifferences(reporter.diagnostics(), report.differences, count, false);
   const bool failed = report.differences.differing != 0;
   report.result = failed ? "failed" : verifying ? "verified" : "not verified";
+  reporter.finish(report);
   return failed ? kCheckFailed : 0;
-}
-
-// Ends a command after programAndVerify, unless that ended it already.
-int finishProgramming(const Reporter& reporter, const ChipReport& report, int code) {
-  if (!report.interrupted) reporter.finish(report);
-  return code;
 }
 
 int writeOrVerifyCommand(const PreparedBatch& prepared) {
   const Reporter reporter(prepared.request);
-  const bool programming = prepared.request.command == Command::Write;
   ChipReport report = reportOf(prepared);
   report.file = prepared.request.file == kStandardStream ? "standard input" : prepared.request.file;
-  const int code = programAndVerify(reporter, prepared.image.words, prepared.image.covered, programming,
-                                    !programming || prepared.request.verifyAfterWrite, prepared.request.allWords,
-                                    report);
-  return finishProgramming(reporter, report, code);
+  return programAndVerify(reporter, prepared.request, prepared.image.words, prepared.image.covered,
+                          prepared.request.command == Command::Write, report);
 }
 
 int eraseCommand(const PreparedBatch& prepared) {
   const Reporter reporter(prepared.request);
   ChipReport report = reportOf(prepared);
   const ProgramOutcome outcome = eraseChip();
-  if (outcome.interrupted) return interrupted(reporter, report, 0, chipWords());
+  if (outcome.interrupted) return reporter.interrupted(report, 0, chipWords());
   if (outcome.notReady) printNotReady(reporter.diagnostics(), "erase", *outcome.notReady);
   report.result = outcome.notReady ? "failed" : "erased";
   reporter.finish(report);
@@ -207,9 +213,10 @@ int blankCommand(const PreparedBatch& prepared) {
   const Reporter reporter(prepared.request);
   ChipReport report = reportOf(prepared);
   const std::vector<std::uint16_t> read = readWholeChip(reporter, "blank");
-  if (stopRequested()) return interrupted(reporter, report, read.size(), chipWords());
+  if (stopRequested()) return reporter.interrupted(report, read.size(), chipWords());
   report.differences = compareWords(std::vector<std::uint16_t>(read.size(), erasedWord()), read, kAddressesShown);
-  if (report.differences.differing != 0) printDifferences(reporter.diagnostics(), report.differences, read.size(), true);
+  if (report.differences.differing != 0)
+    printDifferences(reporter.diagnostics(), report.differences, read.size(), true);
   report.result = report.differences.differing == 0 ? "blank" : "not blank";
   reporter.finish(report);
   return report.differences.differing == 0 ? 0 : kCheckFailed;
@@ -221,16 +228,6 @@ void selectChip(const ChipTarget& target, std::uint8_t socket) {
   deviceSettings.block = socket;
 }
 
-// The check before a command on a chip, unless --force: exit 5 with one line
-// when the chip that answers is not the one named.
-std::optional<int> refusedChip(const BatchRequest& request) {
-  if (request.force) return std::nullopt;
-  const std::string mismatch = chipMismatch();
-  if (mismatch.empty()) return std::nullopt;
-  std::fprintf(stderr, "prog93: %s: %s (--force skips this check)\n", commandName(request.command), mismatch.c_str());
-  return kNoChip;
-}
-
 // The whole source chip into the target, through the chip's bytes, so that
 // the contents are the same whatever each chip's organisation: the bytes
 // both chips hold, at the same byte addresses.
@@ -240,13 +237,11 @@ int copyCommand(const PreparedBatch& prepared) {
   ChipReport report = reportOf(prepared);
   report.toTarget = prepared.toTarget;
   report.toSocket = request.toSocket;
-  selectChip(prepared.toTarget, request.toSocket);
-  if (const std::optional<int> refusal = refusedChip(request)) return *refusal;
   selectChip(prepared.target, request.socket);
-  const std::vector<std::uint16_t> sourceWords = readWholeChip(reporter, "read");
-  if (stopRequested()) return interrupted(reporter, report, sourceWords.size(), chipWords(), ", reading the source");
-  const std::vector<std::uint8_t> sourceBytes =
-      bytesOfWords(sourceWords, currentGeometry().dataBits, ByteOrder::HighFirst);
+  int code = 0;
+  const std::optional<std::vector<std::uint16_t>> source = readAgreeing(reporter, prepared, report, code);
+  if (!source) return code;
+  const std::vector<std::uint8_t> sourceBytes = bytesOfWords(*source, currentGeometry().dataBits, ByteOrder::HighFirst);
 
   selectChip(prepared.toTarget, request.toSocket);
   const int targetBits = currentGeometry().dataBits;
@@ -260,24 +255,53 @@ int copyCommand(const PreparedBatch& prepared) {
   const std::vector<std::uint8_t> bytes(sourceBytes.begin(), sourceBytes.begin() + static_cast<std::ptrdiff_t>(copied));
   std::vector<std::uint16_t> words = wordsOfBytes(bytes, targetBits, ByteOrder::HighFirst);
   // A larger target keeps its words beyond the copy.
-  AddressSelection selected(wordCount(prepared.toTarget), false);
-  for (std::size_t address = 0; address < words.size(); ++address) selected[address] = true;
-  words.resize(selected.size(), erasedWord());
-
-  const int code = programAndVerify(reporter, words, selected, true, request.verifyAfterWrite, false, report);
-  return finishProgramming(reporter, report, code);
+  AddressSelection selected;
+  if (words.size() < wordCount(prepared.toTarget)) {
+    selected.assign(wordCount(prepared.toTarget), false);
+    std::fill(selected.begin(), selected.begin() + static_cast<std::ptrdiff_t>(words.size()), true);
+    words.resize(selected.size(), erasedWord());
+  }
+  return programAndVerify(reporter, request, words, selected, true, report);
 }
 
 // One line per socket probed; exit 5 when one gave no known answer.
 int probeCommand(const PreparedBatch& prepared) {
   int exitCode = 0;
+  nlohmann::ordered_json sockets = nlohmann::ordered_json::array();
   for (std::uint8_t socket = 1; socket <= 2; ++socket) {
     if (prepared.request.socketGiven && socket != prepared.request.socket) continue;
     const SocketProbe probe = probeSocket(socket);
-    std::printf("%s\n", probe.line.c_str());
+    // A probe cut short may have read only part of the chip: it says nothing.
+    if (stopRequested()) {
+      std::printf("probe: interrupted\n");
+      return interruptedExitCode();
+    }
+    if (prepared.request.json)
+      sockets.push_back({{"socket", socket}, {"known", probe.known}, {"answer", probe.line}});
+    else if (!prepared.request.quiet)
+      std::printf("%s\n", probe.line.c_str());
     if (!probe.known) exitCode = kNoChip;
   }
+  if (prepared.request.json)
+    std::printf("%s\n", nlohmann::ordered_json{{"command", "probe"}, {"sockets", sockets}}.dump().c_str());
   return exitCode;
+}
+
+// The probe before a command: the chip of each socket it works on must answer
+// as the chip named. Empty when they do, else the exit code.
+std::optional<int> refuseOtherChips(const PreparedBatch& prepared) {
+  const Command command = prepared.request.command;
+  std::vector<std::pair<ChipTarget, std::uint8_t>> sockets{{prepared.target, prepared.request.socket}};
+  if (command == Command::Copy) sockets.emplace_back(prepared.toTarget, prepared.request.toSocket);
+  for (const auto& [target, socket] : sockets) {
+    selectChip(target, socket);
+    const std::string mismatch = chipMismatch();
+    if (mismatch.empty()) continue;
+    std::fprintf(stderr, "prog93: %s: %s (--force skips this check)\n", commandName(command), mismatch.c_str());
+    return kNoChip;
+  }
+  selectChip(prepared.target, prepared.request.socket);
+  return std::nullopt;
 }
 
 // Byte file to byte file: the bytes as they are, checked against the chip
@@ -377,9 +401,10 @@ int runBatch(const PreparedBatch& prepared) {
   setSettleMillis(prepared.request.settleMillis);
   if (usesChip(command) && command != Command::Probe) {
     selectChip(prepared.target, prepared.request.socket);
-    if (const std::optional<int> refusal = refusedChip(prepared.request)) return *refusal;
+    if (!prepared.request.force)
+      if (const std::optional<int> refused = refuseOtherChips(prepared)) return *refused;
   }
-  switch (command) {
+  switch (prepared.request.command) {
     case Command::Read: return readCommand(prepared);
     case Command::Write:
     case Command::Verify: return writeOrVerifyCommand(prepared);

@@ -1,4 +1,5 @@
-// The batch subcommands: read, write, verify, erase, blank, copy, probe, convert and list.
+// The batch subcommands: read, write, verify, erase, blank, copy, probe, convert
+// and list.
 #pragma once
 
 #include "batch/batch_request.h"

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "batch/interruption.h"
 #include "platform/clock.h"
 #include "programmer/chip_geometry.h"
 
@@ -48,57 +49,61 @@ std::FILE* Reporter::summaryStream() const {
   return dataOnStandardOutput ? stderr : stdout;
 }
 
-void Reporter::finish(const ChipReport& report) const {
-  std::FILE* out = summaryStream();
-  if (request_.json) {
-    nlohmann::ordered_json object = {
-        {"command", commandName(request_.command)},
-        {"chip", chipName(report.target.chipType)},
-        {"organisation", orgOf(report.target)},
-        {"socket", report.socket},
-    };
-    if (report.toSocket != 0) {
-      object["to_chip"] = chipName(report.toTarget.chipType);
-      object["to_organisation"] = orgOf(report.toTarget);
-      object["to_socket"] = report.toSocket;
-    }
-    if (!report.file.empty()) object["file"] = report.file;
-    object["words"] = report.words;
-    object["words_programmed"] = report.wordsProgrammed;
-    object["seconds"] = seconds();
-    object["result"] = report.result;
-    object["differing"] = report.differences.differing;
-    object["differences"] = differencesJson(report.differences);
-    object["checked"] = !report.unchecked;
-    if (report.interrupted) {
-      object["result"] = "interrupted";
-      object["words_done"] = report.interrupted->done;
-      object["words_to_do"] = report.interrupted->total;
-    }
-    std::fprintf(out, "%s\n", object.dump().c_str());
-    return;
-  }
-  if (request_.quiet) return;
+std::string Reporter::head(const ChipReport& report) const {
   std::string where = describeChip(report.target) + ", socket " + std::to_string(report.socket);
   if (report.toSocket != 0)
     where += " to " + describeChip(report.toTarget) + ", socket " + std::to_string(report.toSocket);
+  return std::string(commandName(request_.command)) + " " + where + ": ";
+}
+
+void Reporter::printJson(const ChipReport& report, std::size_t wordsDone) const {
+  nlohmann::ordered_json object = {
+      {"command", commandName(request_.command)},
+      {"chip", chipName(report.target.chipType)},
+      {"organisation", orgOf(report.target)},
+      {"socket", report.socket},
+  };
+  if (report.toSocket != 0) {
+    object["to_chip"] = chipName(report.toTarget.chipType);
+    object["to_organisation"] = orgOf(report.toTarget);
+    object["to_socket"] = report.toSocket;
+  }
+  if (!report.file.empty()) object["file"] = report.file;
+  object["words"] = report.words;
+  if (report.result == "interrupted") object["words_done"] = wordsDone;
+  object["words_programmed"] = report.wordsProgrammed;
+  object["seconds"] = seconds();
+  object["probed"] = !request_.force;
+  object["result"] = report.result;
+  object["differing"] = report.differences.differing;
+  object["differences"] = differencesJson(report.differences);
+  std::fprintf(summaryStream(), "%s\n", object.dump().c_str());
+}
+
+void Reporter::finish(const ChipReport& report) const {
+  if (request_.json) return printJson(report, 0);
+  if (request_.quiet) return;
   // Failures stand out in capitals.
-  std::string outcome = report.result == "failed"      ? "FAILED"
-                        : report.result == "not blank" ? "NOT BLANK"
-                        : report.result == "unstable"  ? "reads differ, nothing written"
-                                                       : report.result;
+  std::string outcome = report.result == "failed" ? "FAILED" : report.result == "not blank" ? "NOT BLANK" : report.result;
   if (request_.command == Command::Read && report.result == "read") outcome = "to " + report.file;
-  if (report.unchecked) outcome += ", unchecked";
-  const char* command = commandName(request_.command);
-  if (report.interrupted)
-    std::fprintf(out, "%s %s: interrupted after %zu of %zu words%s\n", command, where.c_str(), report.interrupted->done,
-                 report.interrupted->total, report.interrupted->during.c_str());
-  else if (report.programming)
-    std::fprintf(out, "%s %s: %zu of %zu words programmed%s in %.2f s, %s\n", command, where.c_str(),
-                 report.wordsProgrammed, report.words, report.how.c_str(), seconds(), outcome.c_str());
+  const char* unchecked = request_.force ? ", unchecked" : "";
+  if (report.programming)
+    std::fprintf(summaryStream(), "%s%zu of %zu words programmed%s in %.2f s, %s%s\n", head(report).c_str(),
+                 report.wordsProgrammed, report.words, report.how.c_str(), seconds(), outcome.c_str(), unchecked);
   else
-    std::fprintf(out, "%s %s: %zu word%s in %.2f s, %s\n", command, where.c_str(), report.words,
-                 report.words == 1 ? "" : "s", seconds(), outcome.c_str());
+    std::fprintf(summaryStream(), "%s%zu word%s in %.2f s, %s%s\n", head(report).c_str(), report.words,
+                 report.words == 1 ? "" : "s", seconds(), outcome.c_str(), unchecked);
+}
+
+int Reporter::interrupted(ChipReport report, std::size_t done, std::size_t total, const std::string& during) const {
+  report.result = "interrupted";
+  report.words = total;
+  if (request_.json)
+    printJson(report, done);
+  else if (!request_.quiet)
+    std::fprintf(summaryStream(), "%sinterrupted after %zu of %zu words%s\n", head(report).c_str(), done, total,
+                 during.c_str());
+  return interruptedExitCode();
 }
 
 void Reporter::finishConvert(const std::string& amount, std::size_t bytes, std::size_t words) const {

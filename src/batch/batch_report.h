@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "batch/batch_request.h"
@@ -26,22 +25,12 @@ struct ChipReport {
   ChipTarget toTarget;          // copy: the target chip
   std::uint8_t toSocket = 0;    // copy: the target socket; 0 for every other command
   std::size_t words = 0;            // words the command went over
-  std::size_t wordsProgrammed = 0;  // words written to the chip
-  std::string result;               // "verified", "failed", "blank", "unstable" (read passes differ), ...
+  bool programming = false;         // write, copy: the summary tells the words programmed
+  std::size_t wordsProgrammed = 0;  // words whose contents the command changed
+  std::string how;                  // how they were programmed: " (ERAL)", ...
+  std::string result;               // "verified", "failed", "blank", ...
   std::string file;                 // the file read or written, if any
   Comparison differences;           // of a failed check
-
-  // How carefully it went.
-  bool programming = false;  // write, copy: the summary tells "N of M words programmed"
-  std::string how;           // write, copy: " (ERAL)", " (already equal)", ... after the count
-  bool unchecked = false;    // --force: the chip was not probed first
-  // A stop request ended it after done of total words (during: where, or empty).
-  struct Stop {
-    std::size_t done = 0;
-    std::size_t total = 0;
-    std::string during;
-  };
-  std::optional<Stop> interrupted;
 };
 
 class Reporter {
@@ -56,12 +45,17 @@ class Reporter {
 
   // The summary line or JSON object of a command on a chip.
   void finish(const ChipReport& report) const;
+  // Those of a command stopped by a signal after done of total words (during:
+  // ", verifying" and such); returns its exit code, 128 + the signal.
+  int interrupted(ChipReport report, std::size_t done, std::size_t total, const std::string& during = "") const;
   // Those of convert.
   void finishConvert(const std::string& amount, std::size_t bytes, std::size_t words) const;
 
  private:
   double seconds() const;
   std::FILE* summaryStream() const;
+  std::string head(const ChipReport& report) const;
+  void printJson(const ChipReport& report, std::size_t wordsDone) const;
 
   const BatchRequest& request_;
   const std::uint64_t startMicros_;

@@ -20,6 +20,10 @@ std::uint16_t wordOfHexText(const std::string& text) {
   return word;
 }
 
+bool isSelected(const AddressSelection& selected, std::size_t address) {
+  return selected.empty() || selected[address];
+}
+
 // Runs one programming instruction; false when the chip never showed ready after it.
 template <typename Instruction>
 bool readyAfter(Instruction&& instruction) {

@@ -17,29 +17,23 @@ std::uint16_t commonestWord(const std::vector<std::uint16_t>& image) {
       ->first;
 }
 
-// The word writes that leave image's selected words on a chip holding onChip.
+// The word writes that leave image on a chip holding onChip.
 std::vector<std::uint16_t> differingAddresses(const std::vector<std::uint16_t>& onChip,
-                                              const std::vector<std::uint16_t>& image,
-                                              const AddressSelection& selected = {}) {
+                                              const std::vector<std::uint16_t>& image) {
   std::vector<std::uint16_t> addresses;
   for (std::size_t address = 0; address < image.size(); ++address)
-    if (isSelected(selected, address) && onChip[address] != image[address])
-      addresses.push_back(static_cast<std::uint16_t>(address));
+    if (onChip[address] != image[address]) addresses.push_back(static_cast<std::uint16_t>(address));
   return addresses;
 }
 
 }  // namespace
 
-bool isSelected(const AddressSelection& selected, std::size_t address) {
-  return selected.empty() || selected[address];
-}
-
 WritePlan planWrite(const std::vector<std::uint16_t>& onChip, const std::vector<std::uint16_t>& image,
-                    std::uint16_t erased, const WriteCosts& costs, const AddressSelection& selected) {
+                    std::uint16_t erased, const WriteCosts& costs) {
   WritePlan wordByWord;
-  wordByWord.addresses = differingAddresses(onChip, image, selected);
+  wordByWord.addresses = differingAddresses(onChip, image);
   wordByWord.changedWords = wordByWord.addresses.size();
-  if (wordByWord.empty() || !selected.empty()) return wordByWord;
+  if (wordByWord.empty()) return wordByWord;
 
   // ERAL when the image's commonest word is the erased one, else WRAL of it;
   // then the words that differ from it.
@@ -57,10 +51,20 @@ WritePlan planWrite(const std::vector<std::uint16_t>& onChip, const std::vector<
   return cost(bulk) < cost(wordByWord) ? bulk : wordByWord;
 }
 
-WritePlan planEveryWord(const std::vector<std::uint16_t>& image, const AddressSelection& selected) {
+WritePlan planEveryWord(const std::vector<std::uint16_t>& image) {
   WritePlan plan;
   for (std::size_t address = 0; address < image.size(); ++address)
-    if (isSelected(selected, address)) plan.addresses.push_back(static_cast<std::uint16_t>(address));
+    plan.addresses.push_back(static_cast<std::uint16_t>(address));
+  plan.changedWords = image.size();
+  return plan;
+}
+
+WritePlan planSelectedWords(const std::vector<std::uint16_t>& onChip, const std::vector<std::uint16_t>& image,
+                            const AddressSelection& selected, bool everyWord) {
+  WritePlan plan;
+  for (std::size_t address = 0; address < image.size(); ++address)
+    if (selected[address] && (everyWord || onChip[address] != image[address]))
+      plan.addresses.push_back(static_cast<std::uint16_t>(address));
   plan.changedWords = plan.addresses.size();
   return plan;
 }

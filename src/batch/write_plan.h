@@ -9,10 +9,6 @@
 
 namespace batch {
 
-// Which addresses a loop goes over: one flag per address; empty = every one.
-using AddressSelection = std::vector<bool>;
-bool isSelected(const AddressSelection& selected, std::size_t address);
-
 enum class BulkStep { None, EraseAll, WriteAll };
 
 struct WritePlan {
@@ -34,12 +30,21 @@ struct WriteCosts {
 constexpr std::uint64_t kPlannedWriteCycleMicros = 5000;
 
 // The cheapest plan from onChip to image (the same number of words); erased
-// is the word with every bit 1. With a selection only the selected words are
-// the image's, and no bulk step may change the others.
+// is the word with every bit 1.
 WritePlan planWrite(const std::vector<std::uint16_t>& onChip, const std::vector<std::uint16_t>& image,
-                    std::uint16_t erased, const WriteCosts& costs, const AddressSelection& selected = {});
+                    std::uint16_t erased, const WriteCosts& costs);
 
-// Every (selected) word written, whatever the chip holds.
-WritePlan planEveryWord(const std::vector<std::uint16_t>& image, const AddressSelection& selected = {});
+// Every word written, whatever the chip holds.
+WritePlan planEveryWord(const std::vector<std::uint16_t>& image);
+
+// Which addresses a plan or a check takes: one flag per address; empty = every one.
+using AddressSelection = std::vector<bool>;
+
+// Word writes of the selected words alone (a patch, or the part of a chip a
+// copy reaches), with no ERAL or WRAL, which would change the others: every
+// selected word with everyWord (onChip unused), else those that differ from
+// onChip.
+WritePlan planSelectedWords(const std::vector<std::uint16_t>& onChip, const std::vector<std::uint16_t>& image,
+                            const AddressSelection& selected, bool everyWord);
 
 }  // namespace batch

@@ -120,7 +120,7 @@ void addPortOptions(CLI::App& app, HostOptions& options) {
       ->group(group);
   app.add_option("--sim-fault", options.simFaults,
                  "S:stuck-busy: simulated socket S never signals ready; S:flaky-bit: now and then a bit read from "
-                 "socket S comes out inverted")
+                 "socket S is wrong (S is 1 or 2; may be given more than once)")
       ->type_name("S:FAULT")
       ->allow_extra_args(false)
       ->transform(rule([](std::string& value) -> std::string {
@@ -176,10 +176,9 @@ class RefusedOptions {
   }
 
   // The reason of the first refused option given, or nothing.
-  std::optional<std::pair<std::string, std::string>> firstGiven() const {
+  std::optional<std::string> firstGiven() const {
     for (const Refusal& refusal : refused_)
-      if (refusal.command->parsed() && refusal.command->count(refusal.name) > 0)
-        return std::pair{refusal.command->get_name(), refusal.reason};
+      if (refusal.command->parsed() && refusal.command->count(refusal.name) > 0) return refusal.reason;
     return std::nullopt;
   }
 
@@ -197,7 +196,8 @@ class RefusedOptions {
 
 constexpr const char* kFileFormats =
     "FILE formats: .tvk (the program's data file), .bin (raw bytes), .hex (Intel HEX), .srec or .s19 (Motorola "
-    "S-record); --format tvk|bin|hex|srec overrides the extension and is required for - (standard input or output).";
+    "S-record); --format tvk|bin|hex|srec overrides the extension and is required for - (standard input or output).\n"
+    "When the data go to standard output, the summary line or JSON object goes to standard error.";
 
 constexpr const char* kBatchExitCodes =
     "Exit codes:\n"
@@ -205,7 +205,7 @@ constexpr const char* kBatchExitCodes =
     "  2      bad arguments, an unreadable or unwritable file, a port that cannot be opened\n"
     "  4      a verify or blank check failed, the chip never signalled ready, or two reads differ\n"
     "  5      no chip answers, or the chip is not the one named\n"
-    "  128+N  interrupted by signal N\n";
+    "  128+N  interrupted by signal N (after the word in progress, EWDS and both CS low)\n";
 
 // What --chip and --to-chip chose, to be checked against --org once all is parsed.
 struct ChosenPart {
@@ -286,14 +286,57 @@ void addByteOrderOption(CLI::App& command, batch::BatchRequest& request) {
       }));
 }
 
-void addReportOptions(CLI::App& command, batch::BatchRequest& request, bool summary) {
-  if (summary)
-    command.add_flag("--quiet", request.quiet, "No summary line and no progress bar; errors and differences still go "
-                                               "to standard error");
+// --quiet and --json; a command whose output is a table or answers rather
+// than a summary line prints them as one JSON object.
+void addReportOptions(CLI::App& command, batch::BatchRequest& request, batch::Command which) {
+  const bool summary = which != batch::Command::List && which != batch::Command::Probe;
+  if (which != batch::Command::List)
+    command.add_flag("--quiet", request.quiet,
+                     summary ? "No summary line and no progress bar; errors and differences still go to standard "
+                               "error"
+                             : "Print nothing; the exit code tells");
   command.add_flag("--json", request.json,
                    summary ? "Print one JSON object in place of the summary line (command, chip, organisation, "
                              "socket, words, words_programmed, seconds, result, the first differences)"
-                           : "Print the list as one JSON object");
+                           : "Print the result as one JSON object");
+}
+
+// The options that make a chip command safe to run on the only copy of a
+// chip's data.
+void addSafetyOptions(CLI::App& command, batch::Command which, batch::BatchRequest& request) {
+  using batch::Command;
+  if (which == Command::Probe) {
+    command
+        .add_option_function<int>(
+            "--socket",
+            [&request](int socket) {
+              request.socket = static_cast<std::uint8_t>(socket);
+              request.socketGiven = true;
+            },
+            "Probe only this socket, 1 or 2 (default both)")
+        ->type_name("1|2")
+        ->check(socketRule("--socket"));
+    return;
+  }
+  command.add_flag("--force", request.force,
+                   "Skip the probe that refuses an empty socket or a chip of another address width");
+  command.add_option("--settle-ms", request.settleMillis,
+                     "Wait after EWEN, EWDS, ERAL and WRAL in milliseconds (default 500; 0 for an adapter that "
+                     "needs none)")
+      ->type_name("N")
+      ->check(wholeNumber("--settle-ms", 0, 10'000, "a wait"));
+  if (which == Command::Read || which == Command::Copy)
+    command.add_option("--passes", request.passes,
+                       which == Command::Read
+                           ? "Whole-chip reads that must agree before FILE is written (1 to 9, default 2)"
+                           : "Whole-chip reads of the source that must agree before the target is written (1 to 9, "
+                             "default 2)")
+        ->type_name("N")
+        ->check(wholeNumber("--passes", 1, 9, "a number of passes"));
+  if (which == Command::Write || which == Command::Copy)
+    command.add_flag("--all-words", request.allWords,
+                     which == Command::Write ? "Program every word, not only those that differ from FILE"
+                                             : "Program every word, not only those that differ from the source");
 }
 
 struct CommandLineState {
@@ -332,39 +375,6 @@ void addFileOptions(CLI::App& command, batch::BatchRequest& request, const char*
   command.add_option("FILE", request.file, fileMeaning)->required()->type_name("");
 }
 
-// The options that make a command on a chip safe to run on the only copy of
-// its data.
-void addSafetyOptions(CLI::App& command, batch::Command which, batch::BatchRequest& request) {
-  using batch::Command;
-  if (which == Command::Probe) {
-    command
-        .add_option_function<int>(
-            "--socket",
-            [&request](int socket) {
-              request.socket = static_cast<std::uint8_t>(socket);
-              request.socketGiven = true;
-            },
-            "Probe only this socket, 1 or 2 (default both)")
-        ->type_name("1|2")
-        ->check(socketRule("--socket"));
-    return;
-  }
-  command.add_flag("--force", request.force,
-                   "Skip the probe that refuses an empty socket or a chip of another address width");
-  command.add_option("--settle-ms", request.settleMillis,
-                     "Wait after EWEN, EWDS, ERAL and WRAL in milliseconds (default 500; 0 for an adapter that "
-                     "needs none)")
-      ->type_name("N")
-      ->transform(wholeNumber("--settle-ms", 0, 10'000, "a wait in milliseconds"));
-  if (which == Command::Read)
-    command.add_option("--passes", request.passes,
-                       "Whole-chip reads that must agree before FILE is written (1 to 9, default 2)")
-        ->type_name("N")
-        ->transform(wholeNumber("--passes", 1, 9, "a number of passes"));
-  if (which == Command::Write)
-    command.add_flag("--all-words", request.allWords, "Program every word, not only those that differ from FILE");
-}
-
 void addBatchCommands(CLI::App& app, CommandLineState& state) {
   using batch::Command;
   batch::BatchRequest& request = state.parsed.batch;
@@ -374,14 +384,14 @@ void addBatchCommands(CLI::App& app, CommandLineState& state) {
   };
   static constexpr Entry kCommands[] = {
       {Command::Read, "Read the whole chip into FILE"},
-      {Command::Write, "Program the words of the chip that differ from FILE, then read the chip back and compare"},
+      {Command::Write, "Program every word from FILE, then read the chip back and compare"},
       {Command::Verify, "Compare the chip with FILE"},
       {Command::Erase, "Erase the whole chip (EWEN, ERAL, EWDS)"},
       {Command::Blank, "Check that every bit of the chip reads 1"},
       {Command::Copy, "Copy the chip in one socket into the chip in the other, then compare"},
       {Command::Convert, "Convert IN into OUT, between any two of the file formats"},
-      {Command::List, "List the supported chips and the part numbers that --chip takes"},
       {Command::Probe, "Tell which chip answers in each socket, without changing it"},
+      {Command::List, "List the supported chips and the part numbers that --chip takes"},
   };
   for (const Entry& entry : kCommands) {
     const char* name = batch::commandName(entry.command);
@@ -436,18 +446,17 @@ void addBatchCommands(CLI::App& app, CommandLineState& state) {
         footer = std::string(kFileFormats) + " For convert, --in-format and --out-format do what --format does.\n" +
                  footer;
         break;
-      case Command::List:
-        footer = "Exit code 0.\n";
-        break;
       case Command::Probe:
         footer = "A READ is begun and cut short after the chip's dummy 0, which shows its address width;\n"
                  "nothing is written.\n" + footer;
         break;
+      case Command::List:
+        footer = "Exit code 0.\n";
+        break;
       case Command::None:
         break;
     }
-    if (entry.command != Command::List) addReportOptions(command, request, true);
-    else addReportOptions(command, request, false);
+    addReportOptions(command, request, entry.command);
     if (batch::usesChip(entry.command)) {
       addSafetyOptions(command, entry.command, request);
       addPortOptions(command, state.parsed.options);
@@ -475,12 +484,12 @@ std::string topLevelFooter() {
          "  prog93 erase   --chip CHIP --org 8|16 [--socket 1|2]\n"
          "  prog93 blank   --chip CHIP --org 8|16 [--socket 1|2]\n"
          "  prog93 copy    --from 1|2 --to 2|1 --chip CHIP --org 8|16 [--to-chip CHIP --to-org 8|16]\n"
-         "  prog93 convert [--chip CHIP --org 8|16] IN OUT\n"
          "  prog93 probe   [--socket 1|2]\n"
+         "  prog93 convert [--chip CHIP --org 8|16] IN OUT\n"
          "  prog93 list\n"
-         "Every subcommand on a chip probes it first and refuses an empty socket or another chip (--force\n"
-         "skips that), and takes --settle-ms N (default 500), the wait after EWEN, EWDS, ERAL and WRAL.\n"
-         "CHIP is " + genericChipNames() + ", or a part number 'prog93 list' shows; a .tvk FILE names its chip.\n" +
+         "CHIP is " + genericChipNames() + ", or a part number 'prog93 list' shows; a .tvk FILE names its chip.\n"
+         "Every command on a chip probes it first and refuses an empty socket or another chip (--force\n"
+         "skips that); they take --settle-ms N (default 500).\n" +
          std::string(kFileFormats) +
          "\n"
          "Exit codes of the interactive program:\n"
@@ -591,8 +600,10 @@ std::string plainReason(const CLI::ParseError& error, const CLI::App& app, const
     return message;
   }
   if (dynamic_cast<const CLI::RequiredError*>(&error)) {
-    const std::string name = leadingName(message);
     const CLI::App& owner = command ? *command : app;
+    // A mistyped option is the cause of what seems missing.
+    if (!owner.remaining(false).empty()) return extrasReason(app, command);
+    const std::string name = leadingName(message);
     for (const CLI::Option* option : owner.get_options())
       if (option->get_name() == name && !option->get_positional())
         return name + " is missing; add " + name + " " + option->get_type_name();
@@ -623,7 +634,7 @@ void applyPart(const ChosenPart& chosen, const char* chipOption, const char* org
 
 // The checks that need the whole command line.
 void checkCombination(const CLI::App& app, CommandLineState& state) {
-  if (const auto refusal = state.refused.firstGiven()) throw batch::UsageError(refusal->second);
+  if (const std::optional<std::string> refusal = state.refused.firstGiven()) throw batch::UsageError(*refusal);
   const batch::BatchRequest& request = state.parsed.batch;
   if (request.command == batch::Command::None) return;
   const char* name = batch::commandName(request.command);

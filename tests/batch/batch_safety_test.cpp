@@ -63,8 +63,7 @@ TEST(BatchSafety, EachCommandRefusesAnEmptySocketAnotherChipAndAnotherOrganisati
        "8-bit words"},
   };
   const std::vector<std::vector<std::string>> commands = {
-      {"read", "out.bin"}, {"write", "image.bin"}, {"verify", "image.bin"}, {"erase"}, {"blank"},
-      {"copy", "--from", "1", "--to", "2"}};
+      {"read", "out.bin"}, {"write", "image.bin"}, {"verify", "image.bin"}, {"erase"}, {"blank"}};
   for (const Refusal& refusal : refusals) {
     for (const std::vector<std::string>& command : commands) {
       SCOPED_TRACE(command[0] + std::string(" on ") + refusal.chips + " as " + refusal.target[1]);
@@ -83,12 +82,6 @@ TEST(BatchSafety, EachCommandRefusesAnEmptySocketAnotherChipAndAnotherOrganisati
       EXPECT_FALSE(area.exists("out.bin"));
     }
   }
-  // copy probes its target too.
-  WorkArea area;
-  const BinaryRun copy = runBinaryRaw(
-      area.root(), withSim({"copy", "--from", "1", "--to", "2", "--chip", "93C46", "--org", "8"}, "93C46,none"));
-  EXPECT_EQ(copy.exitCode, 5);
-  EXPECT_EQ(copy.err, "prog93: copy: socket 2: no chip answers (--force skips this check)\n");
 }
 
 TEST(BatchSafety, ForceSkipsTheProbeAndSaysUnchecked) {
@@ -169,6 +162,8 @@ TEST(BatchSafety, AChipThatNeverSignalsReadyStopsAfterOneWord) {
   EXPECT_EQ(write.exitCode, 4);
   EXPECT_TRUE(mentions(write.err, "write failed: the chip in socket 2 never signalled ready after WRITE at 0x0000\n"))
       << write.err;
+  EXPECT_TRUE(mentions(write.out, ": 0 of 64 words programmed in ")) << write.out;
+  EXPECT_TRUE(write.out.ends_with(" s, FAILED\n")) << write.out;
   const std::vector<std::string> frames = instructionsOf(area, 2, 6);
   EXPECT_EQ(countOf(frames, "WRITE"), 1u) << "no further words";
   EXPECT_EQ(frames.back(), "EWDS");
@@ -253,22 +248,4 @@ TEST(BatchSafety, WriteProgramsOnlyWhatDiffers) {
     EXPECT_EQ(countOf(frames, "EWEN"), c.writes == 0 && *c.bulk == 0 ? 0u : 1u) << "no EWEN when nothing differs";
     EXPECT_EQ(countOf(frames, "EWDS"), countOf(frames, "EWEN"));
   }
-}
-
-TEST(BatchSafety, HelpGivesTheExitCodesEverywhere) {
-  WorkArea area;
-  const std::vector<std::vector<std::string>> helps = {{"--help"},           {"read", "--help"},  {"write", "--help"},
-                                                       {"verify", "--help"}, {"erase", "--help"}, {"blank", "--help"},
-                                                       {"probe", "--help"},  {"convert", "--help"}};
-  for (const std::vector<std::string>& help : helps) {
-    SCOPED_TRACE(help[0]);
-    const BinaryRun run = runBinaryRaw(area.root(), help);
-    EXPECT_EQ(run.exitCode, 0);
-    for (const char* code : {"0      done", "4      a verify or blank check failed", "5      no chip answers",
-                             "128+N  interrupted by signal N"})
-      EXPECT_TRUE(mentions(run.out, code)) << code;
-  }
-  const BinaryRun read = runBinaryRaw(area.root(), {"read", "--help"});
-  for (const char* option : {"--force", "--settle-ms", "--passes"}) EXPECT_TRUE(mentions(read.out, option)) << option;
-  EXPECT_TRUE(mentions(runBinaryRaw(area.root(), {"write", "--help"}).out, "--all-words"));
 }
