@@ -176,10 +176,9 @@ class RefusedOptions {
   }
 
   // The reason of the first refused option given, or nothing.
-  std::optional<std::pair<std::string, std::string>> firstGiven() const {
+  std::optional<std::string> firstGiven() const {
     for (const Refusal& refusal : refused_)
-      if (refusal.command->parsed() && refusal.command->count(refusal.name) > 0)
-        return std::pair{refusal.command->get_name(), refusal.reason};
+      if (refusal.command->parsed() && refusal.command->count(refusal.name) > 0) return refusal.reason;
     return std::nullopt;
   }
 
@@ -197,7 +196,8 @@ class RefusedOptions {
 
 constexpr const char* kFileFormats =
     "FILE formats: .tvk (the program's data file), .bin (raw bytes), .hex (Intel HEX), .srec or .s19 (Motorola "
-    "S-record); --format tvk|bin|hex|srec overrides the extension and is required for - (standard input or output).";
+    "S-record); --format tvk|bin|hex|srec overrides the extension and is required for - (standard input or output).\n"
+    "When the data go to standard output, the summary line or JSON object goes to standard error.";
 
 constexpr const char* kBatchExitCodes =
     "Exit codes:\n"
@@ -634,7 +634,7 @@ void applyPart(const ChosenPart& chosen, const char* chipOption, const char* org
 
 // The checks that need the whole command line.
 void checkCombination(const CLI::App& app, CommandLineState& state) {
-  if (const auto refusal = state.refused.firstGiven()) throw batch::UsageError(refusal->second);
+  if (const std::optional<std::string> refusal = state.refused.firstGiven()) throw batch::UsageError(*refusal);
   const batch::BatchRequest& request = state.parsed.batch;
   if (request.command == batch::Command::None) return;
   const char* name = batch::commandName(request.command);
