@@ -79,7 +79,7 @@ TEST(VcdTrace, OneStepPerAccessChangesOnly) {
 TEST(VcdTrace, SimulatedDataOutChangesWhereTheChipDrivesIt) {
   testsupport::WorkArea area;
   host::HostOptions options = testsupport::simOptions("93C46,93C66", area.simDir());
-  options.simWriteMicros = 2000;
+  options.simWriteMicros = 20000;  // far longer than the two accesses from CS low to CS high
   options.traceFile = area.path("trace.vcd");
   {
     testsupport::SimSession session(options);
