@@ -29,7 +29,6 @@ std::size_t wireOf(std::size_t socket, std::size_t line) { return socket * kWire
 VcdTrace::VcdTrace(platform::ParallelPort& inner, const std::string& path, StatusLineMonitor* monitor)
     : inner_(inner), file_(std::fopen(path.c_str(), "w")), monitor_(monitor) {
   if (!file_) throw PortOpenError("cannot create trace file " + path + ": " + std::strerror(errno));
-  recorded_.fill('x');
   written_.fill('x');
   std::fputs("$version prog93 port trace $end\n$timescale 1us $end\n$scope module adapter $end\n", file_);
   for (std::size_t wire = 0; wire < kWires; ++wire)
@@ -48,21 +47,20 @@ VcdTrace::~VcdTrace() {
 
 void VcdTrace::nextStep() { ++time_; }
 
-void VcdTrace::record(std::size_t wire, bool level, std::uint64_t time) {
-  // The changes of one wire come in time order, so the last one recorded
-  // tells whether this is a change at all.
-  const char text = level ? '1' : '0';
-  if (recorded_[wire] == text) return;
-  recorded_[wire] = text;
-  const auto later = std::upper_bound(pending_.begin(), pending_.end(), time,
-                                      [](std::uint64_t t, const Change& change) { return t < change.time; });
-  pending_.insert(later, {time, static_cast<std::uint8_t>(wire), text});
+void VcdTrace::record(std::size_t wire, bool level, std::uint64_t time, std::uint64_t seenAt) {
+  // Whether it is a change at all is decided when it is written: a value read
+  // later may still be drawn at an earlier step.
+  const Change change{time, seenAt, static_cast<std::uint8_t>(wire), level ? '1' : '0'};
+  const auto later = std::upper_bound(pending_.begin(), pending_.end(), change, [](const Change& a, const Change& b) {
+    return a.time < b.time || (a.time == b.time && a.seenAt < b.seenAt);
+  });
+  pending_.insert(later, change);
 }
 
 void VcdTrace::recordDriven() {
   const std::uint8_t status = monitor_->drivenStatus();
   for (std::size_t socket = 0; socket < kSockets; ++socket)
-    record(wireOf(socket, kDoWire), status & kAdapterWiring[socket].doStatus, time_);
+    record(wireOf(socket, kDoWire), status & kAdapterWiring[socket].doStatus, time_, time_);
 }
 
 VcdTrace::SocketSteps VcdTrace::readSteps() const {
@@ -74,9 +72,9 @@ VcdTrace::SocketSteps VcdTrace::readSteps() const {
   return steps;
 }
 
-void VcdTrace::recordRead(std::uint8_t status, const SocketSteps& steps) {
+void VcdTrace::recordRead(std::uint8_t status, const SocketSteps& steps, std::uint64_t seenAt) {
   for (std::size_t socket = 0; socket < kSockets; ++socket)
-    record(wireOf(socket, kDoWire), status & kAdapterWiring[socket].doStatus, steps[socket]);
+    record(wireOf(socket, kDoWire), status & kAdapterWiring[socket].doStatus, steps[socket], seenAt);
 }
 
 void VcdTrace::writeSettled() {
@@ -87,7 +85,7 @@ void VcdTrace::writeSettled() {
   if (!monitor_) {
     for (const Frame& frame : frames_)
       if (frame.selected && frame.lastRise) end = std::min(end, frame.lastRise);
-    for (const SocketSteps& steps : samples_) end = std::min({end, steps[0], steps[1]});
+    for (const Sample& sample : samples_) end = std::min({end, sample.steps[0], sample.steps[1]});
   }
   writeUntil(end);
 }
@@ -96,7 +94,7 @@ void VcdTrace::writeUntil(std::uint64_t end) {
   auto change = pending_.begin();
   while (change != pending_.end() && change->time < end) {
     const std::uint64_t time = change->time;
-    std::array<char, kWires> levels{};  // the last change of each wire at this step
+    std::array<char, kWires> levels{};  // each wire's level last seen for this step
     for (; change != pending_.end() && change->time == time; ++change) levels[change->wire] = change->level;
     bool stamped = false;
     for (std::size_t wire = 0; wire < kWires; ++wire) {
@@ -114,10 +112,10 @@ void VcdTrace::writeData(std::uint8_t value) {
   nextStep();
   for (std::size_t socket = 0; socket < kSockets; ++socket) {
     const AdapterSocketWiring& lines = kAdapterWiring[socket];
-    record(wireOf(socket, kCsWire), value & lines.cs, time_);
-    record(wireOf(socket, kClkWire), value & lines.clk, time_);
-    record(wireOf(socket, kDiWire), value & lines.di, time_);
-    record(wireOf(socket, kOrgWire), value & lines.org, time_);
+    record(wireOf(socket, kCsWire), value & lines.cs, time_, time_);
+    record(wireOf(socket, kClkWire), value & lines.clk, time_, time_);
+    record(wireOf(socket, kDiWire), value & lines.di, time_, time_);
+    record(wireOf(socket, kOrgWire), value & lines.org, time_, time_);
     Frame& frame = frames_[socket];
     const bool selected = value & lines.cs;
     const bool clock = value & lines.clk;
@@ -145,7 +143,7 @@ std::uint8_t VcdTrace::readStatus() {
   if (monitor_)
     recordDriven();
   else
-    recordRead(status, readSteps());
+    recordRead(status, readSteps(), time_);
   writeSettled();
   return status;
 }
@@ -156,7 +154,7 @@ void VcdTrace::sampleStatus() {
   if (monitor_)
     recordDriven();
   else
-    samples_.push_back(readSteps());
+    samples_.push_back({time_, readSteps()});
   writeSettled();
 }
 
@@ -165,7 +163,7 @@ void VcdTrace::collectSamples(std::vector<std::uint8_t>& out) {
   inner_.collectSamples(out);
   if (!monitor_) {
     for (std::size_t i = first; i < out.size() && !samples_.empty(); ++i) {
-      recordRead(out[i], samples_.front());
+      recordRead(out[i], samples_.front().steps, samples_.front().takenAt);
       samples_.pop_front();
     }
     samples_.clear();  // a back-end that delivered fewer values than sampled leaves nothing to place

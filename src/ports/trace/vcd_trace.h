@@ -55,7 +55,8 @@ class VcdTrace final : public platform::ParallelPort {
   using SocketSteps = std::array<std::uint64_t, kSockets>;
 
   struct Change {
-    std::uint64_t time;
+    std::uint64_t time;    // the step it is drawn at
+    std::uint64_t seenAt;  // the step of the access that showed it: of two for one time, the later wins
     std::uint8_t wire;
     char level;
   };
@@ -68,12 +69,19 @@ class VcdTrace final : public platform::ParallelPort {
     std::uint64_t lastRise = 0;
   };
 
+  // A status sample not yet collected: the step it was taken at, and the
+  // step each socket's DO value will be drawn at.
+  struct Sample {
+    std::uint64_t takenAt;
+    SocketSteps steps;
+  };
+
   void nextStep();
-  void record(std::size_t wire, bool level, std::uint64_t time);
+  void record(std::size_t wire, bool level, std::uint64_t time, std::uint64_t seenAt);
   void recordDriven();
   // For each socket, the step a DO value read now belongs to.
   SocketSteps readSteps() const;
-  void recordRead(std::uint8_t status, const SocketSteps& steps);
+  void recordRead(std::uint8_t status, const SocketSteps& steps, std::uint64_t seenAt);
   // Writes every change no later access can come before.
   void writeSettled();
   void writeUntil(std::uint64_t end);
@@ -82,11 +90,10 @@ class VcdTrace final : public platform::ParallelPort {
   std::FILE* file_;
   StatusLineMonitor* monitor_;
   std::uint64_t time_ = 0;
-  std::array<char, kWires> recorded_;  // last level recorded: '0', '1' or 'x' (not yet seen)
-  std::array<char, kWires> written_;   // last level in the file
-  std::vector<Change> pending_;        // recorded, not yet written; in time order
+  std::array<char, kWires> written_;  // last level in the file: '0', '1' or 'x' (not yet seen)
+  std::vector<Change> pending_;       // recorded, not yet written; in the order of time and seenAt
   std::array<Frame, kSockets> frames_;
-  std::deque<SocketSteps> samples_;  // the steps of the samples not yet collected
+  std::deque<Sample> samples_;  // not yet collected
 };
 
 }  // namespace ports

@@ -191,10 +191,12 @@ class ScriptedStatusPort final : public platform::ParallelPort {
 
 // A real port's value read in a frame shows from the frame's last CLK rising
 // edge; one read outside a frame, or in a frame before its first rising edge,
-// shows at the read.
+// shows at the read. Of two values for one step the later read wins, even
+// when the earlier one was a sample collected after it.
 TEST(VcdTrace, RealPortValuesGoToTheLastRisingEdgeOfTheFrame) {
   testsupport::WorkArea area;
-  ScriptedStatusPort port({0xFF, 0xDF, 0xEF});  // then DO1 low; then DO2 low, DO1 high
+  // All high; DO1 low; DO2 low, DO1 high; DO1 low (sampled); all high (read after it).
+  ScriptedStatusPort port({0xFF, 0xDF, 0xEF, 0xDF, 0xFF});
   {
     ports::VcdTrace trace(port, area.path("trace.vcd"));
     trace.writeData(0x00);  // 1
@@ -204,12 +206,18 @@ TEST(VcdTrace, RealPortValuesGoToTheLastRisingEdgeOfTheFrame) {
     trace.writeData(0x03);  // 5: CLK1 rises
     trace.writeData(0x01);  // 6
     trace.readStatus();     // 7: socket 1 in its frame, socket 2 outside one
+    trace.writeData(0x03);  // 8: CLK1 rises again
+    trace.sampleStatus();   // 9
+    trace.readStatus();     // 10
+    std::vector<std::uint8_t> samples;
+    trace.collectSamples(samples);
+    EXPECT_EQ(samples, std::vector<std::uint8_t>{0xDF});
   }
   const VcdDump dump = readVcd(area.readFile("trace.vcd"));
   using Changes = std::vector<std::pair<std::uint64_t, char>>;
   EXPECT_EQ(dump.changes.at("do1"), (Changes{{0, 'x'}, {2, '1'}, {4, '0'}, {5, '1'}}));
-  EXPECT_EQ(dump.changes.at("do2"), (Changes{{0, 'x'}, {2, '1'}, {7, '0'}}));
-  EXPECT_EQ(dump.times, (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));  // in order, each once
+  EXPECT_EQ(dump.changes.at("do2"), (Changes{{0, 'x'}, {2, '1'}, {7, '0'}, {9, '1'}}));
+  EXPECT_EQ(dump.times, (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11}));  // in order, each once
 }
 
 // The same instructions on the simulated adapter and on ppdev (the fake
