@@ -38,11 +38,15 @@ sim::AdapterConfig simConfig(const host::HostOptions& options) {
 PortBackend::PortBackend(const host::HostOptions& options, platform::Clock& clock) {
   constexpr std::string_view kPpdev = "ppdev:";
   try {
-    if (options.port.starts_with(kPpdev))
+    StatusLineMonitor* driven = nullptr;  // a real port's DO is known only from its reads
+    if (options.port.starts_with(kPpdev)) {
       port_ = std::make_unique<PpdevPort>(options.port.substr(kPpdev.size()));
-    else
-      port_ = std::make_unique<sim::Adapter>(simConfig(options), clock);
-    if (!options.traceFile.empty()) trace_ = std::make_unique<ports::VcdTrace>(*port_, options.traceFile);
+    } else {
+      auto adapter = std::make_unique<sim::Adapter>(simConfig(options), clock);
+      driven = adapter.get();
+      port_ = std::move(adapter);
+    }
+    if (!options.traceFile.empty()) trace_ = std::make_unique<ports::VcdTrace>(*port_, options.traceFile, driven);
   } catch (const sim::SetupError& error) {
     throw PortOpenError(error.what());
   }

@@ -27,7 +27,7 @@ void Adapter::writeData(std::uint8_t value) {
   }
 }
 
-std::uint8_t Adapter::readStatus() {
+std::uint8_t Adapter::drivenStatus() {
   std::uint8_t status = 0xFF;
   for (std::size_t i = 0; i < sockets_.size(); ++i) {
     if (!sockets_[i]) continue;
