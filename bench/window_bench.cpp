@@ -41,7 +41,7 @@ bool hasXDisplay(benchmark::State& state) {
 void BM_PresentFrame(benchmark::State& state) {
   if (!hasXDisplay(state)) return;
   host::EventLog log;
-  host::ScriptSession session(platform::screen(), {}, ".", "", log);
+  host::ScriptSession session(platform::screen(), host::KeyScriptReader(), ".", "", log);
   host::WindowHost window(platform::screen(), session, static_cast<int>(state.range(0)));
   if (!window.open()) {
     state.SkipWithError("the window did not open");
@@ -85,7 +85,7 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     host::EventLog log;
-    host::ScriptSession session(platform::screen(), host::parseKeyScript("<Up><Enter>"), ".", "", log);
+    host::ScriptSession session(platform::screen(), host::KeyScriptReader("<Up><Enter>"), ".", "", log);
     host::WindowHost window(platform::screen(), session, 1);
     FirstFrameWatch watch(window);
     platform::installHost({&window, &watch, &window, chipServices.clock, chipServices.port});
