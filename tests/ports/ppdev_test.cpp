@@ -36,6 +36,24 @@ TEST(Ppdev, ClaimsExclusivelyInCompatibilityModeAndReleasesAtTheEnd) {
   EXPECT_EQ(device.calls(), (Calls{"open", "PPEXCL", "PPCLAIM", kCompat, "PPRELEASE", "close"}));
 }
 
+// A signal may cut the claim (which waits for the port) or a transfer short
+// before it did anything: each is made again, and nothing is lost.
+TEST(Ppdev, CallsCutShortBySignalsAreMadeAgain) {
+  sim::Adapter emptyAdapter;
+  FakePpdev device(emptyAdapter);
+  device.interruptEveryCallOnce();
+  {
+    ports::PpdevPort port(FakePpdev::kDevice);
+    EXPECT_EQ(device.calls(), (Calls{"open", "PPEXCL", "PPCLAIM", kCompat}));
+    for (const std::uint8_t value : {0x5A, 0xA5}) {
+      port.writeData(value);
+      EXPECT_EQ(port.readData(), value);
+      EXPECT_EQ(port.readStatus(), 0xFF);
+    }
+  }
+  EXPECT_EQ(device.calls(), (Calls{"open", "PPEXCL", "PPCLAIM", kCompat, "PPRELEASE", "close"}));
+}
+
 TEST(Ppdev, SessionReadsBackWhatItWrote) {
   testsupport::WorkArea area;
   platform::SteadyClock clock;
@@ -86,7 +104,7 @@ TEST(Ppdev, DeviceThatCannotBeUsedIsNamedWithTheReason) {
   device.refuseClaim();
   const OpenFailureCase cases[] = {
       {FakePpdev::kDeniedDevice, "lp group"},
-      {FakePpdev::kDevice, "busy"},
+      {FakePpdev::kDevice, "busy (another driver, for example lp, or another program holds the port)"},
   };
   for (const OpenFailureCase& c : cases) {
     try {
