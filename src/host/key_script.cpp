@@ -200,6 +200,9 @@ KeyScriptReader openKeyScript(const std::string& path) {
   const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw KeyScriptError("cannot read key script " + path + ": " + std::strerror(errno));
   KeyScriptReader script(fd, !standardInput, standardInput ? "from standard input" : path);
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode))
+    throw KeyScriptError("cannot read key script " + path + ": " + std::strerror(EISDIR));
   script.checkWhole();
   return script;
 }

@@ -104,4 +104,5 @@ TEST(KeyScript, AFileIsCheckedWholeFirst) {
   }
   ::unlink(path.c_str());
   EXPECT_THROW(host::openKeyScript(path), host::KeyScriptError);
+  EXPECT_THROW(host::openKeyScript(::testing::TempDir()), host::KeyScriptError);  // a directory
 }
