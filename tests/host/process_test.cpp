@@ -33,14 +33,14 @@ std::vector<std::string> headlessArgs(const WorkArea& area, const std::string& k
 TEST(StopSignals, EndTheHeadlessProgramAtItsWaitForAKey) {
   for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
     WorkArea area;
-    ChildSpec spec{area.root(), headlessArgs(area, "-"), Stream::Fed};
-    spec.whileRunning = [&](int input, pid_t child) {
+    ChildSetup setup{area.root(), headlessArgs(area, "-"), Stream::Fed};
+    setup.whileRunning = [&](int input, pid_t child) {
       // In the console with "EW" typed, then a wait for the next key on the pipe.
       ASSERT_TRUE(writeAll(input, "<Enter>EW<shot typed>"));
       ASSERT_TRUE(waitForLine(area.path("events.log"), "shot typed"));
       ::kill(child, signal);
     };
-    const ChildResult run = runChild(spec);
+    const ChildResult run = runChild(setup);
     const char* name = ::strsignal(signal);
     EXPECT_EQ(run.exitCode, 0) << name;
     EXPECT_EQ(run.err, "") << name;
@@ -60,11 +60,11 @@ TEST(StandardDescriptors, ClosedOnesLendTheirNumbersToNoFile) {
   for (const bool allClosed : {false, true}) {
     WorkArea area;
     area.writeFile("keys.txt", keys);
-    ChildSpec spec{area.root(), headlessArgs(area, allClosed ? area.path("keys.txt") : "-"),
+    ChildSetup setup{area.root(), headlessArgs(area, allClosed ? area.path("keys.txt") : "-"),
                    allClosed ? Stream::Closed : Stream::Fed, allClosed ? Stream::Closed : Stream::Captured,
                    Stream::Closed};
-    if (!allClosed) spec.whileRunning = [&](int input, pid_t) { EXPECT_TRUE(writeAll(input, keys)); };
-    const ChildResult run = runChild(spec);
+    if (!allClosed) setup.whileRunning = [&](int input, pid_t) { EXPECT_TRUE(writeAll(input, keys)); };
+    const ChildResult run = runChild(setup);
     EXPECT_EQ(run.exitCode, 3) << allClosed;
     EXPECT_EQ(area.readFile("events.log"), "end-of-keys\nexit 3\n") << allClosed;
     EXPECT_EQ(area.readFile("trace.vcd").find("prog93:"), std::string::npos) << allClosed;
@@ -115,12 +115,12 @@ TEST(BrokenPipes, AReportNobodyReadsLeavesTheExitCodeAsItIs) {
       {{"--headless", "--port", "ppdev:" + area.path("parport9")}, Stream::Captured, Stream::BrokenPipe, 2},
   };
   for (const Case& c : cases) {
-    const ChildResult run = runChild(ChildSpec{area.root(), c.args, Stream::Empty, c.out, c.err});
+    const ChildResult run = runChild(ChildSetup{area.root(), c.args, Stream::Empty, c.out, c.err});
     EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0];
   }
   ::unlink(area.path("setpath.ini").c_str());
   const ChildResult noSetpath =
-      runChild(ChildSpec{area.root(), {"--headless"}, Stream::Empty, Stream::BrokenPipe, Stream::Captured});
+      runChild(ChildSetup{area.root(), {"--headless"}, Stream::Empty, Stream::BrokenPipe, Stream::Captured});
   EXPECT_EQ(noSetpath.exitCode, 1);  // its message went nowhere
 }
 
@@ -132,9 +132,9 @@ TEST(KeyScriptStream, AMillionKeysCostNoMoreMemoryThanOne) {
   area.writeFile("one.txt", "x");
   area.writeFile("million.txt", keys);
   const auto run = [&](const std::string& script, Stream in, std::string_view fed = {}) {
-    ChildSpec spec{area.root(), {"--headless", "--keys", script, "--sim-dir", area.simDir()}, in};
-    if (in == Stream::Fed) spec.whileRunning = [&](int input, pid_t) { EXPECT_TRUE(writeAll(input, fed)); };
-    const ChildResult result = runChild(spec);
+    ChildSetup setup{area.root(), {"--headless", "--keys", script, "--sim-dir", area.simDir()}, in};
+    if (in == Stream::Fed) setup.whileRunning = [&](int input, pid_t) { EXPECT_TRUE(writeAll(input, fed)); };
+    const ChildResult result = runChild(setup);
     EXPECT_EQ(result.exitCode, 3) << script << result.err;
     return result.peakRssKilobytes;
   };
@@ -160,9 +160,9 @@ TEST(KeyScriptStream, ABadTokenIsRefusedBeforeTheStartOrWhereTheRunMeetsIt) {
   EXPECT_EQ(fromRedirect.exitCode, 2);
   EXPECT_EQ(fromRedirect.err.find("prog93: unknown key token <Foo>\n"), 0u) << fromRedirect.err;
 
-  ChildSpec spec{area.root(), headlessArgs(area, "-"), Stream::Fed};
-  spec.whileRunning = [&](int input, pid_t) { writeAll(input, "<Down><shot moved>" + script); };
-  const ChildResult fromPipe = runChild(spec);
+  ChildSetup setup{area.root(), headlessArgs(area, "-"), Stream::Fed};
+  setup.whileRunning = [&](int input, pid_t) { writeAll(input, "<Down><shot moved>" + script); };
+  const ChildResult fromPipe = runChild(setup);
   EXPECT_EQ(fromPipe.exitCode, 2);
   EXPECT_EQ(fromPipe.err, "prog93: unknown key token <Foo>\n");
   EXPECT_EQ(area.readFile("events.log"), "shot moved\nexit 2\n");

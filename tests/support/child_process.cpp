@@ -57,17 +57,17 @@ int prepare(Stream stream, std::string& capturePath, int& feedEnd) {
 
 }  // namespace
 
-ChildResult runChild(const ChildSpec& spec) {
+ChildResult runChild(const ChildSetup& setup) {
   std::vector<std::string> text{PROG93_BINARY};
-  text.insert(text.end(), spec.args.begin(), spec.args.end());
+  text.insert(text.end(), setup.args.begin(), setup.args.end());
   std::vector<char*> argv;
   for (std::string& arg : text) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
   std::string capture[3];
   int feedEnd = -1;
-  const int fds[3] = {prepare(spec.in, capture[0], feedEnd), prepare(spec.out, capture[1], feedEnd),
-                      prepare(spec.err, capture[2], feedEnd)};
+  const int fds[3] = {prepare(setup.in, capture[0], feedEnd), prepare(setup.out, capture[1], feedEnd),
+                      prepare(setup.err, capture[2], feedEnd)};
 
   // Feeding a program that has ended fails as a write, not as a signal.
   ::signal(SIGPIPE, SIG_IGN);
@@ -82,14 +82,14 @@ ChildResult runChild(const ChildSpec& spec) {
       else
         ::close(i);
     }
-    if (::chdir(spec.dir.c_str()) != 0) ::_exit(126);
+    if (::chdir(setup.dir.c_str()) != 0) ::_exit(126);
     ::signal(SIGPIPE, SIG_DFL);  // the test ignores it, and an ignored signal stays so across exec
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   for (const int fd : fds)
     if (fd >= 0) ::close(fd);
-  if (spec.whileRunning) spec.whileRunning(feedEnd, child);
+  if (setup.whileRunning) setup.whileRunning(feedEnd, child);
   if (feedEnd >= 0) ::close(feedEnd);
 
   int status = 0;

@@ -21,7 +21,7 @@ enum class Stream {
   Empty,       // standard input: /dev/null
 };
 
-struct ChildSpec {
+struct ChildSetup {
   std::string dir;                 // working directory
   std::vector<std::string> args;   // after the program's name
   Stream in = Stream::Empty;
@@ -40,7 +40,7 @@ struct ChildResult {
   long peakRssKilobytes = 0;
 };
 
-ChildResult runChild(const ChildSpec& spec);
+ChildResult runChild(const ChildSetup& setup);
 
 // Writes all of text to fd; false when the other end went away.
 bool writeAll(int fd, std::string_view text);
