@@ -1,11 +1,7 @@
 // prog93: reads the host options, picks the host and the port back-end, runs
 // the program and closes everything on every way out.
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
-#include <optional>
 
 #include "batch/batch_commands.h"
 #include "batch/quiet_speaker.h"
@@ -15,6 +11,8 @@
 #include "host/options.h"
 #include "ports/port_backend.h"
 #include "host/script_session.h"
+#include "host/standard_streams.h"
+#include "host/stop_signals.h"
 #include "host/window/window_host.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
@@ -33,14 +31,6 @@ int usageFailure(const std::string& reason) {
 int keyScriptFailure(const std::string& reason, const std::string& usage) {
   std::cerr << "prog93: " << reason << '\n' << usage;
   return platform::exit_code::kFatal;
-}
-
-std::optional<std::string> readScriptText(const std::string& path) {
-  if (path.empty()) return std::string();
-  if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Drops both chip-select lines if an exit came in the middle of a frame, so
@@ -88,16 +78,17 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::openClosedStandardDescriptors();
+  host::ignoreBrokenPipes();
   const host::ParsedCommandLine parsed = host::parseCommandLine(argc, argv);
   if (parsed.action == host::ParsedCommandLine::Action::Exit) return parsed.exitCode;
   if (parsed.batch.command != batch::Command::None) return runBatchMode(parsed);
   const host::HostOptions& options = parsed.options;
+  host::catchStopSignals();
 
-  const std::optional<std::string> scriptText = readScriptText(options.keysFile);
-  if (!scriptText) return keyScriptFailure("cannot read key script " + options.keysFile, parsed.usage);
-  std::vector<host::ScriptItem> script;
+  host::KeyScriptReader script;
   try {
-    script = host::parseKeyScript(*scriptText);
+    script = host::openKeyScript(options.keysFile);
   } catch (const host::KeyScriptError& error) {
     return keyScriptFailure(error.what(), parsed.usage);
   }
@@ -107,19 +98,12 @@ int main(int argc, char** argv) {
     return usageFailure("cannot create event log " + options.logFile);
 
   platform::SteadyClock clock;
-  std::unique_ptr<ports::PortBackend> portBackend;
-  try {
-    portBackend = std::make_unique<ports::PortBackend>(options, clock);
-  } catch (const ports::PortOpenError& error) {
-    log.write("exit " + std::to_string(platform::exit_code::kFatal));
-    return usageFailure(error.what());
-  }
-  platform::ParallelPort* port = &portBackend->port();
+  ports::DeferredPort port(options, clock);
 
   host::ScriptSession session(platform::screen(), std::move(script), options.shotsDir, options.screenshotFile, log);
   std::unique_ptr<host::HeadlessHost> headless;
   std::unique_ptr<host::WindowHost> window;
-  platform::Host services{nullptr, nullptr, nullptr, &clock, port};
+  platform::Host services{nullptr, nullptr, nullptr, &clock, &port};
   if (options.headless) {
     headless = std::make_unique<host::HeadlessHost>(session);
     services.display = headless.get();
@@ -141,7 +125,7 @@ int main(int argc, char** argv) {
   }
   if (platform::graphicsWereOpened()) {
     try {
-      leavePortSafe(*port);
+      leavePortSafe(port);
     } catch (const platform::ProgramExit& portFailure) {
       if (ending.report.empty()) ending = portFailure;
     }

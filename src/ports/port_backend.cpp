@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/program_exit.h"
 #include "ports/ppdev/ppdev_port.h"
 #include "ports/trace/vcd_trace.h"
 
@@ -53,5 +54,21 @@ PortBackend::PortBackend(const host::HostOptions& options, platform::Clock& cloc
 }
 
 PortBackend::~PortBackend() = default;
+
+DeferredPort::DeferredPort(host::HostOptions options, platform::Clock& clock)
+    : options_(std::move(options)), clock_(clock) {}
+
+DeferredPort::~DeferredPort() = default;
+
+platform::ParallelPort& DeferredPort::opened() {
+  if (!backend_) {
+    try {
+      backend_ = std::make_unique<PortBackend>(options_, clock_);
+    } catch (const PortOpenError& error) {
+      platform::fatalStop(error.what());
+    }
+  }
+  return backend_->port();
+}
 
 }  // namespace ports
