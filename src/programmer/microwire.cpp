@@ -11,7 +11,7 @@ namespace {
 
 const std::uint8_t kBothDi = kSocketLines[0].di | kSocketLines[1].di;
 const std::uint8_t kBothCs = kSocketLines[0].cs | kSocketLines[1].cs;
-constexpr int kSettleMillis = 500;
+int settleWaitMillis = 500;
 std::uint64_t readyTimeouts = 0;
 std::vector<std::uint8_t> sampledStatus;  // kept between words, so a read allocates nothing
 
@@ -35,11 +35,14 @@ void selectChip(std::uint8_t settle) {
   else
     clearLines(lines.org);
   setLines(lines.cs);
-  if (settle == 1) {
+  if (settle == 1 && settleWaitMillis > 0) {
     platform::portFlush();
-    platform::delay(kSettleMillis);
+    platform::delay(settleWaitMillis);
   }
 }
+
+void setSettleMillis(int milliseconds) { settleWaitMillis = milliseconds; }
+int settleMillis() { return settleWaitMillis; }
 
 void clockPulse() {
   const std::uint8_t clk = currentLines().clk;
