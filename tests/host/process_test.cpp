@@ -154,11 +154,11 @@ TEST(KeyScriptStream, ABadTokenIsRefusedBeforeTheStartOrWhereTheRunMeetsIt) {
   area.writeFile("bad.txt", script);
   const BinaryRun fromFile = runBinary(area, script);
   EXPECT_EQ(fromFile.exitCode, 2);
-  EXPECT_EQ(fromFile.err.find("prog93: unknown key token <Foo>\n"), 0u) << fromFile.err;
+  EXPECT_EQ(fromFile.err.find("prog93: unknown key token <Foo>. See 'prog93 --help'.\n"), 0u) << fromFile.err;
   EXPECT_TRUE(fromFile.log.empty());
   const BinaryRun fromRedirect = runBinaryRaw(area.root(), {"--headless", "--keys", "-"}, script);
   EXPECT_EQ(fromRedirect.exitCode, 2);
-  EXPECT_EQ(fromRedirect.err.find("prog93: unknown key token <Foo>\n"), 0u) << fromRedirect.err;
+  EXPECT_EQ(fromRedirect.err.find("prog93: unknown key token <Foo>. See 'prog93 --help'.\n"), 0u) << fromRedirect.err;
 
   ChildSetup setup{area.root(), headlessArgs(area, "-"), Stream::Fed};
   setup.whileRunning = [&](int input, pid_t) { writeAll(input, "<Down><shot moved>" + script); };

@@ -221,7 +221,9 @@ struct ChipModelCheck {
       if (op == "Write enable" || op == "Write disable") {
         enabled = op == "Write enable";
       } else if (op == "Read word") {
-        ASSERT_TRUE(address && !data.empty());
+        ASSERT_TRUE(address);
+        // The chip probe ends its READ at the dummy 0: no word is read.
+        if (data.empty()) continue;
         for (std::size_t k = 0; k < data.size(); ++k) {  // a sequential read goes on with the next words
           const unsigned at = static_cast<unsigned>((*address + k) % words.size());
           EXPECT_EQ(data[k], words[at]) << "address " << at;
