@@ -1,5 +1,6 @@
 // prog93: reads the host options, picks the host and the port back-end, runs
 // the program and closes everything on every way out.
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "host/headless/headless_host.h"
 #include "host/key_script.h"
 #include "host/options.h"
+#include "host/run_files.h"
 #include "ports/port_backend.h"
 #include "host/script_session.h"
 #include "host/window/window_host.h"
@@ -88,8 +90,11 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit then fails the write (EFBIG), reported as a full disk is.
+  std::signal(SIGXFSZ, SIG_IGN);
   const host::ParsedCommandLine parsed = host::parseCommandLine(argc, argv);
   if (parsed.action == host::ParsedCommandLine::Action::Exit) return parsed.exitCode;
+  if (const std::optional<std::string> clash = host::sameFileClash(host::filesOfRun(parsed))) return usageFailure(*clash);
   if (parsed.batch.command != batch::Command::None) return runBatchMode(parsed);
   const host::HostOptions& options = parsed.options;
 

@@ -134,7 +134,7 @@ int convertCommand(const PreparedBatch& prepared) {
   const std::uint64_t startMicros = platform::nowMicros();
   std::string amount;
   if (in != FileFormat::DataFile && out != FileFormat::DataFile && !prepared.target.complete()) {
-    const std::vector<std::uint8_t> bytes = readByteFile(request.file, byteFormatOf(in));
+    const std::vector<std::uint8_t> bytes = readByteFile(request.file, byteFormatOf(in), largestChipBytes());
     writeByteFile(request.outFile, byteFormatOf(out), bytes);
     amount = std::to_string(bytes.size()) + " bytes";
   } else {

@@ -3,21 +3,23 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <srecord/input/file/binary.h>
 #include <srecord/input/file/intel.h>
 #include <srecord/memory.h>
-#include <srecord/output/file/binary.h>
 #include <srecord/output/file/intel.h>
 #include <srecord/quit.h>
 #include <srecord/record.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
+#include "platform/file_write.h"
 #include "platform/files.h"
+#include "programmer/chip_geometry.h"
 
 #if __has_include(<srecord/input/file/motorola.h>)
 #include <srecord/input/file/motorola.h>
@@ -41,41 +43,43 @@ namespace batch {
 
 namespace {
 
-// Far above the largest chip (512 bytes); a file reaching beyond it is not
-// scanned byte by byte.
-constexpr unsigned long kLargestByteFile = 0x10000;
+// A file of records for the largest chip takes a few kilobytes; one beyond
+// this is no chip's and is not read.
+constexpr std::size_t kLargestRecordFile = 64 * 1024;
 
 // libsrecord reports a bad file by printing and calling exit; this turns the
-// report into a BatchError instead.
+// report into a BatchError instead, naming the file as the user gave it.
 class ThrowingQuit final : public srecord::quit {
+ public:
+  ThrowingQuit(std::string alias, std::string path) : alias_(std::move(alias)), path_(std::move(path)) {}
+
  protected:
   void message_v(const char* format, va_list args) override {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     message_ = text;
+    for (std::size_t at; (at = message_.find(alias_)) != std::string::npos;) message_.replace(at, alias_.size(), path_);
   }
   void exit(int) override { throw BatchError(message_); }
 
  private:
+  std::string alias_;
+  std::string path_;
   std::string message_;
 };
 
+// The name under which a library that opens files by name reaches an open
+// descriptor of ours.
+std::string descriptorName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 srecord::input::pointer openInput(const std::string& path, ByteFormat format) {
-  switch (format) {
-    case ByteFormat::Binary: return srecord::input_file_binary::create(path);
-    case ByteFormat::IntelHex: return srecord::input_file_intel::create(path);
-    case ByteFormat::SRecord: return srecord::input_file_motorola::create(path);
-  }
-  throw BatchError("unknown byte format");
+  if (format == ByteFormat::IntelHex) return srecord::input_file_intel::create(path);
+  return srecord::input_file_motorola::create(path);
 }
 
 srecord::output::pointer openOutput(const std::string& path, ByteFormat format) {
-  switch (format) {
-    case ByteFormat::Binary: return srecord::output_file_binary::create(path);
-    case ByteFormat::IntelHex: return srecord::output_file_intel::create(path);
-    case ByteFormat::SRecord: return srecord::output_file_motorola::create(path);
-  }
-  throw BatchError("unknown byte format");
+  if (format == ByteFormat::IntelHex) return srecord::output_file_intel::create(path);
+  return srecord::output_file_motorola::create(path);
 }
 
 std::string hexAddress(unsigned long address) {
@@ -84,7 +88,94 @@ std::string hexAddress(unsigned long address) {
   return text;
 }
 
+// The bytes of a file of records. libsrecord reads the file we opened and
+// checked, through its descriptor's name.
+std::vector<std::uint8_t> readRecordFile(const std::string& path, ByteFormat format, std::size_t maxBytes) {
+  platform::InputFile file;
+  if (!file.open(path)) throw BatchError("cannot read " + path + ": " + file.reason());
+  if (file.size() > kLargestRecordFile)
+    throw BatchError(path + ": " + std::to_string(file.size()) + " bytes, far more than a file of any chip takes");
+  const std::string alias = descriptorName(file.descriptor());
+  ThrowingQuit quit(alias, path);
+  srecord::memory memory;
+  {
+    const srecord::input::pointer input = openInput(alias, format);
+    input->set_quit(quit);
+    memory.reader(input, srecord::defcon_ignore, srecord::defcon_fatal_error);
+  }
+  if (memory.empty()) return {};
+  const unsigned long end = memory.get_upper_bound();
+  if (end > maxBytes)
+    throw BatchError(path + ": holds data up to address " + hexAddress(end - 1) + ", more than " +
+                     std::to_string(maxBytes) + " bytes");
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(end);
+  for (unsigned long address = 0; address < end; ++address) {
+    if (!memory.set_p(address))
+      throw BatchError(path + ": no data at address " + hexAddress(address) + " (the data must run from 0 without gaps)");
+    bytes.push_back(static_cast<std::uint8_t>(memory.get(address)));
+  }
+  return bytes;
+}
+
+// A pipe whose reading end a thread drains into text until the writing end
+// is closed.
+class DrainedPipe {
+ public:
+  DrainedPipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw BatchError(std::string("cannot make a pipe: ") + std::strerror(errno));
+    readEnd_ = ends[0];
+    writeEnd_ = ends[1];
+    drain_ = std::thread([this] {
+      char buffer[4096];
+      for (;;) {
+        const ssize_t got = ::read(readEnd_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text_.append(buffer, static_cast<std::size_t>(got));
+      }
+    });
+  }
+  ~DrainedPipe() {
+    closeWriteEnd();
+    if (drain_.joinable()) drain_.join();
+    ::close(readEnd_);
+  }
+  DrainedPipe(const DrainedPipe&) = delete;
+  DrainedPipe& operator=(const DrainedPipe&) = delete;
+
+  int writeEnd() const { return writeEnd_; }
+  // Everything written, once the writers are done.
+  std::string text() {
+    closeWriteEnd();
+    drain_.join();
+    return std::move(text_);
+  }
+
+ private:
+  void closeWriteEnd() {
+    if (writeEnd_ >= 0) ::close(writeEnd_);
+    writeEnd_ = -1;
+  }
+
+  int readEnd_ = -1;
+  int writeEnd_ = -1;
+  std::string text_;
+  std::thread drain_;
+};
+
 }  // namespace
+
+std::size_t largestChipBytes() {
+  std::size_t largest = 0;
+  for (std::uint8_t chipType = 1; chipType <= kChipTypeCount; ++chipType)
+    for (std::uint8_t mode = 1; mode <= kModeCount; ++mode) {
+      const ChipGeometry& geometry = chipGeometry(chipType, mode);
+      largest = std::max<std::size_t>(largest, (geometry.lastAddress + 1u) * (geometry.dataBits / 8u));
+    }
+  return largest;
+}
 
 std::vector<std::uint8_t> bytesOfWords(const std::vector<std::uint16_t>& words, int dataBits, ByteOrder order) {
   std::vector<std::uint8_t> bytes;
@@ -114,48 +205,39 @@ std::vector<std::uint16_t> wordsOfBytes(const std::vector<std::uint8_t>& bytes, 
   return words;
 }
 
-std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat format) {
-  // libsrecord cannot recover from a file it fails to open, so that case is
-  // caught here first.
-  const platform::FileContents readable = platform::readWholeFile(path);
-  if (readable.status != platform::ReadStatus::Ok) throw BatchError("cannot read " + path + ": " + readable.reason);
+std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat format, std::size_t maxBytes) {
+  if (format != ByteFormat::Binary) return readRecordFile(path, format, maxBytes);
+  const platform::FileContents file = platform::readFileStart(path, maxBytes + 1);
+  if (file.status != platform::ReadStatus::Ok) throw BatchError("cannot read " + path + ": " + file.reason);
+  if (file.bytes.size() > maxBytes)
+    throw BatchError(path + ": more than " + std::to_string(maxBytes) + " bytes");
+  return std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end());
+}
 
-  ThrowingQuit quit;
-  srecord::memory memory;
+// libsrecord writes its files by name and ends the process on any error of
+// the disk. It writes into a pipe instead, through the pipe's name, and only
+// the text it gave goes to disk, through a ReplacingFile.
+std::string byteFileText(ByteFormat format, const std::vector<std::uint8_t>& bytes) {
+  if (format == ByteFormat::Binary) return std::string(bytes.begin(), bytes.end());
+  DrainedPipe pipe;
   {
-    const srecord::input::pointer input = openInput(path, format);
-    input->set_quit(quit);
-    memory.reader(input, srecord::defcon_ignore, srecord::defcon_fatal_error);
+    const srecord::output::pointer output = openOutput(descriptorName(pipe.writeEnd()), format);
+    static constexpr std::string_view kHeader = "prog93";
+    const srecord::record header(srecord::record::type_header, 0,
+                                 reinterpret_cast<const srecord::record::data_t*>(kHeader.data()), kHeader.size());
+    output->write_header(&header);
+    if (!bytes.empty()) output->write_data(0, bytes.data(), bytes.size());
+    // An S-record file ends with its start-address record; Intel HEX needs none.
+    if (format == ByteFormat::SRecord) output->write_execution_start_address(nullptr);
   }
-  if (memory.empty()) return {};
-  const unsigned long end = memory.get_upper_bound();
-  if (end > kLargestByteFile)
-    throw BatchError(path + ": holds data up to address " + hexAddress(end - 1) + ", more than any chip holds");
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(end);
-  for (unsigned long address = 0; address < end; ++address) {
-    if (!memory.set_p(address))
-      throw BatchError(path + ": no data at address " + hexAddress(address) + " (the data must run from 0 without gaps)");
-    bytes.push_back(static_cast<std::uint8_t>(memory.get(address)));
-  }
-  return bytes;
+  return pipe.text();
 }
 
 void writeByteFile(const std::string& path, ByteFormat format, const std::vector<std::uint8_t>& bytes) {
-  // libsrecord ends the process when it cannot create a file, so creating it
-  // is tried here first.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw BatchError("cannot create " + path + ": " + std::strerror(errno));
-  ::close(fd);
-
-  const srecord::output::pointer output = openOutput(path, format);
-  static constexpr std::string_view kHeader = "prog93";
-  const srecord::record header(srecord::record::type_header, 0,
-                               reinterpret_cast<const srecord::record::data_t*>(kHeader.data()), kHeader.size());
-  output->write_header(&header);
-  if (!bytes.empty()) output->write_data(0, bytes.data(), bytes.size());
-  // An S-record file ends with its start-address record; Intel HEX needs none.
-  if (format == ByteFormat::SRecord) output->write_execution_start_address(nullptr);
+  const std::string text = byteFileText(format, bytes);
+  platform::ReplacingFile file;
+  if (!file.create(path) || (file.write(text), !file.commit()))
+    throw BatchError("cannot write " + path + ": " + file.reason());
 }
 
 }  // namespace batch

@@ -26,12 +26,20 @@ std::vector<std::uint8_t> bytesOfWords(const std::vector<std::uint16_t>& words, 
 // The inverse of bytesOfWords; bytes.size() must be a whole number of words.
 std::vector<std::uint16_t> wordsOfBytes(const std::vector<std::uint8_t>& bytes, int dataBits, ByteOrder order);
 
-// The bytes of a file, from address 0 on without holes. Throws BatchError when
-// the file cannot be read, is not valid in its format, or leaves an address
-// unset between 0 and its highest one.
-std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat format);
+// The most bytes a file of any chip holds.
+std::size_t largestChipBytes();
 
-// Writes bytes from address 0 on; throws BatchError when the file cannot be created.
+// The bytes of a file, from address 0 on without holes, at most maxBytes of
+// them. Throws BatchError when the file cannot be read or is no ordinary
+// file, is not valid in its format, holds more than maxBytes (a binary file
+// is read no further than one byte past them), or leaves an address unset
+// between 0 and its highest one.
+std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat format, std::size_t maxBytes);
+
+// The file's text in the format, bytes from address 0 on.
+std::string byteFileText(ByteFormat format, const std::vector<std::uint8_t>& bytes);
+// Writes that text to path; it replaces the file only once complete. Throws
+// BatchError when the file cannot be written whole.
 void writeByteFile(const std::string& path, ByteFormat format, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace batch

@@ -27,8 +27,8 @@ int dataBits(const ChipTarget& target) { return chipGeometry(target.chipType, ta
 
 // The target of a data file's header, which must agree with what the
 // command line gives.
-ChipTarget dataFileTarget(const std::string& path, std::string_view bytes, const ChipTarget& given) {
-  const std::optional<DataFileHeader> header = dataFileHeader(bytes);
+ChipTarget dataFileTarget(const std::string& path, const std::optional<DataFileHeader>& header,
+                          const ChipTarget& given) {
   if (!header)
     throw BatchError(path + ": not a correct data file (its first two lines must give the chip type and the mode)");
   if (header->chipType < 1 || header->chipType > kChipTypeCount || header->mode < 1 || header->mode > kModeCount)
@@ -49,20 +49,23 @@ std::optional<std::uint16_t> wordOfText(const std::string& text, int bits) {
   return static_cast<std::uint16_t>(value);
 }
 
+// Read as the screens read a data file, but strictly: exactly one word per
+// address, no more and no fewer. One word past the chip's last is the most
+// that is read.
 ChipWords readDataFileImage(const std::string& path, const ChipTarget& given) {
-  const platform::FileContents file = platform::readWholeFile(path);
-  if (file.status != platform::ReadStatus::Ok) throw BatchError("cannot read " + path + ": " + file.reason);
-  ChipWords image{dataFileTarget(path, file.bytes, given), {}};
+  DataFileInput input;
+  if (!input.open(path)) throw BatchError("cannot read " + path + ": " + input.reason());
+  const std::optional<DataFileHeader> header = input.header();
+  if (input.failed()) throw BatchError("cannot read " + path + ": " + input.reason());
+  ChipWords image{dataFileTarget(path, header, given), {}};
   const std::size_t words = wordCount(image.target);
-  fillImageFromDataFile(file.bytes);
-  std::size_t held = 0;
-  while (held < static_cast<std::size_t>(kImageEntries) && !memoryImage.entry(static_cast<int>(held) + 1).empty())
-    ++held;
-  if (held != words)
-    throw BatchError(path + ": " + std::to_string(held) + " words, but a " + describeChip(image.target) + " holds " +
-                     std::to_string(words));
+  const std::vector<std::string> texts = input.words(words + 1);
+  if (input.failed()) throw BatchError("cannot read " + path + ": " + input.reason());
+  if (texts.size() != words)
+    throw BatchError(path + ": " + (texts.size() > words ? "more than " + std::to_string(words) : std::to_string(texts.size())) +
+                     " words, but a " + describeChip(image.target) + " holds " + std::to_string(words));
   for (std::size_t address = 0; address < words; ++address) {
-    const std::string& text = memoryImage.entry(static_cast<int>(address) + 1);
+    const std::string& text = texts[address];
     const std::optional<std::uint16_t> word = wordOfText(text, dataBits(image.target));
     if (!word)
       throw BatchError(path + ": the word at address " + std::to_string(address) + ", \"" + text +
@@ -78,8 +81,9 @@ void writeDataFileImage(const std::string& path, const ChipWords& image) {
     std::snprintf(text, sizeof text, "%X", image.words[address]);
     return std::string(text);
   };
-  if (!writeDataFile(path, image.target.chipType, image.target.mode, wordHex))
-    throw BatchError("cannot write " + path);
+  std::string reason;
+  if (!writeDataFile(path, image.target.chipType, image.target.mode, wordHex, &reason))
+    throw BatchError("cannot write " + path + ": " + reason);
 }
 
 }  // namespace
@@ -109,8 +113,8 @@ ChipWords readImageFile(const std::string& path, const ChipTarget& given, ByteOr
   const FileFormat format = formatOfFile(path);
   if (format == FileFormat::DataFile) return readDataFileImage(path, given);
   if (!given.complete()) throw BatchError(path + ": a byte file does not name its chip; give --chip and --org");
-  const std::vector<std::uint8_t> bytes = readByteFile(path, byteFormatOf(format));
   const std::size_t expected = wordCount(given) * static_cast<std::size_t>(dataBits(given) / 8);
+  const std::vector<std::uint8_t> bytes = readByteFile(path, byteFormatOf(format), expected);
   if (bytes.size() != expected)
     throw BatchError(path + ": " + std::to_string(bytes.size()) + " bytes, but a " + describeChip(given) + " holds " +
                      std::to_string(expected));

@@ -21,6 +21,10 @@ std::string defaultSimDir() {
 
 }  // namespace
 
+std::string simDirOf(const host::HostOptions& options) {
+  return options.simDir.empty() ? defaultSimDir() : options.simDir;
+}
+
 sim::AdapterConfig simConfig(const host::HostOptions& options) {
   sim::AdapterConfig config;
   const std::size_t comma = options.simChips.find(',');
@@ -28,7 +32,7 @@ sim::AdapterConfig simConfig(const host::HostOptions& options) {
   config.sockets[1].model = sim::chipModelOfName(options.simChips.substr(comma + 1));
   for (const std::string& fault : options.simFaults) config.sockets[fault[0] == '2' ? 1 : 0].stuckBusy = true;
   config.writeMicros = options.simWriteMicros;
-  config.dir = options.simDir.empty() ? defaultSimDir() : options.simDir;
+  config.dir = simDirOf(options);
   std::error_code failure;
   std::filesystem::create_directories(config.dir, failure);
   if (failure) throw PortOpenError("cannot create " + config.dir + ": " + failure.message());

@@ -13,6 +13,7 @@
 #include "ports/sim/chip93cxx.h"
 #include "ports/sim/chip_store.h"
 #include "ports/sim/datasheet.h"
+#include "ports/sim/state_lock.h"
 
 namespace sim {
 
@@ -31,8 +32,9 @@ class Adapter final : public platform::ParallelPort {
  public:
   // Both sockets empty.
   Adapter() = default;
-  // Opens the state files of the occupied sockets; throws SetupError with a
-  // one-line reason when one cannot be used.
+  // Locks the state directory for this program and opens the state files of
+  // the occupied sockets; throws SetupError with a one-line reason when
+  // another program holds the lock or a file cannot be used.
   Adapter(const AdapterConfig& config, platform::Clock& clock);
 
   void writeData(std::uint8_t value) override;
@@ -47,6 +49,7 @@ class Adapter final : public platform::ParallelPort {
   };
 
   std::uint8_t data_ = 0;
+  std::unique_ptr<StateLock> lock_;  // outlives the sockets' files
   std::array<std::unique_ptr<Socket>, 2> sockets_;
 };
 

@@ -34,6 +34,8 @@ void createErased(const std::string& path, std::size_t size) {
 
 }  // namespace
 
+std::string chipFilePath(const std::string& dir, int socket) { return dir + "/socket" + std::to_string(socket) + ".bin"; }
+
 ChipStore::ChipStore(const std::string& path, std::size_t size) : size_(size) {
   if (::access(path.c_str(), F_OK) != 0) createErased(path, size);
   const int fd = ::open(path.c_str(), O_RDWR);
