@@ -24,7 +24,8 @@ std::vector<RunFile> filesOfRun(const ParsedCommandLine& parsed) {
   const batch::BatchRequest& request = parsed.batch;
   std::vector<RunFile> files;
   const auto add = [&files](const std::string& role, const std::string& path) {
-    if (!path.empty()) files.push_back({role + " " + path, path});
+    if (path.empty()) return;
+    files.push_back({role.starts_with("--") ? role + " " + path : role + " (" + path + ")", path});
   };
   if (options.keysFile != "-") add("--keys", options.keysFile);
   add("--log", options.logFile);
