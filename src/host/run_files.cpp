@@ -24,8 +24,11 @@ std::vector<RunFile> filesOfRun(const ParsedCommandLine& parsed) {
   const batch::BatchRequest& request = parsed.batch;
   std::vector<RunFile> files;
   const auto add = [&files](const std::string& role, const std::string& path) {
-    if (path.empty()) return;
-    files.push_back({role.starts_with("--") ? role + " " + path : role + " (" + path + ")", path});
+    if (!path.empty()) files.push_back({role + " " + path, path});
+  };
+  // A file the command line does not name, only implies.
+  const auto addImplied = [&files](const std::string& role, const std::string& path) {
+    files.push_back({role + " (" + path + ")", path});
   };
   if (options.keysFile != "-") add("--keys", options.keysFile);
   add("--log", options.logFile);
@@ -39,9 +42,9 @@ std::vector<RunFile> filesOfRun(const ParsedCommandLine& parsed) {
   }
   if (usesPort(parsed) && !options.port.starts_with("ppdev:")) {
     const std::string dir = ports::simDirOf(options);
-    add("the simulated adapter's lock file", sim::lockFilePath(dir));
+    addImplied("the simulated adapter's lock file", sim::lockFilePath(dir));
     for (int socket = 1; socket <= 2; ++socket)
-      add("the chip file of socket " + std::to_string(socket), sim::chipFilePath(dir, socket));
+      addImplied("the chip file of socket " + std::to_string(socket), sim::chipFilePath(dir, socket));
   }
   return files;
 }

@@ -64,17 +64,21 @@ void killAtRandomMoments(const KillCase& c, std::mt19937& random) {
   const std::string newContents = area.readFile(c.target);
   ASSERT_FALSE(newContents.empty());
 
-  // The file is written at the end of a run: most moments fall in its second half.
-  const long micros = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
-  std::uniform_int_distribution<long> moment(micros / 2, micros * 11 / 10);
+  // The file is written at the end of a run: most moments fall in its second
+  // half. How long a run takes varies with the machine's load, so the span
+  // follows what the runs show: shorter after a run that ended before its kill.
+  double micros = static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
   int killedMidway = 0;
   for (int run = 0; run < c.runs; ++run) {
     area.writeFile(c.target, kOldContents);
     BackgroundRun program(area.root(), c.args);
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    std::uniform_real_distribution<double> moment(micros / 2, micros * 1.1);
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(moment(random))));
     program.kill(SIGKILL);
     const BackgroundRun::Ending ending = program.wait();
-    if (ending.exitCode == 128 + SIGKILL) ++killedMidway;
+    const bool killed = ending.exitCode == 128 + SIGKILL;
+    killedMidway += killed;
+    micros *= killed ? 1.05 : 0.9;
     const std::string contents = area.readFile(c.target);
     ASSERT_TRUE(contents == kOldContents || contents == newContents)
         << "run " << run << ": " << contents.size() << " bytes";

@@ -19,6 +19,7 @@ class BackgroundRun {
   BackgroundRun& operator=(const BackgroundRun&) = delete;
 
   void kill(int signal);
+  pid_t pid() const { return pid_; }
 
   struct Ending {
     int exitCode = -1;      // 128 + N after signal N
