@@ -1,41 +1,24 @@
 // The byte-file writers: any bytes written in every format and read back are
 // the same bytes, and the file holds exactly the format's text of them.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "batch/byte_files.h"
+#include "scratch_directory.h"
 
 namespace {
 
-char workingDirectory[] = "/tmp/prog93-fuzz-bytes-XXXXXX";
 const char* const kNames[] = {"image.bin", "image.hex", "image.srec"};
 const batch::ByteFormat kFormats[] = {batch::ByteFormat::Binary, batch::ByteFormat::IntelHex,
                                       batch::ByteFormat::SRecord};
 
-void removeWorkingDirectory() {
-  for (const char* name : kNames) std::remove(name);
-  ::rmdir(workingDirectory);
-}
-
-void prepareWorkingDirectory() {
-  static bool prepared = false;
-  if (prepared) return;
-  if (!::mkdtemp(workingDirectory) || ::chdir(workingDirectory) != 0) std::abort();
-  std::atexit(removeWorkingDirectory);
-  prepared = true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  prepareWorkingDirectory();
+  fuzzsupport::enterScratchDirectory({std::begin(kNames), std::end(kNames)});
   // A chip's image holds at least one byte (a file of records without data is
   // refused when read) and at most the largest chip's.
   if (size == 0 || size > batch::largestChipBytes()) return 0;

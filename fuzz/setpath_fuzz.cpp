@@ -1,32 +1,15 @@
 // Any bytes as setpath.ini: the working directory is the first line, up to
 // its CR or LF and at most 255 characters, with "/" appended while it fits,
 // however long the file is.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "datafile/work_dir.h"
+#include "scratch_directory.h"
 
 namespace {
-
-char workingDirectory[] = "/tmp/prog93-fuzz-setpath-XXXXXX";
-
-void removeWorkingDirectory() {
-  std::remove("setpath.ini");
-  ::rmdir(workingDirectory);
-}
-
-void prepareWorkingDirectory() {
-  static bool prepared = false;
-  if (prepared) return;
-  if (!::mkdtemp(workingDirectory) || ::chdir(workingDirectory) != 0) std::abort();
-  std::atexit(removeWorkingDirectory);
-  prepared = true;
-}
 
 // The rule, restated on the bytes.
 std::string expectedWorkDir(std::string_view bytes) {
@@ -42,7 +25,7 @@ std::string expectedWorkDir(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  prepareWorkingDirectory();
+  fuzzsupport::enterScratchDirectory({"setpath.ini"});
   std::FILE* file = std::fopen("setpath.ini", "wb");
   std::fwrite(data, 1, size, file);
   std::fclose(file);
