@@ -1,6 +1,7 @@
 #include "batch/byte_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <srecord/input/file/intel.h>
@@ -69,8 +70,15 @@ class ThrowingQuit final : public srecord::quit {
 };
 
 // The name under which a library that opens files by name reaches an open
-// descriptor of ours.
-std::string descriptorName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+// descriptor of ours. libsrecord would end the process if it could not open
+// it, so it is looked up first.
+std::string descriptorName(int fd) {
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0)
+    throw BatchError("cannot reach " + name + " (is /proc mounted?): " + std::strerror(errno));
+  return name;
+}
 
 srecord::input::pointer openInput(const std::string& path, ByteFormat format) {
   if (format == ByteFormat::IntelHex) return srecord::input_file_intel::create(path);

@@ -31,6 +31,8 @@ std::string directoryOf(const std::string& path) {
   return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
+std::string descriptorName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 const char* directoryName(const std::string& directory) { return directory.empty() ? "." : directory.c_str(); }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -113,8 +115,15 @@ bool ReplacingFile::create(const std::string& targetPath) {
   const mode_t mode = exists ? existing.st_mode & 0777 : 0666;
   fd_ = ::open(directoryName(directory_), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   way_ = Way::Unnamed;
+  int unnamedError = errno;
+  // An unnamed file is linked into place through its name under /proc.
+  struct stat procName {};
+  if (fd_ >= 0 && ::lstat(descriptorName(fd_).c_str(), &procName) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    unnamedError = EOPNOTSUPP;
+  }
   if (fd_ < 0) {
-    const int unnamedError = errno;
     // Only a file system without unnamed files gets a named one.
     if (unnamedError == EOPNOTSUPP || unnamedError == EISDIR || unnamedError == EINVAL) {
       const std::string candidate = directory_ + temporaryName();
@@ -161,7 +170,7 @@ bool ReplacingFile::commit() {
 // name when there is no such file yet, else under a temporary name that is
 // then renamed over the target.
 bool ReplacingFile::linkUnnamed(bool& underTargetName) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  const std::string self = descriptorName(fd_);
   underTargetName = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, targetPath_.c_str(), AT_SYMLINK_FOLLOW) == 0;
   if (underTargetName) return true;
   if (errno != EEXIST) return fail(errno);
