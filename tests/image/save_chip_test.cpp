@@ -137,6 +137,29 @@ TEST(SaveChip, AnExistingNameInAnotherCaseAsksAndIsReplaced) {
   }
 }
 
+// What truncating and rewriting the file would have kept: its permission
+// bits, and a symbolic link, which still points where it did.
+TEST(SaveChip, AnOverwriteKeepsTheFilesModeAndLink) {
+  WorkArea area;
+  area.writeFile("data/MODE.tvk", kOldContents);
+  std::filesystem::permissions(area.path("data/MODE.tvk"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  area.writeFile("kept/REAL.tvk", kOldContents);
+  std::filesystem::create_symlink("../kept/REAL.tvk", area.path("data/LINK.tvk"));
+  for (const char* name : {"MODE", "LINK"}) {
+    SCOPED_TRACE(name);
+    const BinaryRun run = runBinary(area, kOpen + name + "<Enter>a");
+    ASSERT_EQ(run.exitCode, 3);
+    EXPECT_EQ(events(run), kQuestionThenResult);
+  }
+  EXPECT_EQ(area.readFile("data/MODE.tvk").size(), k93C46FileSize);
+  EXPECT_EQ(std::filesystem::status(area.path("data/MODE.tvk")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_TRUE(std::filesystem::is_symlink(area.path("data/LINK.tvk")));
+  EXPECT_EQ(area.readFile("kept/REAL.tvk").size(), k93C46FileSize);
+  EXPECT_EQ(dataFiles(area), (std::set<std::string>{"LINK.tvk", "MODE.tvk"}));
+}
+
 TEST(SaveChip, ANameInTheCurrentDirectoryAlsoAsks) {
   WorkArea area;
   area.writeFile("HERE.tvk", kOldContents);
