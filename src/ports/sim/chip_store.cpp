@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <vector>
+
+#include "platform/file_write.h"
 
 namespace sim {
 
@@ -16,27 +16,12 @@ namespace {
 
 std::string systemReason() { return std::strerror(errno); }
 
-// Writes an erased chip under a temporary name and renames it into place, so
-// an interrupted start never leaves a file of the wrong size.
+// An erased chip appears whole or not at all, so an interrupted start never
+// leaves a file of the wrong size.
 void createErased(const std::string& path, std::size_t size) {
-  const std::string partial = path + ".new";
-  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw SetupError("cannot create " + partial + ": " + systemReason());
-  const std::vector<std::uint8_t> erased(size, 0xFF);
-  std::size_t written = 0;
-  while (written < size) {
-    const ssize_t got = ::write(fd, erased.data() + written, size - written);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    written += static_cast<std::size_t>(got);
-  }
-  const std::string reason = systemReason();
-  ::close(fd);
-  if (written < size || std::rename(partial.c_str(), path.c_str()) != 0) {
-    const std::string failure = written < size ? reason : systemReason();
-    std::remove(partial.c_str());
-    throw SetupError("cannot create " + path + ": " + failure);
-  }
+  platform::ReplacingFile file;
+  if (!file.create(path) || (file.write(std::string(size, '\xFF')), !file.commit()))
+    throw SetupError("cannot create " + path + ": " + file.reason());
 }
 
 }  // namespace
