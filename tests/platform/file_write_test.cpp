@@ -24,6 +24,14 @@ std::set<std::string> namesIn(const std::string& dir) {
   return names;
 }
 
+// The names a listing of the directory shows: not the hidden temporary file
+// that a file system without unnamed files needs while a file is written.
+std::set<std::string> listedNamesIn(const std::string& dir) {
+  std::set<std::string> names = namesIn(dir);
+  std::erase_if(names, [](const std::string& name) { return name.starts_with("."); });
+  return names;
+}
+
 bool replace(const std::string& path, std::string_view text) {
   platform::ReplacingFile file;
   if (!file.create(path)) return false;
@@ -62,7 +70,7 @@ TEST(ReplacingFile, TakesTheTargetsPlaceOnlyOnCommit) {
     file.write("new ");
     file.write("text");
     EXPECT_EQ(area.readFile("data/T.tvk"), "old");
-    EXPECT_EQ(namesIn(area.dataDir()), std::set<std::string>{"T.tvk"});  // the new file has no name yet
+    EXPECT_EQ(listedNamesIn(area.dataDir()), std::set<std::string>{"T.tvk"});
     EXPECT_TRUE(file.commit());
   }
   EXPECT_EQ(area.readFile("data/T.tvk"), "new text");
