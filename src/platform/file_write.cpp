@@ -188,8 +188,10 @@ bool ReplacingFile::linkUnnamed(bool& underTargetName) {
 // The old contents are gone from the open on; only used where no new file
 // can take the target's place.
 bool ReplacingFile::commitInPlace() {
+  // A FIFO without a reader fails at once rather than waiting for one.
   fd_ = ::open(targetPath_.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) return fail(errno);
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   struct stat opened {};
   const bool regular = ::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode);
   // A device need not keep what it was given; only a file is synced.
