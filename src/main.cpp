@@ -1,5 +1,6 @@
 // prog93: reads the host options, picks the host and the port back-end, runs
 // the program and closes everything on every way out.
+#include <csignal>
 #include <iostream>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "host/headless/headless_host.h"
 #include "host/key_script.h"
 #include "host/options.h"
+#include "host/run_files.h"
 #include "ports/port_backend.h"
 #include "host/script_session.h"
 #include "host/standard_streams.h"
@@ -98,8 +100,13 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
 int main(int argc, char** argv) {
   host::openClosedStandardDescriptors();
   host::ignoreBrokenPipes();
+  // A file size limit then fails the write (EFBIG), reported as a full disk is.
+  std::signal(SIGXFSZ, SIG_IGN);
   const host::ParsedCommandLine parsed = host::parseCommandLine(argc, argv);
   if (parsed.action == host::ParsedCommandLine::Action::Exit) return parsed.exitCode;
+  if (const std::optional<std::string> clash = host::sameFileClash(host::filesOfRun(parsed)))
+    return parsed.batch.command == batch::Command::None ? usageFailure(*clash)
+                                                        : batchFailure(parsed.batch.command, batch::BatchError(*clash));
   if (parsed.batch.command != batch::Command::None) return runBatchMode(parsed);
   const host::HostOptions& options = parsed.options;
   host::catchStopSignals();

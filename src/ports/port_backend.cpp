@@ -22,6 +22,10 @@ std::string defaultSimDir() {
 
 }  // namespace
 
+std::string simDirOf(const host::HostOptions& options) {
+  return options.simDir.empty() ? defaultSimDir() : options.simDir;
+}
+
 sim::AdapterConfig simConfig(const host::HostOptions& options) {
   sim::AdapterConfig config;
   const std::size_t comma = options.simChips.find(',');
@@ -35,7 +39,7 @@ sim::AdapterConfig simConfig(const host::HostOptions& options) {
       socket.stuckBusy = true;
   }
   config.writeMicros = options.simWriteMicros;
-  config.dir = options.simDir.empty() ? defaultSimDir() : options.simDir;
+  config.dir = simDirOf(options);
   std::error_code failure;
   std::filesystem::create_directories(config.dir, failure);
   if (failure) throw PortOpenError("cannot create " + config.dir + ": " + failure.message());

@@ -11,6 +11,9 @@
 
 namespace ports {
 
+// The directory of the simulated adapter's state: --sim-dir, or its default.
+std::string simDirOf(const host::HostOptions& options);
+
 // The simulated adapter's set-up from --sim-chips, --sim-fault, --sim-write-us
 // and --sim-dir (the directory created when missing).
 sim::AdapterConfig simConfig(const host::HostOptions& options);

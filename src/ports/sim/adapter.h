@@ -15,6 +15,7 @@
 #include "ports/sim/chip_store.h"
 #include "ports/sim/datasheet.h"
 #include "ports/trace/status_line_monitor.h"
+#include "ports/sim/state_lock.h"
 
 namespace sim {
 
@@ -34,8 +35,9 @@ class Adapter final : public platform::ParallelPort, public ports::StatusLineMon
  public:
   // Both sockets empty.
   Adapter() = default;
-  // Opens the state files of the occupied sockets; throws SetupError with a
-  // one-line reason when one cannot be used.
+  // Locks the state directory for this program and opens the state files of
+  // the occupied sockets; throws SetupError with a one-line reason when
+  // another program holds the lock or a file cannot be used.
   Adapter(const AdapterConfig& config, platform::Clock& clock);
 
   void writeData(std::uint8_t value) override;
@@ -52,6 +54,7 @@ class Adapter final : public platform::ParallelPort, public ports::StatusLineMon
   };
 
   std::uint8_t data_ = 0;
+  std::unique_ptr<StateLock> lock_;  // outlives the sockets' files
   std::array<std::unique_ptr<Socket>, 2> sockets_;
 };
 
