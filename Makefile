@@ -26,6 +26,8 @@ run: build
 screenshots: build
 	bash scripts/screenshots $(BUILD)/prog93
 
+# Every test on the sanitizer build, the fuzz targets, and last the hardening
+# of the program as `make` builds it (optimised, fortified).
 test:
 	bash scripts/install-deps test fuzz
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROG93_SANITIZE=ON
@@ -33,6 +35,8 @@ test:
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz-build
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) build
+	bash tests/hardening/check_hardening.sh $(BUILD)/prog93 --fortified
 
 # The libFuzzer targets, built with clang; their CTest runs the seed corpora
 # and a short bounded run of each.

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/program_process.h"
 #include "bench/sim_rig.h"
 #include "host/event_log.h"
 #include "host/key_script.h"
@@ -56,7 +57,7 @@ bool withRetries(const std::function<bool()>& attempt) {
 void BM_PresentFrame(benchmark::State& state) {
   if (!hasXDisplay(state)) return;
   host::EventLog log;
-  host::ScriptSession session(platform::screen(), {}, ".", "", log);
+  host::ScriptSession session(platform::screen(), host::KeyScriptReader(), ".", "", log);
   host::WindowHost window(platform::screen(), session, static_cast<int>(state.range(0)));
   if (!withRetries([&] { return window.open(); })) {
     state.SkipWithError("the window did not open");
@@ -102,7 +103,7 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
     const bool shown = withRetries([&] {
       const Clock::time_point start = Clock::now();
       host::EventLog log;
-      host::ScriptSession session(platform::screen(), host::parseKeyScript("<Up><Enter>"), ".", "", log);
+      host::ScriptSession session(platform::screen(), host::KeyScriptReader("<Up><Enter>"), ".", "", log);
       host::WindowHost window(platform::screen(), session, 1);
       FirstFrameWatch watch(window);
       platform::installHost({&window, &watch, &window, chipServices.clock, chipServices.port});
@@ -132,15 +133,8 @@ void BM_ProcessStartAndExit(benchmark::State& state) {
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
   posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  for (auto _ : state) {
-    pid_t child = 0;
-    if (posix_spawn(&child, PROG93_BINARY, &quiet, nullptr, args, environ) != 0) {
-      state.SkipWithError("the program could not be started");
-      break;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-  }
+  for (auto _ : state)
+    if (bench::runProgramProcess(state, args, &quiet) < 0) break;
   posix_spawn_file_actions_destroy(&quiet);
 }
 BENCHMARK(BM_ProcessStartAndExit)->UseRealTime()->Unit(benchmark::kMillisecond);

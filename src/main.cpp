@@ -1,11 +1,8 @@
 // prog93: reads the host options, picks the host and the port back-end, runs
 // the program and closes everything on every way out.
-#include <cstdio>
-#include <fstream>
+#include <csignal>
 #include <iostream>
-#include <iterator>
 #include <memory>
-#include <optional>
 
 #include "batch/batch_commands.h"
 #include "batch/batch_report.h"
@@ -15,8 +12,11 @@
 #include "host/headless/headless_host.h"
 #include "host/key_script.h"
 #include "host/options.h"
+#include "host/run_files.h"
 #include "ports/port_backend.h"
 #include "host/script_session.h"
+#include "host/standard_streams.h"
+#include "host/stop_signals.h"
 #include "host/window/window_host.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
@@ -46,14 +46,6 @@ int batchFailure(batch::Command command, const batch::BatchError& error) {
   else
     std::cerr << "prog93: " << name << ": " << error.what() << '\n';
   return platform::exit_code::kFatal;
-}
-
-std::optional<std::string> readScriptText(const std::string& path) {
-  if (path.empty()) return std::string();
-  if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Drops both chip-select lines if an exit came in the middle of a frame, so
@@ -106,16 +98,22 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::openClosedStandardDescriptors();
+  host::ignoreBrokenPipes();
+  // A file size limit then fails the write (EFBIG), reported as a full disk is.
+  std::signal(SIGXFSZ, SIG_IGN);
   const host::ParsedCommandLine parsed = host::parseCommandLine(argc, argv);
   if (parsed.action == host::ParsedCommandLine::Action::Exit) return parsed.exitCode;
+  if (const std::optional<std::string> clash = host::sameFileClash(host::filesOfRun(parsed)))
+    return parsed.batch.command == batch::Command::None ? usageFailure(*clash)
+                                                        : batchFailure(parsed.batch.command, batch::BatchError(*clash));
   if (parsed.batch.command != batch::Command::None) return runBatchMode(parsed);
   const host::HostOptions& options = parsed.options;
+  host::catchStopSignals();
 
-  const std::optional<std::string> scriptText = readScriptText(options.keysFile);
-  if (!scriptText) return keyScriptFailure("cannot read key script " + options.keysFile);
-  std::vector<host::ScriptItem> script;
+  host::KeyScriptReader script;
   try {
-    script = host::parseKeyScript(*scriptText);
+    script = host::openKeyScript(options.keysFile);
   } catch (const host::KeyScriptError& error) {
     return keyScriptFailure(error.what());
   }
@@ -125,19 +123,12 @@ int main(int argc, char** argv) {
     return usageFailure("cannot create event log " + options.logFile);
 
   platform::SteadyClock clock;
-  std::unique_ptr<ports::PortBackend> portBackend;
-  try {
-    portBackend = std::make_unique<ports::PortBackend>(options, clock);
-  } catch (const ports::PortOpenError& error) {
-    log.write("exit " + std::to_string(platform::exit_code::kFatal));
-    return usageFailure(error.what());
-  }
-  platform::ParallelPort* port = &portBackend->port();
+  ports::DeferredPort port(options, clock);
 
   host::ScriptSession session(platform::screen(), std::move(script), options.shotsDir, options.screenshotFile, log);
   std::unique_ptr<host::HeadlessHost> headless;
   std::unique_ptr<host::WindowHost> window;
-  platform::Host services{nullptr, nullptr, nullptr, &clock, port};
+  platform::Host services{nullptr, nullptr, nullptr, &clock, &port};
   if (options.headless) {
     headless = std::make_unique<host::HeadlessHost>(session);
     services.display = headless.get();
@@ -159,7 +150,7 @@ int main(int argc, char** argv) {
   }
   if (platform::graphicsWereOpened()) {
     try {
-      leavePortSafe(*port);
+      leavePortSafe(port);
     } catch (const platform::ProgramExit& portFailure) {
       if (ending.report.empty()) ending = portFailure;
     }

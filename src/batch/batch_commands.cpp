@@ -312,7 +312,7 @@ int convertCommand(const PreparedBatch& prepared) {
   const FileFormat in = formatOfFile(request.file, request.format);
   const FileFormat out = formatOfFile(request.outFile, request.outFormat);
   if (in != FileFormat::DataFile && out != FileFormat::DataFile && !prepared.target.complete()) {
-    const std::vector<std::uint8_t> bytes = readByteFile(request.file, byteFormatOf(in));
+    const std::vector<std::uint8_t> bytes = readByteFile(request.file, byteFormatOf(in), largestChipBytes());
     writeByteFile(request.outFile, byteFormatOf(out), bytes);
     reporter.finishConvert(std::to_string(bytes.size()) + " bytes", bytes.size(), 0);
     return 0;

@@ -1,23 +1,28 @@
 #include "batch/byte_files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <srecord/input/file/binary.h>
 #include <srecord/input/file/intel.h>
 #include <srecord/memory.h>
-#include <srecord/output/file/binary.h>
 #include <srecord/output/file/intel.h>
 #include <srecord/quit.h>
 #include <srecord/record.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
+#include "batch/batch_request.h"
+#include "platform/file_write.h"
 #include "platform/files.h"
+#include "programmer/chip_geometry.h"
 
 #if __has_include(<srecord/input/file/motorola.h>)
 #include <srecord/input/file/motorola.h>
@@ -41,54 +46,169 @@ namespace batch {
 
 namespace {
 
-// libsrecord's names of standard input and output.
-constexpr const char* kStandardInput = "-";
-constexpr const char* kStandardOutput = "-";
-
-// Far above the largest chip (512 bytes); a file reaching beyond it is not
-// scanned byte by byte.
-constexpr unsigned long kLargestByteFile = 0x10000;
+// A file of records for the largest chip takes a few kilobytes; one beyond
+// this is no chip's and is not read.
+constexpr std::size_t kLargestRecordFile = 64 * 1024;
 
 // libsrecord reports a bad file by printing and calling exit; this turns the
-// report into a BatchError instead.
+// report into a BatchError instead, naming the file as the user gave it.
 class ThrowingQuit final : public srecord::quit {
+ public:
+  ThrowingQuit(std::string alias, std::string path) : alias_(std::move(alias)), path_(std::move(path)) {}
+
  protected:
   void message_v(const char* format, va_list args) override {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     message_ = text;
+    for (std::size_t at; (at = message_.find(alias_)) != std::string::npos;) message_.replace(at, alias_.size(), path_);
   }
   void exit(int) override { throw BatchError(message_); }
 
  private:
+  std::string alias_;
+  std::string path_;
   std::string message_;
 };
 
+// The name under which a library that opens files by name reaches an open
+// descriptor of ours. libsrecord would end the process if it could not open
+// it, so it is looked up first.
+std::string descriptorName(int fd) {
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0)
+    throw BatchError("cannot reach " + name + " (is /proc mounted?): " + std::strerror(errno));
+  return name;
+}
+
 srecord::input::pointer openInput(const std::string& path, ByteFormat format) {
-  switch (format) {
-    case ByteFormat::Binary: return srecord::input_file_binary::create(path);
-    case ByteFormat::IntelHex: return srecord::input_file_intel::create(path);
-    case ByteFormat::SRecord: return srecord::input_file_motorola::create(path);
-  }
-  throw BatchError("unknown byte format");
+  if (format == ByteFormat::IntelHex) return srecord::input_file_intel::create(path);
+  return srecord::input_file_motorola::create(path);
 }
 
 srecord::output::pointer openOutput(const std::string& path, ByteFormat format) {
-  switch (format) {
-    case ByteFormat::Binary: return srecord::output_file_binary::create(path);
-    case ByteFormat::IntelHex: return srecord::output_file_intel::create(path);
-    case ByteFormat::SRecord: return srecord::output_file_motorola::create(path);
-  }
-  throw BatchError("unknown byte format");
+  if (format == ByteFormat::IntelHex) return srecord::output_file_intel::create(path);
+  return srecord::output_file_motorola::create(path);
 }
 
-std::string hexAddress(std::size_t address) {
+std::string hexAddress(unsigned long address) {
   char text[16];
-  std::snprintf(text, sizeof text, "0x%04zX", address);
+  std::snprintf(text, sizeof text, "0x%04lX", address);
   return text;
 }
 
+// The bytes of a file of records. libsrecord reads the file we opened and
+// checked, through its descriptor's name.
+PartialBytes readRecordFile(const InputSource& source, ByteFormat format, std::size_t maxBytes) {
+  platform::InputFile file;
+  if (!file.open(source.path)) throw BatchError("cannot read " + source.name + ": " + file.reason());
+  if (file.size() > kLargestRecordFile)
+    throw BatchError(source.name + ": " + std::to_string(file.size()) +
+                     " bytes, far more than a file of any chip takes");
+  const std::string alias = descriptorName(file.descriptor());
+  ThrowingQuit quit(alias, source.name);
+  srecord::memory memory;
+  {
+    const srecord::input::pointer input = openInput(alias, format);
+    input->set_quit(quit);
+    memory.reader(input, srecord::defcon_ignore, srecord::defcon_fatal_error);
+  }
+  PartialBytes partial;
+  if (memory.empty()) return partial;
+  const unsigned long end = memory.get_upper_bound();
+  if (end > maxBytes)
+    throw BatchError(source.name + ": holds data up to address " + hexAddress(end - 1) + ", more than " +
+                     std::to_string(maxBytes) + " bytes");
+  partial.bytes.reserve(end);
+  partial.present.reserve(end);
+  for (unsigned long address = 0; address < end; ++address) {
+    const bool present = memory.set_p(address);
+    partial.present.push_back(present);
+    partial.bytes.push_back(present ? static_cast<std::uint8_t>(memory.get(address)) : 0xFF);
+  }
+  return partial;
+}
+
+// Standard input's copy, open for the rest of the run.
+std::string standardInputCopy(std::size_t maxBytes) {
+  static int copy = -1;
+  if (copy >= 0) return descriptorName(copy);
+  copy = ::memfd_create("standard input", MFD_CLOEXEC);
+  if (copy < 0) throw BatchError(std::string("cannot keep standard input: ") + std::strerror(errno));
+  std::size_t total = 0;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw BatchError(std::string("cannot read standard input: ") + std::strerror(errno));
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
+    if (total > maxBytes) throw BatchError("standard input: more than " + std::to_string(maxBytes) + " bytes");
+    if (::write(copy, buffer, static_cast<std::size_t>(got)) != got)
+      throw BatchError(std::string("cannot keep standard input: ") + std::strerror(errno));
+  }
+  return descriptorName(copy);
+}
+
+// A pipe whose reading end a thread drains into text until the writing end
+// is closed.
+class DrainedPipe {
+ public:
+  DrainedPipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw BatchError(std::string("cannot make a pipe: ") + std::strerror(errno));
+    readEnd_ = ends[0];
+    writeEnd_ = ends[1];
+    drain_ = std::thread([this] {
+      char buffer[4096];
+      for (;;) {
+        const ssize_t got = ::read(readEnd_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text_.append(buffer, static_cast<std::size_t>(got));
+      }
+    });
+  }
+  ~DrainedPipe() {
+    closeWriteEnd();
+    if (drain_.joinable()) drain_.join();
+    ::close(readEnd_);
+  }
+  DrainedPipe(const DrainedPipe&) = delete;
+  DrainedPipe& operator=(const DrainedPipe&) = delete;
+
+  int writeEnd() const { return writeEnd_; }
+  // Everything written, once the writers are done.
+  std::string text() {
+    closeWriteEnd();
+    drain_.join();
+    return std::move(text_);
+  }
+
+ private:
+  void closeWriteEnd() {
+    if (writeEnd_ >= 0) ::close(writeEnd_);
+    writeEnd_ = -1;
+  }
+
+  int readEnd_ = -1;
+  int writeEnd_ = -1;
+  std::string text_;
+  std::thread drain_;
+};
+
 }  // namespace
+
+std::size_t largestChipBytes() {
+  std::size_t largest = 0;
+  for (std::uint8_t chipType = 1; chipType <= kChipTypeCount; ++chipType)
+    for (std::uint8_t mode = 1; mode <= kModeCount; ++mode) {
+      const ChipGeometry& geometry = chipGeometry(chipType, mode);
+      largest = std::max<std::size_t>(largest, (geometry.lastAddress + 1u) * (geometry.dataBits / 8u));
+    }
+  return largest;
+}
 
 std::vector<std::uint8_t> bytesOfWords(const std::vector<std::uint16_t>& words, int dataBits, ByteOrder order) {
   std::vector<std::uint8_t> bytes;
@@ -118,62 +238,66 @@ std::vector<std::uint16_t> wordsOfBytes(const std::vector<std::uint8_t>& bytes, 
   return words;
 }
 
-PartialBytes readPartialByteFile(const std::string& path, ByteFormat format) {
-  // libsrecord cannot recover from a file it fails to open, so that case is
-  // caught here first.
-  if (path != kStandardInput) {
-    const platform::FileContents readable = platform::readWholeFile(path);
-    if (readable.status != platform::ReadStatus::Ok) throw BatchError("cannot read " + path + ": " + readable.reason);
-  }
-
-  ThrowingQuit quit;
-  srecord::memory memory;
-  {
-    const srecord::input::pointer input = openInput(path, format);
-    input->set_quit(quit);
-    memory.reader(input, srecord::defcon_ignore, srecord::defcon_fatal_error);
-  }
-  PartialBytes partial;
-  if (memory.empty()) return partial;
-  const unsigned long end = memory.get_upper_bound();
-  if (end > kLargestByteFile)
-    throw BatchError(path + ": holds data up to address " + hexAddress(end - 1) + ", more than any chip holds");
-  partial.bytes.reserve(end);
-  partial.present.reserve(end);
-  for (unsigned long address = 0; address < end; ++address) {
-    const bool present = memory.set_p(address);
-    partial.present.push_back(present);
-    partial.bytes.push_back(present ? static_cast<std::uint8_t>(memory.get(address)) : 0xFF);
-  }
-  return partial;
+InputSource inputSource(const std::string& path, std::size_t maxBytes) {
+  if (path != kStandardStream) return {path, path};
+  return {standardInputCopy(std::max(maxBytes, kLargestRecordFile)), "standard input"};
 }
 
-std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat format) {
-  PartialBytes partial = readPartialByteFile(path, format);
+PartialBytes readPartialByteFile(const std::string& path, ByteFormat format, std::size_t maxBytes) {
+  const InputSource source = inputSource(path, maxBytes);
+  if (format != ByteFormat::Binary) return readRecordFile(source, format, maxBytes);
+  const platform::FileContents file = platform::readFileStart(source.path, maxBytes + 1);
+  if (file.status != platform::ReadStatus::Ok) throw BatchError("cannot read " + source.name + ": " + file.reason);
+  if (file.bytes.size() > maxBytes)
+    throw BatchError(source.name + ": more than " + std::to_string(maxBytes) + " bytes");
+  return {std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end()),
+          std::vector<bool>(file.bytes.size(), true)};
+}
+
+std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat format, std::size_t maxBytes) {
+  PartialBytes partial = readPartialByteFile(path, format, maxBytes);
   for (std::size_t address = 0; address < partial.present.size(); ++address)
     if (!partial.present[address])
-      throw BatchError(path + ": no data at address " + hexAddress(address) +
+      throw BatchError((path == kStandardStream ? std::string("standard input") : path) + ": no data at address " +
+                       hexAddress(address) +
                        " (the data must run from 0 without gaps; --patch writes only the addresses a file sets)");
   return std::move(partial.bytes);
 }
 
-void writeByteFile(const std::string& path, ByteFormat format, const std::vector<std::uint8_t>& bytes) {
-  // libsrecord ends the process when it cannot create a file, so creating it
-  // is tried here first.
-  if (path != kStandardOutput) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw BatchError("cannot create " + path + ": " + std::strerror(errno));
-    ::close(fd);
+// libsrecord writes its files by name and ends the process on any error of
+// the disk. It writes into a pipe instead, through the pipe's name, and only
+// the text it gave goes to disk, through a ReplacingFile.
+std::string byteFileText(ByteFormat format, const std::vector<std::uint8_t>& bytes) {
+  if (format == ByteFormat::Binary) return std::string(bytes.begin(), bytes.end());
+  DrainedPipe pipe;
+  {
+    const srecord::output::pointer output = openOutput(descriptorName(pipe.writeEnd()), format);
+    static constexpr std::string_view kHeader = "prog93";
+    const srecord::record header(srecord::record::type_header, 0,
+                                 reinterpret_cast<const srecord::record::data_t*>(kHeader.data()), kHeader.size());
+    output->write_header(&header);
+    if (!bytes.empty()) output->write_data(0, bytes.data(), bytes.size());
+    // An S-record file ends with its start-address record; Intel HEX needs none.
+    if (format == ByteFormat::SRecord) output->write_execution_start_address(nullptr);
   }
+  return pipe.text();
+}
 
-  const srecord::output::pointer output = openOutput(path, format);
-  static constexpr std::string_view kHeader = "prog93";
-  const srecord::record header(srecord::record::type_header, 0,
-                               reinterpret_cast<const srecord::record::data_t*>(kHeader.data()), kHeader.size());
-  output->write_header(&header);
-  if (!bytes.empty()) output->write_data(0, bytes.data(), bytes.size());
-  // An S-record file ends with its start-address record; Intel HEX needs none.
-  if (format == ByteFormat::SRecord) output->write_execution_start_address(nullptr);
+void writeStandardOutput(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw BatchError(std::string("cannot write standard output: ") + std::strerror(errno));
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void writeByteFile(const std::string& path, ByteFormat format, const std::vector<std::uint8_t>& bytes) {
+  const std::string text = byteFileText(format, bytes);
+  if (path == kStandardStream) return writeStandardOutput(text);
+  platform::ReplacingFile file;
+  if (!file.create(path) || (file.write(text), !file.commit()))
+    throw BatchError("cannot write " + path + ": " + file.reason());
 }
 
 }  // namespace batch

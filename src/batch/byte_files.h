@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace batch {
@@ -33,20 +34,39 @@ std::vector<std::uint8_t> bytesOfWords(const std::vector<std::uint16_t>& words, 
 // The inverse of bytesOfWords; bytes.size() must be a whole number of words.
 std::vector<std::uint16_t> wordsOfBytes(const std::vector<std::uint8_t>& bytes, int dataBits, ByteOrder order);
 
-// The bytes of a file, from address 0 on without holes ("-": standard
-// input). Throws BatchError when the file cannot be read, is not valid in its
-// format, or leaves an address unset between 0 and its highest one.
-std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat format);
+// The most bytes a file of any chip holds.
+std::size_t largestChipBytes();
+
+// A file named on the command line as its readers open it: "-", standard
+// input, is first copied into a memory file (at most maxBytes + 1 bytes, the
+// copy refused beyond that) so that every reader, libsrecord's too, opens it
+// by name as any other file. name is what messages call it.
+struct InputSource {
+  std::string path;
+  std::string name;
+};
+InputSource inputSource(const std::string& path, std::size_t maxBytes);
 
 // The bytes a file sets, which may leave addresses unset (a patch).
 struct PartialBytes {
   std::vector<std::uint8_t> bytes;  // up to the highest address set; 0xFF where unset
   std::vector<bool> present;        // one flag per byte: whether the file sets it
 };
-PartialBytes readPartialByteFile(const std::string& path, ByteFormat format);
+// The bytes of a file ("-": standard input), at most maxBytes of them.
+// Throws BatchError when the file cannot be read or is no ordinary file, is
+// not valid in its format, or holds more than maxBytes (a binary file is read
+// no further than one byte past them).
+PartialBytes readPartialByteFile(const std::string& path, ByteFormat format, std::size_t maxBytes);
+// The same, from address 0 on without holes: an address left unset between 0
+// and the highest one is refused.
+std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat format, std::size_t maxBytes);
 
-// Writes bytes from address 0 on ("-": standard output); throws BatchError
-// when the file cannot be created.
+// The file's text in the format, bytes from address 0 on.
+std::string byteFileText(ByteFormat format, const std::vector<std::uint8_t>& bytes);
+// Writes that text to path ("-": standard output); a file is replaced only
+// once complete. Throws BatchError when it cannot be written whole.
 void writeByteFile(const std::string& path, ByteFormat format, const std::vector<std::uint8_t>& bytes);
+// Writes text whole to standard output; throws BatchError when it cannot.
+void writeStandardOutput(std::string_view text);
 
 }  // namespace batch

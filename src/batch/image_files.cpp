@@ -42,42 +42,14 @@ std::string lowerCaseExtension(const std::string& path) {
 
 bool isStandardStream(const std::string& path) { return path == kStandardStream; }
 
-platform::FileContents readInput(const std::string& path) {
-  if (!isStandardStream(path)) return platform::readWholeFile(path);
-  platform::FileContents contents;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      contents.status = platform::ReadStatus::ReadFailed;
-      contents.reason = std::strerror(errno);
-      return contents;
-    }
-    contents.bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  contents.status = platform::ReadStatus::Ok;
-  return contents;
-}
-
-void writeStandardOutput(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t put = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw BatchError(std::string("cannot write standard output: ") + std::strerror(errno));
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
-
 std::string displayName(const std::string& path) { return isStandardStream(path) ? "standard input" : path; }
 
 int dataBits(const ChipTarget& target) { return chipGeometry(target.chipType, target.mode).dataBits; }
 
 // The target of a data file's header, which must agree with what the
 // command line gives.
-ChipTarget dataFileTarget(const std::string& path, std::string_view bytes, const ChipTarget& given) {
-  const std::optional<DataFileHeader> header = dataFileHeader(bytes);
+ChipTarget dataFileTarget(const std::string& path, const std::optional<DataFileHeader>& header,
+                          const ChipTarget& given) {
   if (!header)
     throw BatchError(path + ": not a correct data file (its first two lines must give the chip type and the mode)");
   if (header->chipType < 1 || header->chipType > kChipTypeCount || header->mode < 1 || header->mode > kModeCount)
@@ -98,23 +70,32 @@ std::optional<std::uint16_t> wordOfText(const std::string& text, int bits) {
   return static_cast<std::uint16_t>(value);
 }
 
+// A data file of the largest chip takes a few kilobytes; this much of
+// standard input is kept, more is refused.
+constexpr std::size_t kLargestDataFile = 64 * 1024;
+
+// Read as the screens read a data file, but strictly: exactly one word per
+// address, no more and no fewer. One word past the chip's last is the most
+// that is read.
 ChipWords readDataFileImage(const std::string& path, const ChipTarget& given) {
-  const platform::FileContents file = readInput(path);
-  if (file.status != platform::ReadStatus::Ok) throw BatchError("cannot read " + path + ": " + file.reason);
-  ChipWords image{dataFileTarget(displayName(path), file.bytes, given), {}, {}};
+  const InputSource source = inputSource(path, kLargestDataFile);
+  DataFileInput input;
+  if (!input.open(source.path)) throw BatchError("cannot read " + source.name + ": " + input.reason());
+  const std::optional<DataFileHeader> header = input.header();
+  if (input.failed()) throw BatchError("cannot read " + source.name + ": " + input.reason());
+  ChipWords image{dataFileTarget(source.name, header, given), {}, {}};
   const std::size_t words = wordCount(image.target);
-  fillImageFromDataFile(file.bytes);
-  std::size_t held = 0;
-  while (held < static_cast<std::size_t>(kImageEntries) && !memoryImage.entry(static_cast<int>(held) + 1).empty())
-    ++held;
-  if (held != words)
-    throw BatchError(path + ": " + std::to_string(held) + " words, but a " + describeChip(image.target) + " holds " +
-                     std::to_string(words));
+  const std::vector<std::string> texts = input.words(words + 1);
+  if (input.failed()) throw BatchError("cannot read " + source.name + ": " + input.reason());
+  if (texts.size() != words)
+    throw BatchError(source.name + ": " +
+                     (texts.size() > words ? "more than " + std::to_string(words) : std::to_string(texts.size())) +
+                     " words, but a " + describeChip(image.target) + " holds " + std::to_string(words));
   for (std::size_t address = 0; address < words; ++address) {
-    const std::string& text = memoryImage.entry(static_cast<int>(address) + 1);
+    const std::string& text = texts[address];
     const std::optional<std::uint16_t> word = wordOfText(text, dataBits(image.target));
     if (!word)
-      throw BatchError(path + ": the word at address " + std::to_string(address) + ", \"" + text +
+      throw BatchError(source.name + ": the word at address " + std::to_string(address) + ", \"" + text +
                        "\", is not a word of " + std::to_string(dataBits(image.target)) + " bits in four hex digits");
     image.words.push_back(*word);
   }
@@ -129,15 +110,16 @@ void writeDataFileImage(const std::string& path, const ChipWords& image) {
   };
   if (isStandardStream(path))
     return writeStandardOutput(dataFileText(image.target.chipType, image.target.mode, wordHex));
-  if (!writeDataFile(path, image.target.chipType, image.target.mode, wordHex))
-    throw BatchError("cannot write " + path);
+  std::string reason;
+  if (!writeDataFile(path, image.target.chipType, image.target.mode, wordHex, &reason))
+    throw BatchError("cannot write " + path + ": " + reason);
 }
 
 // The words of a patch: those whose bytes the file sets, every byte of each.
 ChipWords patchImage(const std::string& path, const ChipTarget& target, ByteFormat format, ByteOrder order) {
-  const PartialBytes partial = readPartialByteFile(path, format);
   const std::size_t bytesPerWord = static_cast<std::size_t>(dataBits(target) / 8);
   const std::size_t capacity = wordCount(target) * bytesPerWord;
+  const PartialBytes partial = readPartialByteFile(path, format, largestChipBytes());
   if (partial.bytes.size() > capacity)
     throw BatchError(displayName(path) + ": sets bytes up to address " + std::to_string(partial.bytes.size() - 1) +
                      ", beyond the " + std::to_string(capacity) + " bytes a " + describeChip(target) + " holds");
@@ -213,8 +195,8 @@ ChipWords readImageFile(const std::string& path, const ChipTarget& given, ByteOr
   if (!given.complete())
     throw UsageError(displayName(path) + ": a byte file does not name its chip; give --chip and --org");
   if (reading.patch) return patchImage(path, given, byteFormatOf(format), order);
-  const std::vector<std::uint8_t> bytes = readByteFile(path, byteFormatOf(format));
   const std::size_t expected = wordCount(given) * static_cast<std::size_t>(dataBits(given) / 8);
+  const std::vector<std::uint8_t> bytes = readByteFile(path, byteFormatOf(format), expected);
   if (bytes.size() != expected)
     throw BatchError(displayName(path) + ": " + std::to_string(bytes.size()) + " bytes, but a " +
                      describeChip(given) + " holds " + std::to_string(expected) +

@@ -27,9 +27,10 @@ std::uint8_t charAt(int position) {
 bool isEndOfLine(std::uint8_t c) { return c == kEnter || c == 0; }
 bool isSeparator(std::uint8_t c) { return c == '.' || c == ','; }
 
-// True when the operand that stopped at position `end` (an end of line) is
+// True when the address that stopped at position `end` (an end of line) is
 // followed by more of the line: a zero character left by an extended key
-// inside the line does not end the line quietly.
+// inside the line does not end the line quietly there. The data operand ends
+// at its first end of line, whatever follows.
 bool lineGoesOnAfter(int end) { return isEndOfLine(charAt(end)) && end + 1 <= kLinePositions && !isEndOfLine(charAt(end + 1)); }
 
 }  // namespace
@@ -65,7 +66,7 @@ void scanDataOperand() {
     dataText.push_back(static_cast<char>(charAt(parsePos)));
     ++parsePos;
   }
-  if (dataText.empty() || lineGoesOnAfter(parsePos)) parseError = true;
+  if (dataText.empty()) parseError = true;
 }
 
 std::uint16_t hexOperandValue(const std::string& text) {

@@ -23,7 +23,9 @@ extern bool parseError;
 // Reads the address operand starting at position start into addressText;
 // sets or clears parseError; leaves parsePos on the character that ended it.
 void scanAddressOperand(int start);
-// Reads the operand at parsePos into dataText; sets parseError or leaves it.
+// Reads the operand at parsePos into dataText, up to the first end of line
+// (Enter, or a zero character such as an extended key's first half); sets
+// parseError or leaves it.
 void scanDataOperand();
 // Value of a text of up to four hex digits (padded on the left with "0");
 // sets parseError on a character that is not a digit.

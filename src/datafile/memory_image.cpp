@@ -41,65 +41,113 @@ namespace {
 
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
-constexpr char kEndOfFileMark = 26;
+// A piece of the file read at a time.
+constexpr std::size_t kReadPiece = 64 * 1024;
 
-// A data file read as a DOS text file: a line ends at a carriage return, at
-// an end-of-file mark or at the physical end; the file ends at the mark or
-// at the physical end. A lone line feed is an ordinary character.
-class DataFileReader {
- public:
-  explicit DataFileReader(std::string_view bytes) : bytes_(bytes) {}
-
-  bool atFileEnd() const { return current() == kEndOfFileMark; }
-  bool atLineEnd() const { return current() == kCarriageReturn || atFileEnd(); }
-
-  // The next character; at the end of the file it is the end-of-file mark,
-  // and reading stays there.
-  char read() {
-    const char c = current();
-    if (c != kEndOfFileMark) ++position_;
-    return c;
-  }
-
-  // Moves to the line end, then past its carriage return and one line feed.
-  void skipLine() {
-    while (!atLineEnd()) ++position_;
-    if (current() != kCarriageReturn) return;
-    ++position_;
-    if (current() == kLineFeed) ++position_;
-  }
-
- private:
-  char current() const { return position_ < bytes_.size() ? bytes_[position_] : kEndOfFileMark; }
-
-  std::string_view bytes_;
-  std::size_t position_ = 0;
-};
+void fillImage(DataFileInput& input) {
+  clearImage();
+  input.skipHeader();
+  // Words past the last entry of the table are not read.
+  int n = 1;
+  for (const std::string& word : input.words(kImageEntries)) memoryImage.setEntry(n++, word);
+}
 
 }  // namespace
 
+bool DataFileInput::open(const std::string& path) {
+  fromFile_ = file_.open(path);
+  buffer_.resize(fromFile_ ? kReadPiece : 0);
+  chunk_ = {};
+  position_ = 0;
+  ended_ = !fromFile_;
+  failed_ = false;
+  return fromFile_;
+}
+
+// The character at the reading position; at the end of the file (or after a
+// read error) it is the end-of-file mark, and reading stays there.
+char DataFileInput::current() {
+  if (position_ < chunk_.size()) return chunk_[position_];
+  if (!ended_) {
+    const long got = file_.read(buffer_.data(), buffer_.size());
+    failed_ = got < 0;
+    ended_ = got <= 0;
+    chunk_ = std::string_view(buffer_.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+    position_ = 0;
+    if (!chunk_.empty()) return chunk_[0];
+  }
+  return kEndOfFileMark;
+}
+
+char DataFileInput::read() {
+  const char c = current();
+  if (position_ < chunk_.size()) ++position_;
+  return c;
+}
+
+bool DataFileInput::atLineEnd() {
+  const char c = current();
+  return c == kCarriageReturn || c == kEndOfFileMark;
+}
+
+// Moves to the line end, then past its carriage return and one line feed.
+void DataFileInput::skipLine() {
+  while (!atLineEnd()) {
+    const std::size_t end = chunk_.find_first_of(std::string_view("\r\x1a", 2), position_);
+    position_ = end == std::string_view::npos ? chunk_.size() : end;
+  }
+  if (current() != kCarriageReturn) return;
+  ++position_;
+  if (current() == kLineFeed) ++position_;
+}
+
+void DataFileInput::skipHeader() {
+  skipLine();
+  skipLine();
+}
+
+std::optional<std::int32_t> DataFileInput::nextHeaderValue() {
+  std::string line;
+  while (line.size() < kWordTextLength && !atLineEnd()) line += read();
+  skipLine();
+  return headerValue(line);
+}
+
+std::optional<DataFileHeader> DataFileInput::header() {
+  const std::optional<std::int32_t> chipType = nextHeaderValue();
+  if (!chipType) return std::nullopt;
+  const std::optional<std::int32_t> mode = nextHeaderValue();
+  if (!mode) return std::nullopt;
+  return DataFileHeader{*chipType, *mode};
+}
+
+// The end test is made only before a word is begun: within a word the four
+// characters are taken as they come, line ends included, and a character
+// read past the physical end is the end-of-file mark itself.
+std::vector<std::string> DataFileInput::words(std::size_t maxWords) {
+  std::vector<std::string> words;
+  while (!atFileEnd() && words.size() < maxWords) {
+    while (!atLineEnd() && words.size() < maxWords) {
+      std::string word;
+      for (std::size_t i = 0; i < kWordTextLength; ++i) word += read();
+      words.push_back(std::move(word));
+    }
+    if (words.size() < maxWords) skipLine();
+  }
+  return words;
+}
+
 void loadImageFromFile(const std::string& fileName) {
-  clearImage();
   const std::string path = loadWorkDir() + fileName;
-  const platform::FileContents file = platform::readWholeFile(path);
-  if (file.status != platform::ReadStatus::Ok) platform::fatalStop("cannot read " + path + ": " + file.reason);
-  fillImageFromDataFile(file.bytes);
+  DataFileInput input;
+  if (!input.open(path)) platform::fatalStop("cannot read " + path + ": " + input.reason());
+  fillImage(input);
+  if (input.failed()) platform::fatalStop("cannot read " + path + ": " + input.reason());
 }
 
 void fillImageFromDataFile(std::string_view bytes) {
-  clearImage();
-  DataFileReader reader(bytes);
-  reader.skipLine();
-  reader.skipLine();
-  // Words past the last entry of the table are not read.
-  int n = 1;
-  while (!reader.atFileEnd() && n <= kImageEntries) {
-    while (!reader.atLineEnd() && n <= kImageEntries) {
-      for (std::size_t i = 0; i < kWordTextLength; ++i) memoryImage.appendToEntry(n, reader.read());
-      ++n;
-    }
-    reader.skipLine();
-  }
+  DataFileInput input(bytes);
+  fillImage(input);
 }
 
 std::string dataFileText(std::uint8_t chipType, std::uint8_t mode,
@@ -120,11 +168,15 @@ std::string dataFileText(std::uint8_t chipType, std::uint8_t mode,
 }
 
 bool writeDataFile(const std::string& path, std::uint8_t chipType, std::uint8_t mode,
-                   const std::function<std::string(std::uint16_t address)>& wordHex) {
+                   const std::function<std::string(std::uint16_t address)>& wordHex, std::string* reason) {
   platform::ReplacingFile file;
-  if (!file.create(path)) return false;
+  const auto failed = [&file, reason] {
+    if (reason) *reason = file.reason();
+    return false;
+  };
+  if (!file.create(path)) return failed();
   file.write(dataFileText(chipType, mode, wordHex));
-  return file.commit();
+  return file.commit() || failed();
 }
 
 std::optional<std::int32_t> headerValue(std::string_view line) {
@@ -132,16 +184,6 @@ std::optional<std::int32_t> headerValue(std::string_view line) {
 }
 
 std::optional<DataFileHeader> dataFileHeader(std::string_view bytes) {
-  DataFileReader reader(bytes);
-  const auto nextHeaderValue = [&reader] {
-    std::string line;
-    while (line.size() < kWordTextLength && !reader.atLineEnd()) line += reader.read();
-    reader.skipLine();
-    return headerValue(line);
-  };
-  const std::optional<std::int32_t> chipType = nextHeaderValue();
-  if (!chipType) return std::nullopt;
-  const std::optional<std::int32_t> mode = nextHeaderValue();
-  if (!mode) return std::nullopt;
-  return DataFileHeader{*chipType, *mode};
+  DataFileInput input(bytes);
+  return input.header();
 }

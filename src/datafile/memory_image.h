@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/files.h"
 
 constexpr int kImageEntries = 512;
 constexpr std::size_t kWordTextLength = 4;
@@ -37,7 +40,7 @@ void clearImage();
 void fillImageFromChip();
 // Clears the image and fills it from the data file fileName in the working
 // directory. fileName is the file's complete name on disk, extension included.
-// A file that cannot be read is the fatal stop.
+// A file that cannot be read, or is no ordinary file, is the fatal stop.
 void loadImageFromFile(const std::string& fileName);
 // Clears the image and fills it from a data file's bytes, as loadImageFromFile
 // reads them.
@@ -50,9 +53,9 @@ std::string dataFileText(std::uint8_t chipType, std::uint8_t mode,
 // Writes a data file at path: the header of chipType and mode, then the words
 // of every address of that chip, wordHex(address) being the word as issueRead
 // gives it in hex. The file replaces path only once it is complete; false
-// when it could not be written whole.
+// when it could not be written whole, with the system's reason in reason.
 bool writeDataFile(const std::string& path, std::uint8_t chipType, std::uint8_t mode,
-                   const std::function<std::string(std::uint16_t address)>& wordHex);
+                   const std::function<std::string(std::uint16_t address)>& wordHex, std::string* reason = nullptr);
 
 // The header value rule: the first four characters of a header line must form
 // a whole number (leading blanks, optional sign, decimal or "$" hex, nothing
@@ -67,3 +70,51 @@ struct DataFileHeader {
 // when line 1 is valid; nothing when either is not valid. The values are not
 // checked against the chip types and modes.
 std::optional<DataFileHeader> dataFileHeader(std::string_view bytes);
+
+// A data file read as a DOS text file, from an ordinary file or from bytes in
+// memory, and never further than its reader asks: a line ends at a carriage
+// return, at an end-of-file mark (26) or at the physical end; the file ends at
+// the mark or at the physical end; a lone line feed is an ordinary character.
+class DataFileInput {
+ public:
+  explicit DataFileInput(std::string_view bytes) : chunk_(bytes) {}
+  DataFileInput() = default;
+  DataFileInput(const DataFileInput&) = delete;
+  DataFileInput& operator=(const DataFileInput&) = delete;
+
+  // Opens the file at path; false when it cannot be opened or is no ordinary
+  // file (reason() says why).
+  bool open(const std::string& path);
+
+  // Moves past the two header lines.
+  void skipHeader();
+  // Reads the two header lines by the header value rule, line 2 only when
+  // line 1 is valid; nothing when either is not valid. Afterwards the words
+  // follow, as after skipHeader, when both were valid.
+  std::optional<DataFileHeader> header();
+  // The word texts from here on, four characters each as they stand in the
+  // file, at most maxWords of them; nothing past the last one is read.
+  std::vector<std::string> words(std::size_t maxWords);
+
+  // True once reading the file failed; what was read so far is all there is.
+  bool failed() const { return failed_; }
+  const std::string& reason() const { return file_.reason(); }
+
+ private:
+  char current();
+  char read();
+  bool atFileEnd() { return current() == kEndOfFileMark; }
+  bool atLineEnd();
+  void skipLine();
+  std::optional<std::int32_t> nextHeaderValue();
+
+  static constexpr char kEndOfFileMark = 26;
+
+  platform::InputFile file_;
+  bool fromFile_ = false;
+  bool ended_ = true;  // nothing more to read than chunk_
+  bool failed_ = false;
+  std::string buffer_;
+  std::string_view chunk_;
+  std::size_t position_ = 0;
+};

@@ -1,6 +1,7 @@
 #include "datafile/work_dir.h"
 
 #include "platform/console_text.h"
+#include "platform/file_write.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "platform/speaker.h"
@@ -11,6 +12,10 @@ namespace {
 
 constexpr const char* kSetpathFile = "setpath.ini";
 
+// Only the first line counts, and only its first 255 characters: nothing
+// past them is read. Anything but an ordinary file is a missing setpath.ini.
+FileContents readSetpath() { return readFileStart(kSetpathFile, kWorkDirMaxLength); }
+
 [[noreturn]] void failStartup(std::string_view message) {
   writeConsoleText(message);
   beep(900, 500);
@@ -20,7 +25,7 @@ constexpr const char* kSetpathFile = "setpath.ini";
 }  // namespace
 
 void checkWorkDir() {
-  const FileContents file = readWholeFile(kSetpathFile);
+  const FileContents file = readSetpath();
   if (file.status == ReadStatus::OpenFailed) failStartup("Chybi soubor setpath.ini!");
   if (file.status == ReadStatus::ReadFailed) fatalStop(std::string("cannot read setpath.ini: ") + file.reason);
   const std::string path = firstLine(file.bytes, kWorkDirMaxLength);
@@ -31,10 +36,12 @@ void checkWorkDir() {
   const bool usable = changeDirectory(path);
   if (!changeDirectory(here)) fatalStop("cannot return to the directory " + here);
   if (!usable) failStartup("Je spatne zadana cesta v souboru \"setpath.ini\"!");
+  // What a save cut short by a kill may have left there.
+  removeStaleTemporaries(path + kPathSeparator);
 }
 
 std::string loadWorkDir() {
-  const FileContents file = readWholeFile(kSetpathFile);
+  const FileContents file = readSetpath();
   if (file.status != ReadStatus::Ok) fatalStop(std::string("cannot read setpath.ini: ") + file.reason);
   std::string workDir = firstLine(file.bytes, kWorkDirMaxLength);
   if (workDir.size() < kWorkDirMaxLength) workDir += kPathSeparator;

@@ -3,10 +3,11 @@
 #include <cstdio>
 
 #include "host/png_file.h"
+#include "platform/program_exit.h"
 
 namespace host {
 
-ScriptSession::ScriptSession(const platform::Surface& surface, std::vector<ScriptItem> script, std::string shotsDir,
+ScriptSession::ScriptSession(const platform::Surface& surface, KeyScriptReader script, std::string shotsDir,
                              std::string finalScreenshot, EventLog& log)
     : surface_(surface),
       script_(std::move(script)),
@@ -15,17 +16,21 @@ ScriptSession::ScriptSession(const platform::Surface& surface, std::vector<Scrip
       log_(log) {}
 
 std::optional<std::uint8_t> ScriptSession::nextKey() {
-  while (position_ < script_.size() && script_[position_].isShot) {
-    const std::string& name = script_[position_].shotName;
-    const std::string path = (shotsDir_.empty() ? std::string(".") : shotsDir_) + "/" + name + ".png";
+  for (;;) {
+    std::optional<ScriptItem> item;
+    try {
+      item = script_.next();
+    } catch (const KeyScriptError& error) {
+      platform::fatalStop(error.what());
+    }
+    if (!item) return std::nullopt;
+    if (!item->isShot) return item->byte;
+    const std::string path = (shotsDir_.empty() ? std::string(".") : shotsDir_) + "/" + item->shotName + ".png";
     if (writeSurfacePng(surface_, path))
-      log_.write("shot " + name);
+      log_.write("shot " + item->shotName);
     else
       std::fprintf(stderr, "prog93: cannot write screenshot %s\n", path.c_str());
-    ++position_;
   }
-  if (position_ == script_.size()) return std::nullopt;
-  return script_[position_++].byte;
 }
 
 void ScriptSession::writeFinalScreenshot() {

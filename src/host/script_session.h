@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "host/event_log.h"
 #include "host/key_script.h"
@@ -15,11 +14,12 @@ namespace host {
 
 class ScriptSession {
  public:
-  ScriptSession(const platform::Surface& surface, std::vector<ScriptItem> script, std::string shotsDir,
+  ScriptSession(const platform::Surface& surface, KeyScriptReader script, std::string shotsDir,
                 std::string finalScreenshot, EventLog& log);
 
   // The next scripted key, taking the screenshots that come before it; nothing
-  // when the script is used up.
+  // when the script is used up or a requested stop cut the wait for it short.
+  // A bad token met on the way is the fatal stop (platform::fatalStop).
   std::optional<std::uint8_t> nextKey();
   // Writes the --screenshot file once, if one was asked for.
   void writeFinalScreenshot();
@@ -27,8 +27,7 @@ class ScriptSession {
 
  private:
   const platform::Surface& surface_;
-  std::vector<ScriptItem> script_;
-  std::size_t position_ = 0;
+  KeyScriptReader script_;
   std::string shotsDir_;
   std::string finalScreenshot_;
   bool finalWritten_ = false;

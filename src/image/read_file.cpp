@@ -10,7 +10,6 @@
 #include "datafile/memory_image.h"
 #include "image/viewer.h"
 #include "datafile/work_dir.h"
-#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/program_exit.h"
@@ -46,10 +45,10 @@ void showMessageBox(int boxRight, std::string_view line1, std::string_view line2
 // settings. A file that cannot be read is the fatal stop.
 bool takeSettingsFromHeader(const std::string& diskName) {
   const std::string path = loadWorkDir() + diskName;
-  const platform::FileContents file = platform::readWholeFile(path);
-  if (file.status != platform::ReadStatus::Ok) platform::fatalStop("cannot read data file " + path + ": " + file.reason);
-
-  const std::optional<DataFileHeader> header = dataFileHeader(file.bytes);
+  DataFileInput input;
+  if (!input.open(path)) platform::fatalStop("cannot read data file " + path + ": " + input.reason());
+  const std::optional<DataFileHeader> header = input.header();
+  if (input.failed()) platform::fatalStop("cannot read data file " + path + ": " + input.reason());
   if (!header) return false;
   if (header->chipType < 1 || header->chipType > kChipTypeCount || header->mode < 1 || header->mode > kModeCount)
     return false;

@@ -1,9 +1,12 @@
 #include "image/save_chip.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "datafile/memory_image.h"
 #include "datafile/work_dir.h"
+#include "platform/dir_search.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -69,11 +72,41 @@ bool enterName(std::string& name) {
   }
 }
 
-// An ordinary file of that name in the current directory or, failing that,
-// in the working directory.
-bool dataFileExists(const std::string& fileName) {
+// A data file's name as the screens may create it: one that the chooser
+// lists. An empty name or one beginning with "." would be a hidden file.
+bool listableName(const std::string& name) { return !name.empty() && name.front() != '.'; }
+
+bool sameNameInAnyCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return upCase(static_cast<std::uint8_t>(x)) == upCase(static_cast<std::uint8_t>(y));
+  });
+}
+
+// The data file of that name in directory (empty: the current one), its
+// name compared in any letter case as the chooser lists it; the name exactly
+// as typed first, when it is there.
+std::optional<std::string> dataFileNamed(const std::string& directory, const std::string& fileName) {
+  std::optional<std::string> found;
+  for (DirectorySearch search(directory, kExtension); search.found(); search.next()) {
+    if (search.name() == fileName) return search.name();
+    if (!found && sameNameInAnyCase(search.name(), fileName)) found = search.name();
+  }
+  return found;
+}
+
+struct ExistingFile {
+  bool found = false;
+  std::string workDirName;  // its name in the working directory; empty when only the current one has it
+};
+
+// An ordinary file of that name in the current directory or in the working
+// directory. A name that reaches into a folder ("a/b") is looked up as it is.
+ExistingFile existingDataFile(const std::string& fileName) {
   const std::string workDir = loadWorkDir();
-  return isRegularFile(fileName) || isRegularFile(workDir + fileName);
+  const std::optional<std::string> here = dataFileNamed("", fileName);
+  const std::optional<std::string> inWorkDir = dataFileNamed(workDir, fileName);
+  const bool asItIs = isRegularFile(fileName) || isRegularFile(workDir + fileName);
+  return {here || inWorkDir || asItIs, inWorkDir.value_or("")};
 }
 
 bool confirmOverwrite() {
@@ -97,9 +130,14 @@ bool writeChipToFile(const std::string& fileName) {
 void saveChipToFile() {
   std::string name;
   // Esc abandons the save: nothing is looked up and nothing is written.
-  bool write = enterName(name);
-  const std::string fileName = name + std::string(kExtension);
-  if (write && dataFileExists(fileName)) write = confirmOverwrite();
+  bool write = enterName(name) && listableName(name);
+  std::string fileName = name + std::string(kExtension);
+  if (write) {
+    const ExistingFile existing = existingDataFile(fileName);
+    if (existing.found) write = confirmOverwrite();
+    // The file that is there is replaced, in whatever case its name is.
+    if (!existing.workDirName.empty()) fileName = existing.workDirName;
+  }
 
   clearBoxArea();
   drawBox(275);

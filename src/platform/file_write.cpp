@@ -1,10 +1,18 @@
 #include "platform/file_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
 
 #include "platform/files.h"
 
@@ -12,11 +20,20 @@ namespace platform {
 
 namespace {
 
+constexpr std::string_view kTemporaryPrefix = ".prog93-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+std::atomic<unsigned> temporaryCounter{0};
+
 // The directory part of a path, separator included; empty for a bare name.
 std::string directoryOf(const std::string& path) {
   const std::size_t separator = path.rfind(kPathSeparator);
   return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
+
+std::string descriptorName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+const char* directoryName(const std::string& directory) { return directory.empty() ? "." : directory.c_str(); }
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -30,52 +47,159 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Hidden, and never ending in a data file's extension, so that no listing of
+// data files shows it; the process id tells whether its writer still runs.
+std::string temporaryName() {
+  return std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(temporaryCounter++) +
+         std::string(kTemporarySuffix);
+}
+
+// The writer's process id in a temporary file's name, or nothing for any other name.
+std::optional<pid_t> writerOf(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return std::nullopt;
+  name.remove_prefix(kTemporaryPrefix.size());
+  name.remove_suffix(kTemporarySuffix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == std::string_view::npos || dash + 1 == name.size()) return std::nullopt;
+  pid_t pid = 0;
+  const auto [end, failure] = std::from_chars(name.data(), name.data() + dash, pid);
+  if (failure != std::errc() || end != name.data() + dash || pid <= 0) return std::nullopt;
+  for (const char c : name.substr(dash + 1))
+    if (c < '0' || c > '9') return std::nullopt;
+  return pid;
+}
+
+// A file no write permission bit allows stays as it is, even for the
+// superuser, whom the system would let write it.
+bool mayRewrite(const struct stat& existing, const std::string& path) {
+  return (existing.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+void syncDirectory(const std::string& directory) {
+  const int fd = ::open(directoryName(directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 ReplacingFile::~ReplacingFile() { discard(); }
 
+bool ReplacingFile::fail(int error) {
+  reason_ = std::strerror(error);
+  discard();
+  return false;
+}
+
 bool ReplacingFile::create(const std::string& targetPath) {
   discard();
-  // A name with a NUL character would name a different file.
-  if (targetPath.find('\0') != std::string::npos) return false;
-  targetPath_ = targetPath;
   contents_.clear();
-  const std::string directory = directoryOf(targetPath);
-  // Hidden, and never ending in a data file's extension, so that no listing
-  // of data files shows it.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate =
-        directory + ".prog93-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
-    fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      temporaryPath_ = candidate;
+  const std::optional<std::string> target = linkTarget(targetPath);
+  if (!target) return fail(targetPath.find('\0') != std::string::npos ? ENOENT : ELOOP);
+  targetPath_ = *target;
+  directory_ = directoryOf(targetPath_);
+
+  struct stat existing {};
+  const bool exists = ::stat(targetPath_.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) return fail(errno);
+  if (exists && S_ISDIR(existing.st_mode)) return fail(EISDIR);
+  if (exists && !mayRewrite(existing, targetPath_)) return fail(EACCES);
+  // A device is written, never replaced.
+  if (exists && !S_ISREG(existing.st_mode)) {
+    way_ = Way::InPlace;
+    return true;
+  }
+
+  removeStaleTemporaries(directory_);
+  const mode_t mode = exists ? existing.st_mode & 0777 : 0666;
+  fd_ = ::open(directoryName(directory_), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  way_ = Way::Unnamed;
+  int unnamedError = errno;
+  // An unnamed file is linked into place through its name under /proc.
+  struct stat procName {};
+  if (fd_ >= 0 && ::lstat(descriptorName(fd_).c_str(), &procName) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    unnamedError = EOPNOTSUPP;
+  }
+  if (fd_ < 0) {
+    // Only a file system without unnamed files gets a named one.
+    if (unnamedError == EOPNOTSUPP || unnamedError == EISDIR || unnamedError == EINVAL) {
+      const std::string candidate = directory_ + temporaryName();
+      fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (fd_ >= 0) temporaryPath_ = candidate;
+      way_ = Way::Named;
+    }
+    if (fd_ < 0) {
+      const int error = way_ == Way::Named ? errno : unnamedError;
+      if (!exists) return fail(error);
+      way_ = Way::InPlace;
       return true;
     }
-    if (errno != EEXIST) return false;
   }
-  return false;
+  if (exists) {
+    // Only the superuser may give a file away; otherwise it stays the writer's.
+    if (::fchown(fd_, existing.st_uid, existing.st_gid) != 0) errno = 0;
+    ::fchmod(fd_, mode);
+  }
+  return true;
 }
 
 void ReplacingFile::write(std::string_view text) { contents_.append(text); }
 
 bool ReplacingFile::commit() {
-  if (fd_ < 0) return false;
-  const bool written = writeAll(fd_, contents_) && ::fsync(fd_) == 0;
-  const bool closed = ::close(fd_) == 0;
+  if (way_ == Way::None) return fail(EBADF);
+  if (way_ == Way::InPlace) return commitInPlace();
+  if (!writeAll(fd_, contents_) || ::fsync(fd_) != 0) return fail(errno);
+  bool underTargetName = false;
+  if (way_ == Way::Unnamed && !linkUnnamed(underTargetName)) return false;
+  const int closed = ::close(fd_);
   fd_ = -1;
-  if (!written || !closed || std::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
-    discard();
-    return false;
-  }
+  if (closed != 0) return fail(errno);
+  if (!underTargetName && ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) return fail(errno);
   temporaryPath_.clear();
-  // The rename itself reaches the disk with the directory; the file is in
-  // place either way, so a failure here changes nothing for the caller.
-  const std::string directory = directoryOf(targetPath_);
-  const int directoryFd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directoryFd >= 0) {
-    ::fsync(directoryFd);
-    ::close(directoryFd);
+  way_ = Way::None;
+  // The rename reaches the disk with the directory; the file is in place
+  // either way, so a failure here changes nothing for the caller.
+  syncDirectory(directory_);
+  return true;
+}
+
+// Links the unnamed file into the directory: straight under the target's
+// name when there is no such file yet, else under a temporary name that is
+// then renamed over the target.
+bool ReplacingFile::linkUnnamed(bool& underTargetName) {
+  const std::string self = descriptorName(fd_);
+  underTargetName = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, targetPath_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  if (underTargetName) return true;
+  if (errno != EEXIST) return fail(errno);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = directory_ + temporaryName();
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporaryPath_ = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return fail(errno);
   }
+  return fail(EEXIST);
+}
+
+// The old contents are gone from the open on; only used where no new file
+// can take the target's place.
+bool ReplacingFile::commitInPlace() {
+  // A FIFO without a reader fails at once rather than waiting for one.
+  fd_ = ::open(targetPath_.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) return fail(errno);
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  struct stat opened {};
+  const bool regular = ::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode);
+  // A device need not keep what it was given; only a file is synced.
+  if (!writeAll(fd_, contents_) || (regular && ::fsync(fd_) != 0)) return fail(errno);
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) return fail(errno);
+  way_ = Way::None;
   return true;
 }
 
@@ -84,6 +208,18 @@ void ReplacingFile::discard() {
   fd_ = -1;
   if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
   temporaryPath_.clear();
+  way_ = Way::None;
+}
+
+void removeStaleTemporaries(const std::string& directory) {
+  if (directory.find('\0') != std::string::npos) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directoryName(directory)), ::closedir);
+  if (!dir) return;
+  while (const dirent* item = ::readdir(dir.get())) {
+    const std::optional<pid_t> writer = writerOf(item->d_name);
+    if (writer && *writer != ::getpid() && ::kill(*writer, 0) != 0 && errno == ESRCH)
+      ::unlinkat(::dirfd(dir.get()), item->d_name, 0);
+  }
 }
 
 }  // namespace platform

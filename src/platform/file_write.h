@@ -7,10 +7,18 @@
 namespace platform {
 
 // A file that takes the place of its target only once it is complete. The
-// text is written to a new file in the target's directory; commit syncs and
-// closes it and renames it over the target. On any failure, and when the
+// contents are written to an unnamed file in the target's directory (a
+// hidden named one, ".prog93-PID-N.tmp", where the file system has no unnamed
+// files), synced and renamed over the target. On any failure, and when the
 // writer goes without a commit, the new file is removed and the target is
-// left as it was (an existing file of that name untouched).
+// left as it was.
+//
+// What a rewrite of the file in place would keep is kept: the existing
+// file's permission bits (and owner, where the system allows); a symbolic
+// link is written through to its target; a file without write permission is
+// not overwritten, not even by the superuser. Where the directory cannot
+// hold a new file but the existing one is writable, and where the target is
+// no ordinary file (a device), the file is rewritten in place.
 class ReplacingFile {
  public:
   ReplacingFile() = default;
@@ -18,23 +26,37 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // Creates the new file next to targetPath; false when it cannot be created
-  // (no such directory, no permission, a name the system refuses).
+  // Prepares the new file for targetPath; false when it cannot be written
+  // (no such directory, no permission, a read-only or directory target, a
+  // name the system refuses).
   bool create(const std::string& targetPath);
   // Adds text to the file's contents; they reach the disk in commit.
   void write(std::string_view text);
-  // Writes the contents, syncs and closes the file and renames it over the
-  // target; false on any error of these steps (a full disk, a file size
-  // limit, a target that is a directory).
+  // Writes the contents, syncs the file and puts it in the target's place;
+  // false on any error of these steps (a full disk, a file size limit).
   bool commit();
+  // The system's reason for the last failure of create or commit.
+  const std::string& reason() const { return reason_; }
 
  private:
+  enum class Way { None, Unnamed, Named, InPlace };
+
+  bool fail(int error);
+  bool linkUnnamed(bool& underTargetName);
+  bool commitInPlace();
   void discard();
 
-  std::string targetPath_;
-  std::string temporaryPath_;
+  Way way_ = Way::None;
+  std::string targetPath_;     // symbolic links followed
+  std::string directory_;      // of targetPath_, separator included; empty for the current one
+  std::string temporaryPath_;  // the named file while it exists
   std::string contents_;
+  std::string reason_;
   int fd_ = -1;
 };
+
+// Removes from directory (empty: the current one) the named temporary files
+// of writers whose process no longer runs. Never fails.
+void removeStaleTemporaries(const std::string& directory);
 
 }  // namespace platform

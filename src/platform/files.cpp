@@ -5,44 +5,84 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
 namespace platform {
 
-FileContents readWholeFile(const std::string& path) {
-  FileContents result;
-  if (path.find('\0') != std::string::npos) {  // it would name a different file
-    result.reason = std::strerror(ENOENT);
-    return result;
+namespace {
+
+bool holdsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+std::string directoryPart(const std::string& path) {
+  const std::size_t separator = path.rfind(kPathSeparator);
+  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+}  // namespace
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool InputFile::open(const std::string& path) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (holdsNul(path)) {  // it would name a different file
+    reason_ = std::strerror(ENOENT);
+    return false;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    result.reason = std::strerror(errno);
-    return result;
+    reason_ = std::strerror(errno);
+    return false;
   }
-  // A directory opens on this system but is no file to read.
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    reason_ = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not an ordinary file";
     ::close(fd);
-    result.reason = std::strerror(EISDIR);
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fd_ = fd;
+  size_ = static_cast<std::size_t>(info.st_size);
+  return true;
+}
+
+long InputFile::read(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer, size);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno == EINTR) continue;
+    reason_ = std::strerror(errno);
+    return -1;
+  }
+}
+
+FileContents readFileStart(const std::string& path, std::size_t maxBytes) {
+  FileContents result;
+  InputFile file;
+  if (!file.open(path)) {
+    result.reason = file.reason();
     return result;
   }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  result.bytes.resize(std::min(maxBytes, file.size() + 1));
+  std::size_t held = 0;
+  while (held < maxBytes) {
+    if (held == result.bytes.size()) result.bytes.resize(std::min(maxBytes, held * 2 + 4096));
+    const long got = file.read(result.bytes.data() + held, result.bytes.size() - held);
     if (got < 0) {
-      if (errno == EINTR) continue;
       result.status = ReadStatus::ReadFailed;
-      result.reason = std::strerror(errno);
+      result.reason = file.reason();
       result.bytes.clear();
-      ::close(fd);
       return result;
     }
     if (got == 0) break;
-    result.bytes.append(buffer, static_cast<std::size_t>(got));
+    held += static_cast<std::size_t>(got);
   }
-  ::close(fd);
+  result.bytes.resize(held);
   result.status = ReadStatus::Ok;
   return result;
 }
@@ -63,14 +103,40 @@ std::string currentDirectory() {
 }
 
 bool changeDirectory(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return false;  // it would name a different directory
+  if (holdsNul(path)) return false;  // it would name a different directory
   return ::chdir(path.c_str()) == 0;
 }
 
 bool isRegularFile(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return false;  // it would name a different file
+  if (holdsNul(path)) return false;  // it would name a different file
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<std::string> linkTarget(const std::string& path) {
+  if (holdsNul(path)) return std::nullopt;
+  std::string current = path;
+  // The system's own limit of links followed in one path.
+  for (int followed = 0; followed < 40; ++followed) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+    const std::string text(target.data(), static_cast<std::size_t>(length));
+    current = text.front() == kPathSeparator ? text : directoryPart(current) + text;
+  }
+  return std::nullopt;
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+  const std::optional<std::string> target = linkTarget(path);
+  if (!target) return std::nullopt;
+  struct stat info {};
+  if (::stat(target->c_str(), &info) == 0) return FileIdentity{info.st_dev, info.st_ino, {}};
+  const std::string directory = directoryPart(*target);
+  if (::stat(directory.empty() ? "." : directory.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, target->substr(directory.size())};
 }
 
 }  // namespace platform

@@ -1,6 +1,10 @@
 // Files and directories of the host (POSIX).
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,15 +15,45 @@ constexpr char kPathSeparator = '/';
 
 enum class ReadStatus { Ok, OpenFailed, ReadFailed };
 
-struct FileContents {
-  ReadStatus status = ReadStatus::OpenFailed;
-  std::string bytes;  // the whole file when status is Ok
-  std::string reason; // the system's reason when it is not
+// An ordinary file opened for reading from its start. Only an ordinary file
+// opens (a symbolic link counts by what it points to): a directory, FIFO,
+// device or socket is refused without being read, and opening never waits
+// for a FIFO's writer. A path holding a NUL character names no file.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // False when the file cannot be opened or is not an ordinary file.
+  bool open(const std::string& path);
+  // Reads up to size bytes: the count read, 0 at the end of the file, -1 on
+  // a read error.
+  long read(char* buffer, std::size_t size);
+  // The file's size in bytes when it was opened.
+  std::size_t size() const { return size_; }
+  // The descriptor while open, for a library that opens files by name
+  // (/proc/self/fd/N names this same file).
+  int descriptor() const { return fd_; }
+  // The system's reason for the last failure of open or read.
+  const std::string& reason() const { return reason_; }
+
+ private:
+  int fd_ = -1;
+  std::size_t size_ = 0;
+  std::string reason_;
 };
 
-// Reads a whole file into memory. A directory, or a path holding a NUL
-// character, fails to open.
-FileContents readWholeFile(const std::string& path);
+struct FileContents {
+  ReadStatus status = ReadStatus::OpenFailed;
+  std::string bytes;   // what was read when status is Ok
+  std::string reason;  // the system's reason when it is not
+};
+
+// Reads at most maxBytes bytes from the start of an ordinary file (as
+// InputFile opens it); the rest of the file is not read.
+FileContents readFileStart(const std::string& path, std::size_t maxBytes);
 
 // The first line of a text: up to its first CR or LF (lines may end in
 // CR LF, LF or CR), cut to maxLength characters.
@@ -34,5 +68,22 @@ bool changeDirectory(const std::string& path);
 
 // True when path names an ordinary file (not a directory or anything else).
 bool isRegularFile(const std::string& path);
+
+// The name a write to path reaches: symbolic links followed to the last one's
+// target, which need not exist yet. Nothing when the links go round in a
+// loop, or path holds a NUL character.
+std::optional<std::string> linkTarget(const std::string& path);
+
+// What tells one file from another: an existing file by its device and inode;
+// a file that does not exist yet by its directory's device and inode and its
+// name there (after symbolic links are followed).
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;  // empty for an existing file
+  bool operator==(const FileIdentity&) const = default;
+};
+// Nothing when neither the file nor its directory exists.
+std::optional<FileIdentity> fileIdentity(const std::string& path);
 
 }  // namespace platform

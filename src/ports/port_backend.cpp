@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/program_exit.h"
 #include "ports/ppdev/ppdev_port.h"
 #include "ports/trace/vcd_trace.h"
 
@@ -21,6 +22,10 @@ std::string defaultSimDir() {
 
 }  // namespace
 
+std::string simDirOf(const host::HostOptions& options) {
+  return options.simDir.empty() ? defaultSimDir() : options.simDir;
+}
+
 sim::AdapterConfig simConfig(const host::HostOptions& options) {
   sim::AdapterConfig config;
   const std::size_t comma = options.simChips.find(',');
@@ -34,7 +39,7 @@ sim::AdapterConfig simConfig(const host::HostOptions& options) {
       socket.stuckBusy = true;
   }
   config.writeMicros = options.simWriteMicros;
-  config.dir = options.simDir.empty() ? defaultSimDir() : options.simDir;
+  config.dir = simDirOf(options);
   std::error_code failure;
   std::filesystem::create_directories(config.dir, failure);
   if (failure) throw PortOpenError("cannot create " + config.dir + ": " + failure.message());
@@ -44,16 +49,36 @@ sim::AdapterConfig simConfig(const host::HostOptions& options) {
 PortBackend::PortBackend(const host::HostOptions& options, platform::Clock& clock) {
   constexpr std::string_view kPpdev = "ppdev:";
   try {
-    if (options.port.starts_with(kPpdev))
+    StatusLineMonitor* driven = nullptr;  // a real port's DO is known only from its reads
+    if (options.port.starts_with(kPpdev)) {
       port_ = std::make_unique<PpdevPort>(options.port.substr(kPpdev.size()));
-    else
-      port_ = std::make_unique<sim::Adapter>(simConfig(options), clock);
-    if (!options.traceFile.empty()) trace_ = std::make_unique<ports::VcdTrace>(*port_, options.traceFile);
+    } else {
+      auto adapter = std::make_unique<sim::Adapter>(simConfig(options), clock);
+      driven = adapter.get();
+      port_ = std::move(adapter);
+    }
+    if (!options.traceFile.empty()) trace_ = std::make_unique<ports::VcdTrace>(*port_, options.traceFile, driven);
   } catch (const sim::SetupError& error) {
     throw PortOpenError(error.what());
   }
 }
 
 PortBackend::~PortBackend() = default;
+
+DeferredPort::DeferredPort(host::HostOptions options, platform::Clock& clock)
+    : options_(std::move(options)), clock_(clock) {}
+
+DeferredPort::~DeferredPort() = default;
+
+platform::ParallelPort& DeferredPort::opened() {
+  if (!backend_) {
+    try {
+      backend_ = std::make_unique<PortBackend>(options_, clock_);
+    } catch (const PortOpenError& error) {
+      platform::fatalStop(error.what());
+    }
+  }
+  return backend_->port();
+}
 
 }  // namespace ports

@@ -11,6 +11,9 @@
 
 namespace ports {
 
+// The directory of the simulated adapter's state: --sim-dir, or its default.
+std::string simDirOf(const host::HostOptions& options);
+
 // The simulated adapter's set-up from --sim-chips, --sim-fault, --sim-write-us
 // and --sim-dir (the directory created when missing).
 sim::AdapterConfig simConfig(const host::HostOptions& options);
@@ -26,6 +29,31 @@ class PortBackend {
  private:
   std::unique_ptr<platform::ParallelPort> port_;
   std::unique_ptr<platform::ParallelPort> trace_;  // around port_ with --trace
+};
+
+// The port of the host options, opened at its first access. Start-up touches
+// the port only after the working-directory check, so an unusable directory
+// is reported first and a run that cannot start claims no real port. A port
+// that cannot be opened is then the fatal stop: the one-line reason of
+// PortOpenError, exit code 2, before graphics open.
+class DeferredPort final : public platform::ParallelPort {
+ public:
+  DeferredPort(host::HostOptions options, platform::Clock& clock);
+  ~DeferredPort() override;
+
+  void writeData(std::uint8_t value) override { opened().writeData(value); }
+  std::uint8_t readData() override { return opened().readData(); }
+  std::uint8_t readStatus() override { return opened().readStatus(); }
+  void sampleStatus() override { opened().sampleStatus(); }
+  void collectSamples(std::vector<std::uint8_t>& out) override { opened().collectSamples(out); }
+  void flush() override { opened().flush(); }
+
+ private:
+  platform::ParallelPort& opened();
+
+  host::HostOptions options_;
+  platform::Clock& clock_;
+  std::unique_ptr<PortBackend> backend_;
 };
 
 }  // namespace ports

@@ -162,6 +162,11 @@ TEST(BatchCommands, BadArgumentsStopBeforeTheChip) {
   area.writeFile("short.tvk", "0001\r\n0001\r\n" + std::string(100 * 4, '0'));
   area.writeFile("wide.tvk", "0001\r\n0001\r\n" + std::string(127 * 4, '0') + "0100");
   area.writeFile("image.txt", "");
+  area.writeFile("long.tvk", "0001\r\n0001\r\n" + std::string(129 * 4, '0'));
+  area.writeFile("long66.tvk", "0004\r\n0001\r\n" + std::string(600 * 4, '0'));
+  area.writeFile("long.bin", std::string(129, '\0'));
+  area.writeFile("huge.bin", std::string(513, '\0'));  // more than the largest chip
+  area.writeFile("far.hex", ":01008000AAD5\n:00000001FF\n");
   struct Case {
     std::vector<std::string> args;
     const char* reason;
@@ -172,6 +177,11 @@ TEST(BatchCommands, BadArgumentsStopBeforeTheChip) {
       {{"write", "--chip", "93C46", "--org", "8", "short.bin"}, "100 bytes, but a 93C46 with 8-bit words holds 128"},
       {{"write", "bad.tvk"}, "bad.tvk: not a correct data file"},
       {{"write", "short.tvk"}, "100 words, but a 93C46 with 8-bit words holds 128"},
+      {{"write", "long.tvk"}, "long.tvk: more than 128 words, but a 93C46 with 8-bit words holds 128"},
+      {{"write", "long66.tvk"}, "long66.tvk: more than 512 words, but a 93C66 with 8-bit words holds 512"},
+      {{"write", "--chip", "93C46", "--org", "8", "long.bin"}, "long.bin: more than 128 bytes"},
+      {{"write", "--chip", "93C46", "--org", "8", "far.hex"}, "far.hex: holds data up to address 0x0080, more than 128"},
+      {{"convert", "huge.bin", "out.hex"}, "huge.bin: more than 512 bytes"},
       {{"write", "wide.tvk"}, "address 127, \"0100\", is not a word of 8 bits"},
       {{"write", "--chip", "93C66", "short.tvk"}, "holds a 93C46 with 8-bit words"},
       {{"write", "--chip", "93C46", "--org", "8", "image.txt"}, "unknown file type"},

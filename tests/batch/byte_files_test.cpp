@@ -45,7 +45,7 @@ TEST(ByteFiles, EveryFormatGivesBackTheBytesWritten) {
     SCOPED_TRACE(name);
     const std::vector<std::uint8_t> bytes = countingBytes(512);
     writeByteFile(area.path(name), format, bytes);
-    EXPECT_EQ(readByteFile(area.path(name), format), bytes);
+    EXPECT_EQ(readByteFile(area.path(name), format, bytes.size()), bytes);
   }
 }
 
@@ -73,12 +73,12 @@ TEST(ByteFiles, FilesThatDoNotHoldBytesFromZeroOnAreRefused) {
     SCOPED_TRACE(c.text);
     area.writeFile("bad.hex", c.text);
     try {
-      readByteFile(area.path("bad.hex"), ByteFormat::IntelHex);
+      readByteFile(area.path("bad.hex"), ByteFormat::IntelHex, 512);
       ADD_FAILURE() << "accepted";
     } catch (const BatchError& error) {
       EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
     }
   }
-  EXPECT_THROW(readByteFile(area.path("missing.srec"), ByteFormat::SRecord), BatchError);
+  EXPECT_THROW(readByteFile(area.path("missing.srec"), ByteFormat::SRecord, 512), BatchError);
   EXPECT_THROW(writeByteFile(area.path("no-such-dir/a.hex"), ByteFormat::IntelHex, {1}), BatchError);
 }

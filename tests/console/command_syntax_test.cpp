@@ -95,12 +95,19 @@ const LineCase kLines[] = {
     {"WRITE  5.6", 1, 1, Cmd::Write, kError},
     {"WRITE 5.6 ", 1, 1, Cmd::Write, kError},
     {"WRITE", 1, 1, Cmd::None, kError},
-    // Extended keys inside a line: a zero and a scan code.
+    // Extended keys inside a line: a zero and a scan code. The zero ends a
+    // data operand; only the address scan looks past it.
     {"WRITE 1\0K.5"s, 1, 1, Cmd::Write, kError},
     {"WRITE \0H"s, 1, 1, Cmd::Write, kError},
-    {"WRITE 1.5\0K"s, 1, 1, Cmd::Write, kError},
+    {"WRITE 1.5\0K"s, 1, 1, Cmd::Write, kPassed, 1, 5},
+    {"WRITE 1.\0K"s, 1, 1, Cmd::Write, kError},
     {"READ \0H"s, 1, 1, Cmd::Read, kError},
-    {"READ 5\0M"s, 1, 1, Cmd::Read, kError},
+    {"READ 5\0M"s, 1, 1, Cmd::Read, kPassed, 5, 0},
+    {"ERASE 5\0K"s, 1, 1, Cmd::Erase, kPassed, 5, 0},
+    {"WRAL 7\0H"s, 1, 1, Cmd::Wral, kPassed, 0, 7},
+    {"WRAL 7\0HAB"s, 1, 1, Cmd::Wral, kError},  // something four places on
+    {"COPY 1.2\0K"s, 1, 1, Cmd::Copy, kPassed, 1, 2},
+    {"COPY 1\0K.2"s, 1, 1, Cmd::Copy, kError},
     // READ, ERASE, WRAL.
     {"READ 0", 1, 1, Cmd::Read, kPassed, 0, 0},
     {"READ 1FF", 4, 1, Cmd::Read, kPassed, 0x1FF, 0},

@@ -13,9 +13,23 @@ using namespace platform::colour;
 
 namespace {
 
+using LinesAndReplies = std::vector<std::pair<std::string, std::string>>;
+
+// Runs the binary with each line typed in the console, and expects each
+// line's reply beside it when the keys run out.
+BinaryRun runLinesInConsole(const WorkArea& area, const LinesAndReplies& lines) {
+  std::string keys = "<Enter>";
+  for (const auto& [line, reply] : lines) keys += line + "<Enter>";
+  BinaryRun run = runBinary(area, keys);
+  EXPECT_EQ(run.exitCode, 3);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_TRUE(replyBeside(run.screen, static_cast<int>(i) + 1, lines[i].second)) << lines[i].first;
+  return run;
+}
+
 TEST(ConsoleCommands, EachInstructionRepliesBesideItsLine) {
   WorkArea area;
-  const std::vector<std::pair<std::string, std::string>> lines = {
+  const LinesAndReplies lines = {
       {"READ 0", " - na adrese 0 je cislo FF"},
       {"WRITE 5.1", " - na adresu 5 cislo 1"},  // write-disabled: nothing changes
       {"READ 5", " - na adrese 5 je cislo FF"},
@@ -35,12 +49,7 @@ TEST(ConsoleCommands, EachInstructionRepliesBesideItsLine) {
       {"ERASE 3", " - smazani adresy 3"},
       {"READ ALL ", " - error"},
   };
-  std::string keys = "<Enter>";
-  for (const auto& [line, reply] : lines) keys += line + "<Enter>";
-  const BinaryRun run = runBinary(area, keys);
-  ASSERT_EQ(run.exitCode, 3);
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    EXPECT_TRUE(replyBeside(run.screen, static_cast<int>(i) + 1, lines[i].second)) << lines[i].first;
+  const BinaryRun run = runLinesInConsole(area, lines);
   EXPECT_EQ(errorBeeps(run.log), 2);
 
   std::string expected(128, '\xFF');
@@ -48,6 +57,32 @@ TEST(ConsoleCommands, EachInstructionRepliesBesideItsLine) {
   expected[3] = 0x0C;
   EXPECT_EQ(area.readFile("sim/socket1.bin"), expected);
   EXPECT_EQ(area.readFile("sim/socket2.bin"), std::string(512, '\xFF'));
+}
+
+// An extended key typed after the data operand ends it like the Enter: its
+// zero is the operand's end of line, and the command runs.
+TEST(ConsoleCommands, AnExtendedKeyAfterTheDataOperandEndsIt) {
+  WorkArea area;
+  const LinesAndReplies lines = {
+      {"EWEN", " - povolen zapis/mazani "},
+      {"WRAL 7<Up>", " - do cele pameti cislo 7"},
+      {"WRITE 1.2<Left>", " - na adresu 1 cislo 2"},
+      {"ERASE 5<Left>", " - smazani adresy 5"},
+      {"READ 5<Right>", " - na adrese 5 je cislo FF"},
+      {"DEFINE 93C66", " - v sekundarnim bloku 93C66"},
+      {"COPY 1.2<Left>", " - adresa 1 na adresu 2"},
+      {"READ 5<Right>xy", " - error"},  // four places on, the line still goes on
+  };
+  const BinaryRun run = runLinesInConsole(area, lines);
+  EXPECT_EQ(errorBeeps(run.log), 1);
+
+  std::string primary(128, '\x07');
+  primary[1] = 0x02;
+  primary[5] = '\xFF';
+  EXPECT_EQ(area.readFile("sim/socket1.bin"), primary);
+  std::string secondary(512, '\xFF');
+  secondary[2] = 0x02;
+  EXPECT_EQ(area.readFile("sim/socket2.bin"), secondary);
 }
 
 TEST(ConsoleCommands, RepliesKeepTheirBlanksAndSixteenBitWords) {

@@ -131,6 +131,9 @@ TEST(DataFile, ReaderConventions) {
       {"a word cut by the physical end", header(1, 1) + "00AB00C", {"00AB", "00C\x1A"}},
       {"carriage return without line feed", header(1, 1) + "00AB\r00CD", {"00AB", "00CD"}},
       {"characters taken as they are", header(1, 1) + "zz 7", {"zz 7"}},
+      // The file is read in pieces of 64 KiB: a line end and a word across the seams.
+      {"a line end across a seam", std::string(65535, '9') + "\r\n0001\r\n00AB", {"00AB"}},
+      {"a word across a seam", std::string(65530, '9') + "\r\n1\r\n00AB00CD", {"00AB", "00CD"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Files that go away while the program runs, and a SIGTERM while it waits:
+# Files that go away while the program runs, and stop signals while it waits:
 # each ends the program cleanly, with the screen closed, both chip selects
 # low in the trace and nothing half-written left behind.
 # Usage: window_faults.sh PATH-TO-PROG93
@@ -63,15 +63,19 @@ press_enter_and_expect vanished 2
 [ "$(wc -l <"$tmp/vanished/err")" -eq 1 ] && grep -q '^prog93: .*gone.tvk' "$tmp/vanished/err" ||
   fail "vanished: standard error is not one line naming the file: $(cat "$tmp/vanished/err")"
 
-# A SIGTERM while the program waits for a key ends it as closing the window
-# does: exit 0, the chips deselected, no temporary file left.
-start_in_window idle '<shot ready>'
-kill -TERM "$prog_pid"
-rc=0
-wait "$prog_pid" || rc=$?
-prog_pid=
-[ "$rc" -eq 0 ] || fail "idle: SIGTERM ended the program with $rc"
-[ "$(final_chip_selects "$tmp/idle/trace.vcd")" = "0 0" ] || fail "idle: chip selects not low at the end"
-[ -z "$(find "$tmp/idle" -name '*.tmp')" ] || fail "idle: a temporary file was left"
+# SIGTERM, SIGINT or SIGHUP while the program waits for a key ends it as
+# closing the window does: exit 0, the chips deselected, "exit 0" last in the
+# event log, no temporary file left.
+for signal in TERM INT HUP; do
+  start_in_window "idle-$signal" '<shot ready>'
+  kill -"$signal" "$prog_pid"
+  rc=0
+  wait "$prog_pid" || rc=$?
+  prog_pid=
+  [ "$rc" -eq 0 ] || fail "idle: SIG$signal ended the program with $rc"
+  [ "$(final_chip_selects "$tmp/idle-$signal/trace.vcd")" = "0 0" ] || fail "idle: SIG$signal: chip selects not low at the end"
+  [ "$(tail -n1 "$tmp/idle-$signal/events.log")" = "exit 0" ] || fail "idle: SIG$signal: event log does not end in exit 0"
+  [ -z "$(find "$tmp/idle-$signal" -name '*.tmp')" ] || fail "idle: SIG$signal: a temporary file was left"
+done
 
 echo "window_faults: ok"

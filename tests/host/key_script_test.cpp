@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <fstream>
+
 using host::parseKeyScript;
 using host::ScriptItem;
 
@@ -46,4 +51,58 @@ TEST(KeyScript, UnknownOrBrokenTokensAreErrors) {
   for (const char* script :
        {"<Foo>", "<#256>", "<#00256>", "<#99999999999999999999>", "<#>", "<#1a>", "<#-1>", "<Enter", "<>", "<shot>"})
     EXPECT_THROW(parseKeyScript(script), host::KeyScriptError) << script;
+}
+
+namespace {
+
+// The items of a script read from a file in blocks of blockSize bytes.
+std::vector<ScriptItem> itemsReadInBlocks(std::string_view script, std::size_t blockSize) {
+  const int fd = ::memfd_create("key-script", MFD_CLOEXEC);
+  EXPECT_EQ(::write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  ::lseek(fd, 0, SEEK_SET);
+  host::KeyScriptReader reader(fd, true, "test script", blockSize);
+  std::vector<ScriptItem> items;
+  while (auto item = reader.next()) items.push_back(std::move(*item));
+  return items;
+}
+
+}  // namespace
+
+// Read block by block, a token split over blocks reads as a whole one.
+TEST(KeyScript, BlocksOfAnySizeGiveTheSameItems) {
+  const std::string script = "ab<Enter>\r\n<shot one><Left><#0013><lt><F12>z";
+  const std::vector<ScriptItem> whole = parseKeyScript(script);
+  ASSERT_EQ(whole.size(), 11u);
+  for (std::size_t blockSize = 1; blockSize <= script.size() + 1; ++blockSize)
+    EXPECT_EQ(itemsReadInBlocks(script, blockSize), whole) << blockSize;
+}
+
+// A token is held whole only up to the longest one there can be; leading
+// zeros of a byte token do not count.
+TEST(KeyScript, TokensAreBoundedButLeadingZerosAreNot) {
+  EXPECT_EQ(bytesOf("<#" + std::string(100'000, '0') + "13>"), std::vector<std::uint8_t>{13});
+  const std::string longest(host::kMaxKeyTokenLength - 5, 'n');
+  EXPECT_EQ(parseKeyScript("<shot " + longest + ">"), (std::vector<ScriptItem>{{true, 0, longest}}));
+  EXPECT_THROW(parseKeyScript("<shot " + longest + "n>"), host::KeyScriptError);
+  EXPECT_THROW(itemsReadInBlocks("<" + std::string(1'000'000, 'x'), 4096), host::KeyScriptError);
+}
+
+// A script in a file is checked whole before it is used, and then read from
+// where it began; what comes before a bad token is not delivered.
+TEST(KeyScript, AFileIsCheckedWholeFirst) {
+  const std::string path = ::testing::TempDir() + "/key_script_test_" + std::to_string(::getpid());
+  const auto write = [&](std::string_view text) { std::ofstream(path, std::ios::binary) << text; };
+  write("ab<Down>");
+  host::KeyScriptReader good = host::openKeyScript(path);
+  EXPECT_EQ(good.next(), (ScriptItem{false, 'a', {}}));
+  write(std::string(200'000, 'a') + "<Nope>");
+  try {
+    host::openKeyScript(path);
+    ADD_FAILURE() << "a bad script was opened";
+  } catch (const host::KeyScriptError& error) {
+    EXPECT_STREQ(error.what(), "unknown key token <Nope>");
+  }
+  ::unlink(path.c_str());
+  EXPECT_THROW(host::openKeyScript(path), host::KeyScriptError);
+  EXPECT_THROW(host::openKeyScript(::testing::TempDir()), host::KeyScriptError);  // a directory
 }

@@ -116,6 +116,50 @@ TEST(SaveChip, ExistingNameIsOverwrittenOnlyAfterA) {
   }
 }
 
+// The chooser lists names in any letter case, so the test for an existing
+// file compares them so too, and the file that is there is the one replaced.
+TEST(SaveChip, AnExistingNameInAnotherCaseAsksAndIsReplaced) {
+  struct Case {
+    const char* answer;
+    bool overwritten;
+  };
+  for (const Case& c : {Case{"A", true}, Case{"N", false}}) {
+    SCOPED_TRACE(c.answer);
+    WorkArea area;
+    area.writeFile("data/ABC.TVK", kOldContents);
+    const BinaryRun run = runBinary(area, kOpen + "abc<Enter><shot question>" + c.answer);
+    ASSERT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(cellsShow(run.shot("question"), 115, 165, "Soubor existuje! Prepsat [A/N]?", kLightRed, kBlue));
+    EXPECT_EQ(events(run), kQuestionThenResult);
+    EXPECT_EQ(dataFiles(area), std::set<std::string>{"ABC.TVK"});
+    if (c.overwritten) EXPECT_EQ(area.readFile("data/ABC.TVK").size(), k93C46FileSize);
+    else EXPECT_EQ(area.readFile("data/ABC.TVK"), kOldContents);
+  }
+}
+
+// What truncating and rewriting the file would have kept: its permission
+// bits, and a symbolic link, which still points where it did.
+TEST(SaveChip, AnOverwriteKeepsTheFilesModeAndLink) {
+  WorkArea area;
+  area.writeFile("data/MODE.tvk", kOldContents);
+  std::filesystem::permissions(area.path("data/MODE.tvk"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  area.writeFile("kept/REAL.tvk", kOldContents);
+  std::filesystem::create_symlink("../kept/REAL.tvk", area.path("data/LINK.tvk"));
+  for (const char* name : {"MODE", "LINK"}) {
+    SCOPED_TRACE(name);
+    const BinaryRun run = runBinary(area, kOpen + name + "<Enter>a");
+    ASSERT_EQ(run.exitCode, 3);
+    EXPECT_EQ(events(run), kQuestionThenResult);
+  }
+  EXPECT_EQ(area.readFile("data/MODE.tvk").size(), k93C46FileSize);
+  EXPECT_EQ(std::filesystem::status(area.path("data/MODE.tvk")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_TRUE(std::filesystem::is_symlink(area.path("data/LINK.tvk")));
+  EXPECT_EQ(area.readFile("kept/REAL.tvk").size(), k93C46FileSize);
+  EXPECT_EQ(dataFiles(area), (std::set<std::string>{"LINK.tvk", "MODE.tvk"}));
+}
+
 TEST(SaveChip, ANameInTheCurrentDirectoryAlsoAsks) {
   WorkArea area;
   area.writeFile("HERE.tvk", kOldContents);
@@ -134,16 +178,19 @@ TEST(SaveChip, NameEntryKeys) {
   const Case cases[] = {
       {"ABCDEFG<Left>I<shot full>", "ABCDEFGK.tvk"},  // an arrow enters its scan code's letter; a ninth is ignored
       {"<Bksp>AB<Bksp>C<shot full>", "AC.tvk"},
-      {"<shot full>", ".tvk"},  // an empty name leaves the extension alone
+      // Names of hidden files, which the chooser would never list, are refused.
+      {"<shot full>", ".tvk"},
+      {".AB<shot full>", ".AB.tvk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     WorkArea area;
     const BinaryRun run = runBinary(area, kOpen + c.keys + "<Enter>");
     ASSERT_EQ(run.exitCode, 3);
-    EXPECT_EQ(dataFiles(area), std::set<std::string>{c.file});
-    EXPECT_EQ(events(run), kResultOnly);
     const std::string name = std::string(c.file).substr(0, std::string(c.file).size() - 4);
+    EXPECT_EQ(dataFiles(area), name.empty() || name.front() == '.' ? std::set<std::string>{}
+                                                                    : std::set<std::string>{c.file});
+    EXPECT_EQ(events(run), kResultOnly);
     const platform::Surface full = run.shot("full");
     EXPECT_TRUE(cellsShow(full, 380, 165, name, kWhite, kBlue));
     EXPECT_TRUE(caretAt(full, 380 + 8 * static_cast<int>(name.size())));
@@ -193,12 +240,17 @@ TEST(SaveChip, ResultMessages) {
       {"abandoned", "OLD<Esc>", "Soubor nebyl zapsan!", 1},
       {"a directory of that name", "DIR<Enter>", "Soubor nebyl zapsan!", 1},
       {"a NUL character in the name", "OLD<#0><#0><Enter>", "Soubor nebyl zapsan!", 1},
+      {"an empty name", "<Enter>", "Soubor nebyl zapsan!", 1},
+      {"a hidden name", ".OLD<Enter>", "Soubor nebyl zapsan!", 1},
+      {"a read-only file", "RO<Enter>a", "Soubor nebyl zapsan!", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SimSession session(simOptions(), c.keys);
     session.area().writeFile("data/OLD.tvk", kOldContents);
     std::filesystem::create_directory(session.area().path("data/DIR.tvk"));
+    session.area().writeFile("data/RO.tvk", kOldContents);
+    std::filesystem::permissions(session.area().path("data/RO.tvk"), std::filesystem::perms::owner_read);
     ScopedCurrentDirectory inArea(session.area().root());
     platform::fillBackground(0, 0, 639, 479);
     ScreenAtDelays screens;
@@ -213,6 +265,10 @@ TEST(SaveChip, ResultMessages) {
     EXPECT_EQ(platform::screen().color(), kWhite);
     EXPECT_EQ(session.area().readFile("data/OLD.tvk"), kOldContents);
     EXPECT_TRUE(std::filesystem::is_directory(session.area().path("data/DIR.tvk")));
+    EXPECT_EQ(session.area().readFile("data/RO.tvk"), kOldContents);
+    std::set<std::string> files{"DIR.tvk", "OLD.tvk", "RO.tvk"};
+    if (std::string(c.what) == "written") files.insert("NEW.tvk");
+    EXPECT_EQ(dataFiles(session.area()), files);
     for (const auto& entry : std::filesystem::directory_iterator(session.area().dataDir()))
       EXPECT_EQ(entry.path().extension(), ".tvk") << entry.path();  // no temporary file left
   }

@@ -1,21 +1,62 @@
 #include "platform/file_write.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "support/program_run.h"
 
 using testsupport::WorkArea;
+namespace fs = std::filesystem;
 
 namespace {
 
 std::set<std::string> namesIn(const std::string& dir) {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
   return names;
+}
+
+// The names a listing of the directory shows: not the hidden temporary file
+// that a file system without unnamed files needs while a file is written.
+std::set<std::string> listedNamesIn(const std::string& dir) {
+  std::set<std::string> names = namesIn(dir);
+  std::erase_if(names, [](const std::string& name) { return name.starts_with("."); });
+  return names;
+}
+
+bool replace(const std::string& path, std::string_view text) {
+  platform::ReplacingFile file;
+  if (!file.create(path)) return false;
+  file.write(text);
+  return file.commit();
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+// Runs check in a child process as an ordinary user (nobody, when the tests
+// run as root), where permissions hold as they do for users; true when it
+// passed.
+bool asOrdinaryUser(const std::function<bool()>& check) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    ::_exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -29,6 +70,7 @@ TEST(ReplacingFile, TakesTheTargetsPlaceOnlyOnCommit) {
     file.write("new ");
     file.write("text");
     EXPECT_EQ(area.readFile("data/T.tvk"), "old");
+    EXPECT_EQ(listedNamesIn(area.dataDir()), std::set<std::string>{"T.tvk"});
     EXPECT_TRUE(file.commit());
   }
   EXPECT_EQ(area.readFile("data/T.tvk"), "new text");
@@ -38,7 +80,9 @@ TEST(ReplacingFile, TakesTheTargetsPlaceOnlyOnCommit) {
     abandoned.write("lost");
   }
   EXPECT_EQ(area.readFile("data/T.tvk"), "new text");
-  EXPECT_EQ(namesIn(area.dataDir()), std::set<std::string>{"T.tvk"});
+  EXPECT_TRUE(replace(area.path("data/N.tvk"), "fresh"));
+  EXPECT_EQ(area.readFile("data/N.tvk"), "fresh");
+  EXPECT_EQ(namesIn(area.dataDir()), (std::set<std::string>{"N.tvk", "T.tvk"}));
 }
 
 TEST(ReplacingFile, FailuresLeaveNothingBehind) {
@@ -47,11 +91,75 @@ TEST(ReplacingFile, FailuresLeaveNothingBehind) {
   EXPECT_FALSE(file.create(area.path("data/missing/T.tvk")));
   EXPECT_FALSE(file.create(area.path("data/T") + std::string(1, '\0') + ".tvk"));
   EXPECT_FALSE(file.commit());
-
-  std::filesystem::create_directory(area.path("data/D.tvk"));
-  ASSERT_TRUE(file.create(area.path("data/D.tvk")));
-  file.write("text");
-  EXPECT_FALSE(file.commit());
-  EXPECT_TRUE(std::filesystem::is_directory(area.path("data/D.tvk")));
+  fs::create_directory(area.path("data/D.tvk"));
+  EXPECT_FALSE(file.create(area.path("data/D.tvk")));
+  EXPECT_FALSE(file.reason().empty());
+  EXPECT_TRUE(fs::is_directory(area.path("data/D.tvk")));
   EXPECT_EQ(namesIn(area.dataDir()), std::set<std::string>{"D.tvk"});
+}
+
+// What a rewrite in place would keep: the permission bits, a symbolic link
+// (the file it points to is what changes), a read-only file untouched, even
+// for the superuser.
+TEST(ReplacingFile, KeepsWhatARewriteInPlaceKept) {
+  WorkArea area;
+  area.writeFile("data/P.tvk", "old");
+  ::chmod(area.path("data/P.tvk").c_str(), 0640);
+  EXPECT_TRUE(replace(area.path("data/P.tvk"), "new"));
+  EXPECT_EQ(modeOf(area.path("data/P.tvk")), 0640u);
+
+  area.writeFile("elsewhere/target.tvk", "old");
+  fs::create_symlink("../elsewhere/target.tvk", area.path("data/L.tvk"));
+  fs::create_symlink(area.path("elsewhere/new.tvk"), area.path("data/Dangling.tvk"));
+  EXPECT_TRUE(replace(area.path("data/L.tvk"), "through"));
+  EXPECT_TRUE(replace(area.path("data/Dangling.tvk"), "created"));
+  EXPECT_TRUE(fs::is_symlink(area.path("data/L.tvk")));
+  EXPECT_EQ(area.readFile("elsewhere/target.tvk"), "through");
+  EXPECT_TRUE(fs::is_symlink(area.path("data/Dangling.tvk")));
+  EXPECT_EQ(area.readFile("elsewhere/new.tvk"), "created");
+
+  area.writeFile("data/RO.tvk", "old");
+  ::chmod(area.path("data/RO.tvk").c_str(), 0444);
+  EXPECT_FALSE(replace(area.path("data/RO.tvk"), "new"));
+  EXPECT_EQ(area.readFile("data/RO.tvk"), "old");
+
+  fs::create_symlink(area.path("data/loop2"), area.path("data/loop1"));
+  fs::create_symlink(area.path("data/loop1"), area.path("data/loop2"));
+  EXPECT_FALSE(replace(area.path("data/loop1"), "new"));
+  EXPECT_EQ(namesIn(area.path("elsewhere")), (std::set<std::string>{"new.tvk", "target.tvk"}));
+}
+
+// A directory that takes no new file: a writable file in it is rewritten in
+// place, a new one cannot be made.
+TEST(ReplacingFile, WritesInPlaceWhereTheDirectoryTakesNoNewFile) {
+  WorkArea area;
+  const std::string dir = area.path("locked");
+  fs::create_directory(dir);
+  area.writeFile("locked/W.tvk", "old");
+  ::chmod(area.root().c_str(), 0755);
+  ::chmod(area.path("locked/W.tvk").c_str(), 0666);
+  ::chmod(dir.c_str(), 0555);
+  EXPECT_TRUE(asOrdinaryUser([&] {
+    return replace(dir + "/W.tvk", "in place") && !replace(dir + "/New.tvk", "new");
+  }));
+  EXPECT_EQ(area.readFile("locked/W.tvk"), "in place");
+  EXPECT_EQ(namesIn(dir), std::set<std::string>{"W.tvk"});
+  // A device is written, never replaced.
+  EXPECT_TRUE(replace("/dev/null", "nothing"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// A named temporary file whose writer no longer runs is removed; one of a
+// running writer and every other name stay.
+TEST(ReplacingFile, StaleTemporaryFilesOfDeadWritersAreRemoved) {
+  WorkArea area;
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string deadName = ".prog93-" + std::to_string(dead) + "-0.tmp";
+  const std::string liveName = ".prog93-" + std::to_string(::getppid()) + "-3.tmp";
+  for (const std::string& name : {deadName, liveName, std::string(".prog93-x-1.tmp"), std::string("A.tvk")})
+    area.writeFile("data/" + name, "x");
+  platform::removeStaleTemporaries(area.dataDir() + "/");
+  EXPECT_EQ(namesIn(area.dataDir()), (std::set<std::string>{liveName, ".prog93-x-1.tmp", "A.tvk"}));
 }

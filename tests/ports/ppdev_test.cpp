@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <linux/parport.h>
+#include <unistd.h>
 
 #include "ports/port_backend.h"
 #include "ports/ppdev/ppdev_port.h"
@@ -32,6 +33,24 @@ TEST(Ppdev, ClaimsExclusivelyInCompatibilityModeAndReleasesAtTheEnd) {
     port.writeData(0x5A);
     EXPECT_EQ(port.readData(), 0x5A);
     EXPECT_EQ(port.readStatus(), 0xFF);
+  }
+  EXPECT_EQ(device.calls(), (Calls{"open", "PPEXCL", "PPCLAIM", kCompat, "PPRELEASE", "close"}));
+}
+
+// A signal may cut the claim (which waits for the port) or a transfer short
+// before it did anything: each is made again, and nothing is lost.
+TEST(Ppdev, CallsCutShortBySignalsAreMadeAgain) {
+  sim::Adapter emptyAdapter;
+  FakePpdev device(emptyAdapter);
+  device.interruptEveryCallOnce();
+  {
+    ports::PpdevPort port(FakePpdev::kDevice);
+    EXPECT_EQ(device.calls(), (Calls{"open", "PPEXCL", "PPCLAIM", kCompat}));
+    for (const std::uint8_t value : {0x5A, 0xA5}) {
+      port.writeData(value);
+      EXPECT_EQ(port.readData(), value);
+      EXPECT_EQ(port.readStatus(), 0xFF);
+    }
   }
   EXPECT_EQ(device.calls(), (Calls{"open", "PPEXCL", "PPCLAIM", kCompat, "PPRELEASE", "close"}));
 }
@@ -86,7 +105,7 @@ TEST(Ppdev, DeviceThatCannotBeUsedIsNamedWithTheReason) {
   device.refuseClaim();
   const OpenFailureCase cases[] = {
       {FakePpdev::kDeniedDevice, "lp group"},
-      {FakePpdev::kDevice, "busy"},
+      {FakePpdev::kDevice, "busy (another driver, for example lp, or another program holds the port)"},
   };
   for (const OpenFailureCase& c : cases) {
     try {
@@ -111,6 +130,46 @@ TEST(Ppdev, MissingDeviceEndsTheBinaryWithCodeTwo) {
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_FALSE(area.exists("end.png"));
   EXPECT_EQ(area.readFile("events.log"), "exit 2\n");
+}
+
+// Start-up checks the working directory before it touches the port: without
+// setpath.ini the port is never opened, let alone claimed, and the user sees
+// the message of the missing file and exit code 1, not the port's error.
+TEST(Ppdev, WorkingDirectoryIsCheckedBeforeThePortIsOpened) {
+  testsupport::WorkArea area;
+  ASSERT_EQ(::unlink(area.path("setpath.ini").c_str()), 0);
+  const std::string missing = area.path("parport9");
+  const auto run = testsupport::runBinaryRaw(
+      area.root(), {"--headless", "--port", "ppdev:" + missing, "--log", area.path("events.log"), "--trace",
+                    area.path("trace.vcd")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "Chybi soubor setpath.ini!");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(area.readFile("events.log"), "sound 900\ndelay 500\nnosound\nexit 1\n");
+  EXPECT_FALSE(area.exists("trace.vcd"));
+
+  sim::Adapter emptyAdapter;
+  FakePpdev device(emptyAdapter);
+  host::HostOptions options = testsupport::simOptions();
+  options.port = std::string("ppdev:") + FakePpdev::kDevice;
+  platform::SteadyClock clock;
+  {
+    ports::DeferredPort port(options, clock);
+    EXPECT_EQ(testsupport::runInProcess(area, "", port).exitCode, 1);
+  }
+  EXPECT_EQ(device.calls(), Calls{});
+
+  // With the directory in order, a port that cannot be claimed ends the run
+  // with code 2 right after the check, before graphics open.
+  area.writeSetpath(area.dataDir() + "\r\n");
+  device.refuseClaim();
+  {
+    ports::DeferredPort port(options, clock);
+    const auto refused = testsupport::runInProcess(area, "", port);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.log, std::vector<std::string>{});
+  }
+  EXPECT_EQ(device.calls(), (Calls{"open", "PPEXCL", "PPCLAIM", "close"}));
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ int FakePpdev::ioctl(unsigned long request, void* argument) {
     errno = error;
     return -1;
   };
+  if (interruptEveryCall_) {
+    lastCallInterrupted_ = !lastCallInterrupted_;
+    if (lastCallInterrupted_) return failWith(EINTR);
+  }
   switch (request) {
     case PPEXCL:
       record("PPEXCL");

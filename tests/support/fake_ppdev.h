@@ -26,10 +26,14 @@ class FakePpdev {
   // Everything but the data transfers, in order: "open", "PPEXCL",
   // "PPCLAIM", "PPSETMODE <mode>", "PPRELEASE", "close".
   const std::vector<std::string>& calls() const { return calls_; }
-  // PPCLAIM fails as for a port another program holds.
+  // PPCLAIM fails (EBUSY) as for a port another driver or program holds.
   void refuseClaim() { refuseClaim_ = true; }
   // After count more data transfers, every one fails as for a vanished port.
   void failAfter(int count) { transfersLeft_ = count; }
+  // From now on a signal cuts every ioctl call short once (EINTR) before it
+  // does anything; the call made again goes through. Cut calls are not
+  // recorded.
+  void interruptEveryCallOnce() { interruptEveryCall_ = true; }
 
   // Called from the wrapped system calls.
   int ioctl(unsigned long request, void* argument);
@@ -41,6 +45,8 @@ class FakePpdev {
   bool claimed_ = false;
   bool refuseClaim_ = false;
   int transfersLeft_ = -1;  // negative: no failure planned
+  bool interruptEveryCall_ = false;
+  bool lastCallInterrupted_ = false;
 };
 
 }  // namespace testsupport

@@ -213,7 +213,7 @@ InProcessRun runInProcess(const WorkArea& area, std::string_view keys, platform:
   {
     host::EventLog log;
     log.open(logFile);
-    host::ScriptSession session(platform::screen(), host::parseKeyScript(keys), area.shotsDir(), {}, log);
+    host::ScriptSession session(platform::screen(), host::KeyScriptReader(keys), area.shotsDir(), {}, log);
     host::HeadlessHost headless(session);
     platform::SteadyClock clock;
     const platform::Host saved = platform::installedHost();

@@ -39,7 +39,7 @@ class SimSession {
   explicit SimSession(host::HostOptions options = simOptions(), std::string_view keys = {})
       : logPath_(area_.path("events.log")),
         opened_(log_.open(logPath_)),
-        session_(platform::screen(), host::parseKeyScript(keys), area_.shotsDir(), "", log_),
+        session_(platform::screen(), host::KeyScriptReader(keys), area_.shotsDir(), "", log_),
         headless_(session_),
         backend_(withSimDir(std::move(options)), clock_),
         recorder_(backend_.port()),

@@ -28,6 +28,64 @@ struct VcdDump {
   }
 };
 
+// The levels of every wire after the changes of one time stamp.
+struct VcdStep {
+  std::uint64_t time;
+  std::map<std::string, char> levels;
+};
+
+// The dump as a sequence of steps: one for each time stamp with a change.
+inline std::vector<VcdStep> stepsOf(const VcdDump& dump) {
+  std::map<std::uint64_t, std::vector<std::pair<std::string, char>>> byTime;
+  for (const auto& [wire, changes] : dump.changes)
+    for (const auto& [time, level] : changes) byTime[time].emplace_back(wire, level);
+  std::vector<VcdStep> steps;
+  std::map<std::string, char> levels;
+  for (const std::string& wire : dump.wires) levels[wire] = 'x';
+  for (const auto& [time, changes] : byTime) {
+    for (const auto& [wire, level] : changes) levels[wire] = level;
+    steps.push_back({time, levels});
+  }
+  return steps;
+}
+
+// One chip-select frame of a socket as a Microwire decoder samples it: DI at
+// each CLK rising edge and DO at each falling edge while CS is high.
+struct MicrowireFrame {
+  std::string sent;     // '0'/'1' per rising edge
+  std::string dataOut;  // '0'/'1'/'x' per falling edge
+};
+
+inline std::vector<MicrowireFrame> microwireFrames(const VcdDump& dump, int socket) {
+  const std::string n = std::to_string(socket);
+  std::vector<MicrowireFrame> frames;
+  char cs = 'x', clk = 'x';
+  for (const VcdStep& step : stepsOf(dump)) {
+    const char nowCs = step.levels.at("cs" + n), nowClk = step.levels.at("clk" + n);
+    if (nowCs == '1' && cs != '1') frames.emplace_back();
+    if (nowCs == '1' && nowClk != clk && !frames.empty()) {
+      if (nowClk == '1') frames.back().sent += step.levels.at("di" + n);
+      if (nowClk == '0' && clk == '1') frames.back().dataOut += step.levels.at("do" + n);
+    }
+    cs = nowCs;
+    clk = nowClk;
+  }
+  return frames;
+}
+
+// The eight input lines (every wire but DO) after each step that changed one
+// of them: the data-register writes a trace shows, without their times.
+inline std::vector<std::string> inputLineStates(const VcdDump& dump) {
+  std::vector<std::string> states;
+  for (const VcdStep& step : stepsOf(dump)) {
+    std::string state;
+    for (const auto& [wire, level] : step.levels)
+      if (wire.rfind("do", 0) != 0) state += level;
+    if (states.empty() || states.back() != state) states.push_back(state);
+  }
+  return states;
+}
+
 inline VcdDump readVcd(const std::string& text) {
   VcdDump dump;
   std::map<char, std::string> names;

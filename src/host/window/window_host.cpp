@@ -1,11 +1,18 @@
 #include "host/window/window_host.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <thread>
 
+#include "host/stop_signals.h"
 #include "platform/program_exit.h"
 
 namespace host {
@@ -148,6 +155,9 @@ struct WindowHost::Impl {
 
   bool open();
   void close();
+  bool ending() const { return closeRequested || stopRequested(); }
+  void startStopWatcher();
+  void stopStopWatcher();
   void show();
   void redraw();
   void handle(const SDL_Event& event);
@@ -168,6 +178,12 @@ struct WindowHost::Impl {
 
   std::deque<std::uint8_t> liveKeys;
   bool closeRequested = false;
+
+  // A stop signal interrupts no wait of SDL's (it goes back to waiting), so
+  // a thread waits for the request and turns it into a quit event, which
+  // wakes the event wait at once.
+  std::thread stopWatcher;
+  int watcherDone = -1;  // an eventfd that ends the watcher when the window closes
 
   // SDL audio runs only while a tone sounds: a silent program then has no
   // audio threads that wake up (SDL's ALSA back-end polls for devices). It
@@ -206,10 +222,38 @@ bool WindowHost::Impl::open() {
   if (!texture) return fail(SDL_GetError());
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   SDL_StartTextInput();
+  startStopWatcher();
   return true;
 }
 
+void WindowHost::Impl::startStopWatcher() {
+  if (stopNotifier() < 0 || stopWatcher.joinable()) return;
+  watcherDone = ::eventfd(0, EFD_CLOEXEC);
+  if (watcherDone < 0) return;
+  stopWatcher = std::thread([notifier = stopNotifier(), done = watcherDone] {
+    pollfd waits[2] = {{notifier, POLLIN, 0}, {done, POLLIN, 0}};
+    while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
+    }
+    if ((waits[0].revents & POLLIN) && !(waits[1].revents & POLLIN)) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
+  });
+}
+
+void WindowHost::Impl::stopStopWatcher() {
+  if (stopWatcher.joinable()) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(watcherDone, &one, sizeof one);
+    stopWatcher.join();
+  }
+  if (watcherDone >= 0) ::close(watcherDone);
+  watcherDone = -1;
+}
+
 void WindowHost::Impl::close() {
+  stopStopWatcher();
   stopTone();
   if (texture) SDL_DestroyTexture(texture);
   texture = nullptr;
@@ -337,7 +381,10 @@ void WindowHost::Impl::stopTone() {
 }
 
 WindowHost::WindowHost(const platform::Surface& surface, ScriptSession& session, int scale)
-    : impl_(std::make_unique<Impl>(surface, session, scale)) {}
+    : impl_(std::make_unique<Impl>(surface, session, scale)) {
+  // The stop signals are the program's own (host/stop_signals.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
 
 WindowHost::~WindowHost() { impl_->close(); }
 
@@ -347,14 +394,14 @@ void WindowHost::close() { impl_->close(); }
 std::uint8_t WindowHost::readKey() {
   impl_->show();
   impl_->takeWaitingEvents();
-  if (impl_->closeRequested) platform::endProgram(platform::exit_code::kOk);
+  if (impl_->ending()) platform::endProgram(platform::exit_code::kOk);
   if (const auto key = impl_->session.nextKey()) return *key;
   // Without a window there is no keyboard: end as a closed window does.
-  if (!impl_->window) platform::endProgram(platform::exit_code::kOk);
+  if (!impl_->window || impl_->ending()) platform::endProgram(platform::exit_code::kOk);
   while (impl_->liveKeys.empty()) {
     SDL_Event event;
     if (SDL_WaitEvent(&event)) impl_->handle(event);
-    if (impl_->closeRequested) platform::endProgram(platform::exit_code::kOk);
+    if (impl_->ending()) platform::endProgram(platform::exit_code::kOk);
   }
   const std::uint8_t key = impl_->liveKeys.front();
   impl_->liveKeys.pop_front();
@@ -379,7 +426,7 @@ void WindowHost::delay(int milliseconds) {
     return;
   }
   const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(std::max(milliseconds, 0));
-  while (!impl_->closeRequested) {
+  while (!impl_->ending()) {
     const Uint64 now = SDL_GetTicks64();
     if (now >= deadline) break;
     SDL_Event event;

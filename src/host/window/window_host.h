@@ -27,15 +27,16 @@ class WindowHost final : public platform::Display, public platform::Keyboard, pu
   void close() override;
 
   // Shows the surface, then delivers the script's keys and after them live
-  // keys, waiting for events without spinning. A closed window ends the
-  // program with exit code 0.
+  // keys, waiting for events without spinning. A closed window, or a stop
+  // signal (host/stop_signals.h), ends the program with exit code 0.
   std::uint8_t readKey() override;
 
   // The tone plays through SDL audio, also before the window opens; without
   // an audio output the program stays silent.
   void sound(int hertz) override;
   void noSound() override;
-  // Shows the surface and sleeps for real, keeping the window alive.
+  // Shows the surface and sleeps for real, keeping the window alive; a
+  // closed window or a stop signal cuts the wait short.
   void delay(int milliseconds) override;
 
  private:

@@ -19,7 +19,18 @@ namespace {
 std::string reasonOf(int error) {
   std::string reason = std::strerror(error);
   if (error == EACCES || error == EPERM) reason += " (the user must be in the lp group)";
+  if (error == EBUSY) reason += " (another driver, for example lp, or another program holds the port)";
   return reason;
+}
+
+// A claim waits for the port, and any call may be cut short by a signal
+// before it did anything: such a call is made again.
+int ioctlRetrying(int fd, unsigned long request, void* argument = nullptr) {
+  int result = 0;
+  do {
+    result = ::ioctl(fd, request, argument);
+  } while (result < 0 && errno == EINTR);
+  return result;
 }
 
 }  // namespace
@@ -29,28 +40,28 @@ PpdevPort::PpdevPort(std::string device) : device_(std::move(device)) {
   if (fd_ < 0) throw PortOpenError("cannot open port " + device_ + ": " + reasonOf(errno));
   int mode = IEEE1284_MODE_COMPAT;
   const char* step = "claim";
-  bool ready = ::ioctl(fd_, PPEXCL) == 0 && ::ioctl(fd_, PPCLAIM) == 0;
+  bool ready = ioctlRetrying(fd_, PPEXCL) == 0 && ioctlRetrying(fd_, PPCLAIM) == 0;
   if (ready) {
     claimed_ = true;
     step = "set compatibility mode on";
-    ready = ::ioctl(fd_, PPSETMODE, &mode) == 0;
+    ready = ioctlRetrying(fd_, PPSETMODE, &mode) == 0;
   }
   if (!ready) {
     const int error = errno;
-    if (claimed_) ::ioctl(fd_, PPRELEASE);
+    if (claimed_) ioctlRetrying(fd_, PPRELEASE);
     ::close(fd_);
     throw PortOpenError(std::string("cannot ") + step + " port " + device_ + ": " + reasonOf(error));
   }
 }
 
 PpdevPort::~PpdevPort() {
-  if (claimed_) ::ioctl(fd_, PPRELEASE);
+  if (claimed_) ioctlRetrying(fd_, PPRELEASE);
   ::close(fd_);
 }
 
 void PpdevPort::transfer(unsigned long request, std::uint8_t* value) {
   if (failed_) return;
-  if (::ioctl(fd_, request, value) == 0) return;
+  if (ioctlRetrying(fd_, request, value) == 0) return;
   failed_ = true;
   platform::fatalStop("port " + device_ + " stopped answering: " + std::strerror(errno));
 }

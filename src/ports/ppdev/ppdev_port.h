@@ -11,7 +11,9 @@ namespace ports {
 class PpdevPort final : public platform::ParallelPort {
  public:
   // Opens and claims the device in compatibility mode; throws PortOpenError
-  // naming the device and the system's reason.
+  // naming the device and the system's reason (with a hint at the lp group,
+  // or at another driver holding the port). A call that a signal cuts short
+  // is made again.
   explicit PpdevPort(std::string device);
   ~PpdevPort() override;
   PpdevPort(const PpdevPort&) = delete;

@@ -13,10 +13,11 @@ Adapter::Socket::Socket(const std::string& path, const SocketConfig& config, std
   if (config.flakyBit) chip.makeDataOutFlaky(kFlakySeed);
 }
 
-Adapter::Adapter(const AdapterConfig& config, platform::Clock& clock) {
+Adapter::Adapter(const AdapterConfig& config, platform::Clock& clock)
+    : lock_(std::make_unique<StateLock>(config.dir)) {
   for (std::size_t i = 0; i < sockets_.size(); ++i) {
     if (!config.sockets[i].model) continue;
-    const std::string path = config.dir + "/socket" + std::to_string(i + 1) + ".bin";
+    const std::string path = chipFilePath(config.dir, static_cast<int>(i + 1));
     sockets_[i] = std::make_unique<Socket>(path, config.sockets[i], config.writeMicros, clock);
   }
 }
@@ -31,7 +32,7 @@ void Adapter::writeData(std::uint8_t value) {
   }
 }
 
-std::uint8_t Adapter::readStatus() {
+std::uint8_t Adapter::drivenStatus() {
   std::uint8_t status = 0xFF;
   for (std::size_t i = 0; i < sockets_.size(); ++i) {
     if (!sockets_[i]) continue;

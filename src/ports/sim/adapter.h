@@ -1,6 +1,7 @@
 // The simulated programmer adapter: a data-register latch, a status register
 // whose undriven lines read 1 (pull-ups), and a 93Cxx chip model in each
-// occupied socket, wired as the adapter's own wiring table says.
+// occupied socket, wired as the adapter's own wiring table says. It reports
+// what its chips drive on DO at any moment to a trace (StatusLineMonitor).
 #pragma once
 
 #include <array>
@@ -13,6 +14,8 @@
 #include "ports/sim/chip93cxx.h"
 #include "ports/sim/chip_store.h"
 #include "ports/sim/datasheet.h"
+#include "ports/trace/status_line_monitor.h"
+#include "ports/sim/state_lock.h"
 
 namespace sim {
 
@@ -28,17 +31,20 @@ struct AdapterConfig {
   std::string dir;                   // holds socket1.bin and socket2.bin
 };
 
-class Adapter final : public platform::ParallelPort {
+class Adapter final : public platform::ParallelPort, public ports::StatusLineMonitor {
  public:
   // Both sockets empty.
   Adapter() = default;
-  // Opens the state files of the occupied sockets; throws SetupError with a
-  // one-line reason when one cannot be used.
+  // Locks the state directory for this program and opens the state files of
+  // the occupied sockets; throws SetupError with a one-line reason when
+  // another program holds the lock or a file cannot be used.
   Adapter(const AdapterConfig& config, platform::Clock& clock);
 
   void writeData(std::uint8_t value) override;
   std::uint8_t readData() override { return data_; }
-  std::uint8_t readStatus() override;
+  std::uint8_t readStatus() override { return drivenStatus(); }
+  // The same levels as readStatus, for a trace that looks without reading.
+  std::uint8_t drivenStatus() override;
 
  private:
   struct Socket {
@@ -48,6 +54,7 @@ class Adapter final : public platform::ParallelPort {
   };
 
   std::uint8_t data_ = 0;
+  std::unique_ptr<StateLock> lock_;  // outlives the sockets' files
   std::array<std::unique_ptr<Socket>, 2> sockets_;
 };
 

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <vector>
+
+#include "platform/file_write.h"
 
 namespace sim {
 
@@ -16,23 +16,17 @@ namespace {
 
 std::string systemReason() { return std::strerror(errno); }
 
-// Writes an erased chip under a temporary name and renames it into place, so
-// an interrupted start never leaves a file of the wrong size.
+// An erased chip appears whole or not at all, so an interrupted start never
+// leaves a file of the wrong size.
 void createErased(const std::string& path, std::size_t size) {
-  const std::string partial = path + ".new";
-  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) throw SetupError("cannot create " + partial + ": " + systemReason());
-  const std::vector<std::uint8_t> erased(size, 0xFF);
-  const bool written = ::write(fd, erased.data(), size) == static_cast<ssize_t>(size);
-  const std::string reason = systemReason();
-  ::close(fd);
-  if (!written || std::rename(partial.c_str(), path.c_str()) != 0) {
-    std::remove(partial.c_str());
-    throw SetupError("cannot create " + path + ": " + (written ? systemReason() : reason));
-  }
+  platform::ReplacingFile file;
+  if (!file.create(path) || (file.write(std::string(size, '\xFF')), !file.commit()))
+    throw SetupError("cannot create " + path + ": " + file.reason());
 }
 
 }  // namespace
+
+std::string chipFilePath(const std::string& dir, int socket) { return dir + "/socket" + std::to_string(socket) + ".bin"; }
 
 ChipStore::ChipStore(const std::string& path, std::size_t size) : size_(size) {
   if (::access(path.c_str(), F_OK) != 0) createErased(path, size);

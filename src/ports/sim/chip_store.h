@@ -15,6 +15,9 @@ struct SetupError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The file of the chip in socket 1 or 2 of the adapter whose state is in dir.
+std::string chipFilePath(const std::string& dir, int socket);
+
 class ChipStore {
  public:
   // Maps the file at path, which must hold exactly size bytes; a missing file

@@ -1,0 +1,81 @@
+// Key scripts read as streams: parsing speed, and the built program run
+// headless on a script of ten million keys, with its peak memory.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/program_process.h"
+#include "host/key_script.h"
+
+namespace {
+
+constexpr std::size_t kKeys = 10'000'000;
+
+// Ten million plain keys, which the main menu ignores, with a token now and
+// then so that the token path is part of the figure.
+std::string tenMillionKeys() {
+  std::string script;
+  script.reserve(kKeys);
+  while (script.size() + 8 <= kKeys) script += "xxxx<Tab>";  // the menu ignores Tab too
+  return script;
+}
+
+// Items per second read from a file, block by block.
+void BM_KeyScriptFromFile(benchmark::State& state) {
+  const std::string script = tenMillionKeys();
+  const int fd = memfd_create("key-script", MFD_CLOEXEC);
+  if (fd < 0 || write(fd, script.data(), script.size()) != static_cast<ssize_t>(script.size())) {
+    state.SkipWithError("no file for the script");
+    return;
+  }
+  std::size_t items = 0;
+  for (auto _ : state) {
+    lseek(fd, 0, SEEK_SET);
+    host::KeyScriptReader reader(fd, false, "bench");
+    while (reader.next()) ++items;
+  }
+  close(fd);
+  state.SetItemsProcessed(static_cast<std::int64_t>(items));
+}
+BENCHMARK(BM_KeyScriptFromFile)->Unit(benchmark::kMillisecond);
+
+// The built program on that script from a file: the whole run, and its peak
+// resident memory (counter peak_rss_MB).
+void BM_HeadlessTenMillionKeys(benchmark::State& state) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("prog93-bench-keys-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "data");
+  std::ofstream(dir / "setpath.ini", std::ios::binary) << (dir / "data").string() << "\r\n";
+  std::ofstream(dir / "keys.txt", std::ios::binary) << tenMillionKeys();
+  const std::string keys = (dir / "keys.txt").string();
+  const std::string simDir = (dir / "sim").string();
+  char* args[] = {const_cast<char*>(PROG93_BINARY), const_cast<char*>("--headless"), const_cast<char*>("--keys"),
+                  const_cast<char*>(keys.c_str()), const_cast<char*>("--sim-dir"), const_cast<char*>(simDir.c_str()),
+                  nullptr};
+  posix_spawn_file_actions_t inDir;
+  posix_spawn_file_actions_init(&inDir);
+  posix_spawn_file_actions_addchdir_np(&inDir, dir.c_str());
+  long peakKilobytes = 0;
+  for (auto _ : state) {
+    rusage usage{};
+    const int status = bench::runProgramProcess(state, args, &inDir, &usage);
+    if (status < 0) break;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 3) state.SkipWithError("the run did not use up its keys");
+    peakKilobytes = std::max(peakKilobytes, usage.ru_maxrss);
+  }
+  posix_spawn_file_actions_destroy(&inDir);
+  std::filesystem::remove_all(dir);
+  state.counters["peak_rss_MB"] = static_cast<double>(peakKilobytes) / 1024;
+}
+BENCHMARK(BM_HeadlessTenMillionKeys)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "host/run_files.h"
+
+#include "batch/batch_request.h"
+#include "platform/files.h"
+#include "ports/port_backend.h"
+#include "ports/sim/chip_store.h"
+#include "ports/sim/state_lock.h"
+
+namespace host {
+
+namespace {
+
+bool usesPort(const ParsedCommandLine& parsed) {
+  return parsed.batch.command == batch::Command::None || batch::usesChip(parsed.batch.command);
+}
+
+bool inputOfBatch(batch::Command command) {
+  return command == batch::Command::Write || command == batch::Command::Verify || command == batch::Command::Convert;
+}
+
+}  // namespace
+
+std::vector<RunFile> filesOfRun(const ParsedCommandLine& parsed) {
+  const HostOptions& options = parsed.options;
+  const batch::BatchRequest& request = parsed.batch;
+  std::vector<RunFile> files;
+  // Standard input and output are no files of a name.
+  const auto add = [&files](const std::string& role, const std::string& path) {
+    if (!path.empty() && path != batch::kStandardStream) files.push_back({role + " " + path, path});
+  };
+  // A file the command line does not name, only implies.
+  const auto addImplied = [&files](const std::string& role, const std::string& path) {
+    files.push_back({role + " (" + path + ")", path});
+  };
+  add("--keys", options.keysFile);
+  add("--log", options.logFile);
+  add("--screenshot", options.screenshotFile);
+  add("--trace", options.traceFile);
+  if (request.command == batch::Command::Convert) {
+    add("the input file", request.file);
+    add("the output file", request.outFile);
+  } else if (request.command != batch::Command::None) {
+    add(inputOfBatch(request.command) ? "the input file" : "the output file", request.file);
+  }
+  if (usesPort(parsed) && !options.port.starts_with("ppdev:")) {
+    const std::string dir = ports::simDirOf(options);
+    addImplied("the simulated adapter's lock file", sim::lockFilePath(dir));
+    for (int socket = 1; socket <= 2; ++socket)
+      addImplied("the chip file of socket " + std::to_string(socket), sim::chipFilePath(dir, socket));
+  }
+  return files;
+}
+
+std::optional<std::string> sameFileClash(const std::vector<RunFile>& files) {
+  std::vector<std::optional<platform::FileIdentity>> identities;
+  for (const RunFile& file : files) identities.push_back(platform::fileIdentity(file.path));
+  for (std::size_t i = 0; i < files.size(); ++i)
+    for (std::size_t j = i + 1; j < files.size(); ++j)
+      if (identities[i] && identities[i] == identities[j])
+        return files[i].role + " and " + files[j].role + " are the same file";
+  return std::nullopt;
+}
+
+}  // namespace host

@@ -1,0 +1,47 @@
+#include "host/stop_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <initializer_list>
+
+namespace host {
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+int notifierRead = -1;
+int notifierWrite = -1;
+
+void onStopSignal(int signal) {
+  const int savedErrno = errno;
+  stopSignal = signal;
+  // One byte is enough: the read end is never drained. A full pipe only
+  // means it is readable already.
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t ignored = ::write(notifierWrite, &byte, 1);
+  errno = savedErrno;
+}
+
+}  // namespace
+
+void catchStopSignals() {
+  int ends[2];
+  if (notifierRead < 0 && ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+    notifierRead = ends[0];
+    notifierWrite = ends[1];
+  }
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocking read returns to look at the request
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+bool stopRequested() { return stopSignal != 0; }
+
+int stopNotifier() { return notifierRead; }
+
+}  // namespace host

@@ -1,0 +1,80 @@
+// A disk that takes no more (a file size limit on the program, which fails
+// the write as a full disk does): every output file of every format is
+// reported in one line, the old file stays as it was, and no temporary file
+// is left.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/program_run.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kOld = "old file";
+
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(FullDisk, EveryBatchOutputFormatKeepsTheOldFile) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* target;
+  };
+  const std::vector<std::string> onChip{"--chip", "93C66", "--org", "8", "--sim-dir", "sim", "--sim-chips", "93C66,none"};
+  std::vector<Case> cases;
+  for (const char* file : {"out.tvk", "out.bin", "out.hex", "out.srec"}) {
+    std::vector<std::string> read{"read", file};
+    read.insert(read.end(), onChip.begin(), onChip.end());
+    cases.push_back({read, file});
+    cases.push_back({{"convert", "--chip", "93C66", "--org", "8", "in.bin", file}, file});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.target);
+    WorkArea area;
+    area.writeFile("in.bin", std::string(512, 'b'));
+    area.writeFile("sim/socket1.bin", std::string(512, 'c'));  // a chip file, too, could not be made
+    area.writeFile(c.target, kOld);
+    // Smaller than any of the files: 512 bytes as binary, more in any other format.
+    const BinaryRun run = runBinaryRaw(area.root(), c.args, {}, RunLimits{100});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "prog93: " + c.args.front() + ": cannot write " + std::string(c.target) + ": File too large\n");
+    EXPECT_EQ(area.readFile(c.target), kOld);
+    EXPECT_EQ(namesIn(area.root()), (std::vector<std::string>{"data", "in.bin", c.target, "setpath.ini", "shots", "sim"}));
+  }
+}
+
+TEST(FullDisk, AChipFileThatCannotBeMadeIsReportedWithItsReason) {
+  WorkArea area;
+  const BinaryRun run = runBinaryRaw(area.root(), {"erase", "--chip", "93C66", "--org", "8", "--sim-dir", "sim"}, {},
+                                     RunLimits{100});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "prog93: erase: cannot create sim/socket1.bin: File too large\n");
+  EXPECT_EQ(namesIn(area.simDir()), std::vector<std::string>{"lock"});
+}
+
+TEST(FullDisk, AScreenshotKeepsTheOldOne) {
+  WorkArea area;
+  area.writeFile("final.png", kOld);
+  area.writeFile("shots/menu.png", kOld);
+  area.writeFile("keys.txt", "<shot menu>");
+  const BinaryRun run = runBinaryRaw(area.root(),
+                                     {"--headless", "--keys", "keys.txt", "--sim-dir", "sim", "--shots", "shots",
+                                      "--screenshot", "final.png"},
+                                     {}, RunLimits{1000});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "prog93: cannot write screenshot shots/menu.png\nprog93: cannot write screenshot final.png\n");
+  EXPECT_EQ(area.readFile("final.png"), kOld);
+  EXPECT_EQ(area.readFile("shots/menu.png"), kOld);
+  EXPECT_EQ(namesIn(area.path("shots")), std::vector<std::string>{"menu.png"});
+  EXPECT_EQ(namesIn(area.root()),
+            (std::vector<std::string>{"data", "final.png", "keys.txt", "setpath.ini", "shots", "sim"}));
+}

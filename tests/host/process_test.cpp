@@ -1,0 +1,172 @@
+// The built program as a process: stop signals, closed standard descriptors,
+// pipes nobody reads, and key scripts far longer than memory should hold.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "host/standard_streams.h"
+#include "support/child_process.h"
+#include "support/program_run.h"
+#include "support/screen_assert.h"
+#include "support/vcd_reader.h"
+
+using namespace testsupport;
+
+namespace {
+
+char lastLevel(const VcdDump& dump, const std::string& wire) { return dump.changes.at(wire).back().second; }
+
+std::vector<std::string> headlessArgs(const WorkArea& area, const std::string& keys) {
+  return {"--headless", "--keys", keys, "--log", area.path("events.log"), "--screenshot", area.path("final.png"),
+          "--shots", area.shotsDir(), "--sim-dir", area.simDir(), "--trace", area.path("trace.vcd")};
+}
+
+// SIGHUP, SIGINT and SIGTERM while the program waits for its next key end it
+// as a closed window does: exit 0, the chips deselected, the final
+// screenshot written, "exit 0" last in the event log.
+TEST(StopSignals, EndTheHeadlessProgramAtItsWaitForAKey) {
+  for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    WorkArea area;
+    ChildSetup setup{area.root(), headlessArgs(area, "-"), Stream::Fed};
+    setup.whileRunning = [&](int input, pid_t child) {
+      // In the console with "EW" typed, then a wait for the next key on the pipe.
+      ASSERT_TRUE(writeAll(input, "<Enter>EW<shot typed>"));
+      ASSERT_TRUE(waitForLine(area.path("events.log"), "shot typed"));
+      ::kill(child, signal);
+    };
+    const ChildResult run = runChild(setup);
+    const char* name = ::strsignal(signal);
+    EXPECT_EQ(run.exitCode, 0) << name;
+    EXPECT_EQ(run.err, "") << name;
+    EXPECT_EQ(area.readFile("events.log"), "shot typed\nexit 0\n") << name;
+    EXPECT_TRUE(textAt(surfaceFromPng(area.path("final.png")), 65, 115, "EW", platform::colour::kWhite)) << name;
+    const VcdDump trace = readVcd(area.readFile("trace.vcd"));
+    EXPECT_EQ(lastLevel(trace, "cs1"), '0') << name;
+    EXPECT_EQ(lastLevel(trace, "cs2"), '0') << name;
+  }
+}
+
+// With standard error closed, or all three standard descriptors, the files
+// the program opens do not take their numbers: a report meant for standard
+// error (a screenshot that cannot be written) lands in none of them.
+TEST(StandardDescriptors, ClosedOnesLendTheirNumbersToNoFile) {
+  const std::string keys = "<shot missing/x><Down>";
+  for (const bool allClosed : {false, true}) {
+    WorkArea area;
+    area.writeFile("keys.txt", keys);
+    ChildSetup setup{area.root(), headlessArgs(area, allClosed ? area.path("keys.txt") : "-"),
+                   allClosed ? Stream::Closed : Stream::Fed, allClosed ? Stream::Closed : Stream::Captured,
+                   Stream::Closed};
+    if (!allClosed) setup.whileRunning = [&](int input, pid_t) { EXPECT_TRUE(writeAll(input, keys)); };
+    const ChildResult run = runChild(setup);
+    EXPECT_EQ(run.exitCode, 3) << allClosed;
+    EXPECT_EQ(area.readFile("events.log"), "end-of-keys\nexit 3\n") << allClosed;
+    EXPECT_EQ(area.readFile("trace.vcd").find("prog93:"), std::string::npos) << allClosed;
+    EXPECT_EQ(readVcd(area.readFile("trace.vcd")).wires.size(), 10u) << allClosed;
+    EXPECT_EQ(area.readFile("keys.txt"), keys) << allClosed;
+  }
+}
+
+// The same in a child of the test, which unlike the sanitizer build of the
+// program opens nothing of its own before: each closed descriptor is
+// /dev/null afterwards, and the next file opened gets a number above 2.
+TEST(StandardDescriptors, EachClosedOneIsDevNullAfterwards) {
+  for (const std::vector<int>& closed : {std::vector<int>{2}, std::vector<int>{0, 2}, std::vector<int>{0, 1, 2}}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      for (const int fd : closed) ::close(fd);
+      host::openClosedStandardDescriptors();
+      bool right = true;
+      for (const int fd : closed) {
+        char target[64] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        right = right && ::readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target) == "/dev/null";
+      }
+      const int next = ::open("/dev/null", O_RDONLY);
+      ::_exit(right && next > 2 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << closed.size() << " closed";
+  }
+}
+
+// A report written to a pipe that nobody reads fails as a write; the program
+// ends with the exit code of its work, not killed by SIGPIPE.
+TEST(BrokenPipes, AReportNobodyReadsLeavesTheExitCodeAsItIs) {
+  WorkArea area;
+  area.writeFile("keys.txt", "<shot missing/x>");
+  struct Case {
+    std::vector<std::string> args;
+    Stream out, err;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"--help"}, Stream::BrokenPipe, Stream::Captured, 0},
+      {{"--version"}, Stream::BrokenPipe, Stream::Captured, 0},
+      {{"--no-such-option"}, Stream::Captured, Stream::BrokenPipe, 2},
+      {headlessArgs(area, area.path("keys.txt")), Stream::BrokenPipe, Stream::BrokenPipe, 3},
+      {{"--headless", "--port", "ppdev:" + area.path("parport9")}, Stream::Captured, Stream::BrokenPipe, 2},
+  };
+  for (const Case& c : cases) {
+    const ChildResult run = runChild(ChildSetup{area.root(), c.args, Stream::Empty, c.out, c.err});
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0];
+  }
+  ::unlink(area.path("setpath.ini").c_str());
+  const ChildResult noSetpath =
+      runChild(ChildSetup{area.root(), {"--headless"}, Stream::Empty, Stream::BrokenPipe, Stream::Captured});
+  EXPECT_EQ(noSetpath.exitCode, 1);  // its message went nowhere
+}
+
+// Key scripts are read as they are used: a million keys from a file or from
+// standard input cost no more memory than one.
+TEST(KeyScriptStream, AMillionKeysCostNoMoreMemoryThanOne) {
+  WorkArea area;
+  const std::string keys(1'000'000, 'x');  // the main menu ignores them
+  area.writeFile("one.txt", "x");
+  area.writeFile("million.txt", keys);
+  const auto run = [&](const std::string& script, Stream in, std::string_view fed = {}) {
+    ChildSetup setup{area.root(), {"--headless", "--keys", script, "--sim-dir", area.simDir()}, in};
+    if (in == Stream::Fed) setup.whileRunning = [&](int input, pid_t) { EXPECT_TRUE(writeAll(input, fed)); };
+    const ChildResult result = runChild(setup);
+    EXPECT_EQ(result.exitCode, 3) << script << result.err;
+    return result.peakRssKilobytes;
+  };
+  const long one = run(area.path("one.txt"), Stream::Empty);
+  constexpr long kSlackKilobytes = 16 * 1024;  // a million items in memory took over 40 MB
+  EXPECT_LT(run(area.path("million.txt"), Stream::Empty), one + kSlackKilobytes);
+  EXPECT_LT(run("-", Stream::Fed, keys), one + kSlackKilobytes);
+}
+
+// A bad token is a usage error before the program starts wherever the whole
+// script can be read first (a file, also as standard input); in a pipe it
+// is met only when the program reaches it, and ends the run there as the
+// fatal stop.
+TEST(KeyScriptStream, ABadTokenIsRefusedBeforeTheStartOrWhereTheRunMeetsIt) {
+  WorkArea area;
+  const std::string script = std::string(100'000, 'x') + "<Foo>";
+  area.writeFile("bad.txt", script);
+  const BinaryRun fromFile = runBinary(area, script);
+  EXPECT_EQ(fromFile.exitCode, 2);
+  EXPECT_EQ(fromFile.err.find("prog93: unknown key token <Foo>. See 'prog93 --help'.\n"), 0u) << fromFile.err;
+  EXPECT_TRUE(fromFile.log.empty());
+  const BinaryRun fromRedirect = runBinaryRaw(area.root(), {"--headless", "--keys", "-"}, script);
+  EXPECT_EQ(fromRedirect.exitCode, 2);
+  EXPECT_EQ(fromRedirect.err.find("prog93: unknown key token <Foo>. See 'prog93 --help'.\n"), 0u) << fromRedirect.err;
+
+  ChildSetup setup{area.root(), headlessArgs(area, "-"), Stream::Fed};
+  setup.whileRunning = [&](int input, pid_t) { writeAll(input, "<Down><shot moved>" + script); };
+  const ChildResult fromPipe = runChild(setup);
+  EXPECT_EQ(fromPipe.exitCode, 2);
+  EXPECT_EQ(fromPipe.err, "prog93: unknown key token <Foo>\n");
+  EXPECT_EQ(area.readFile("events.log"), "shot moved\nexit 2\n");
+  EXPECT_TRUE(sameSurface(surfaceFromPng(area.path("final.png")), surfaceFromPng(area.shotsDir() + "/moved.png")));
+}
+
+}  // namespace
