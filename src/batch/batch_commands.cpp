@@ -6,6 +6,7 @@
 #include "batch/chip_loops.h"
 #include "batch/progress_bar.h"
 #include "platform/clock.h"
+#include "platform/port.h"
 #include "programmer/chip_geometry.h"
 #include "programmer/device_settings.h"
 
@@ -49,12 +50,25 @@ class Summary {
 
   void print(std::size_t words, const std::string& outcome) const {
     const double seconds = static_cast<double>(platform::nowMicros() - startMicros_) / 1e6;
-    std::printf("%s %s, socket %d: %zu words in %.2f s%s%s\n", commandName(prepared_.request.command),
+    std::printf("%s %s, socket %d: %zu words in %.2f s%s%s%s\n", commandName(prepared_.request.command),
                 describeChip(prepared_.target).c_str(), prepared_.request.socket, words, seconds,
-                outcome.empty() ? "" : ", ", outcome.c_str());
+                outcome.empty() ? "" : ", ", outcome.c_str(), wiringNote().c_str());
   }
 
  private:
+  // What the port's wiring leaves out of the socket: the words were taken
+  // as the command says, the board decides the rest.
+  std::string wiringNote() const {
+    const std::vector<std::string> unwired = platform::portUnwiredLines(prepared_.request.socket);
+    if (unwired.empty()) return {};
+    if (unwired.size() == kSocketLines)
+      return " (the port does not wire socket " + std::to_string(prepared_.request.socket) + ": it reads as empty)";
+    std::string names;
+    for (const std::string& line : unwired) names += (names.empty() ? "" : ", ") + line;
+    return " (" + names + " not wired: the board fixes " + (unwired.size() == 1 ? "it" : "them") + ")";
+  }
+  static constexpr std::size_t kSocketLines = 5;
+
   const PreparedBatch& prepared_;
   const std::uint64_t startMicros_;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "ports/port_backend.h"
 #include "programmer/chip_geometry.h"
 
 namespace host {
@@ -13,14 +14,45 @@ namespace {
 
 constexpr const char* kVersion = "prog93 1.0.0";
 
+// "sim, ppdev:/dev/parportN, ch341a[:N]": the --port values of the back-end table.
+std::string portForms() {
+  std::string text;
+  for (const ports::PortBackendEntry& entry : ports::portBackends())
+    text += (text.empty() ? "" : ", ") + std::string(entry.form);
+  return text;
+}
+
+// list --ports. Another list may share the subcommand, so it is found or added.
+void addListPorts(CLI::App& app, ParsedCommandLine& parsed) {
+  CLI::App* list = nullptr;
+  try {
+    list = app.get_subcommand("list");
+  } catch (const CLI::OptionNotFound&) {
+    list = app.add_subcommand("list", "List what the program knows");
+  }
+  list->add_flag("--ports", parsed.listPorts, "The port back-ends and the wiring table of each");
+}
+
+// A --pins text that does not fit --port is a bad value, found once both are known.
+void checkPins(const HostOptions& options) {
+  try {
+    ports::wiringOf(options);
+  } catch (const ports::WiringError& error) {
+    throw CLI::ValidationError("--pins", error.what());
+  }
+}
+
 // The options of the port back-end: the interactive program and every batch
 // subcommand take them.
 void addPortOptions(CLI::App& app, HostOptions& options) {
-  app.add_option("--port", options.port, "sim, or ppdev:/dev/parportN for a real port")
+  app.add_option("--port", options.port, "The port: " + portForms() + " (see Ports below)")
       ->check([](const std::string& value) -> std::string {
-        if (value == "sim" || (value.rfind("ppdev:", 0) == 0 && value.size() > 6)) return {};
-        return "--port must be sim or ppdev:/dev/parportN";
+        if (ports::backendOfPort(value)) return {};
+        return "--port must be one of " + portForms();
       });
+  app.add_option("--pins", options.pins,
+                 "Wiring of a USB or GPIO programmer: NAME=PIN,... with NAME one of cs1 clk1 di1 org1 do1 cs2 clk2 "
+                 "di2 org2 do2 and PIN a pin of the device or none");
   app.add_option("--sim-dir", options.simDir, "Where the simulated chips keep their contents");
   app.add_option("--sim-chips", options.simChips, "Chips in socket 1 and 2: 93C46, 93C56, 93C57, 93C66 or none")
       ->check([](const std::string& value) -> std::string {
@@ -159,9 +191,18 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   app.set_version_flag("--version", kVersion);
   addHostOptions(app, parsed.options);
   addBatchCommands(app, parsed);
+  addListPorts(app, parsed);
+  app.footer(app.get_footer() + ports::portsHelp());
   parsed.usage = app.help();
   try {
     app.parse(argc, argv);
+    checkPins(parsed.options);
+    if (app.got_subcommand("list") && !parsed.listPorts)
+      throw CLI::ValidationError("list", "say what to list: --ports");
+    if (parsed.listPorts) {
+      std::cout << ports::describePorts();
+      parsed.action = ParsedCommandLine::Action::Exit;
+    }
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     parsed.action = ParsedCommandLine::Action::Exit;

@@ -15,7 +15,8 @@ struct HostOptions {
   std::string shotsDir = ".";
   std::string screenshotFile;
   std::string logFile;
-  std::string port = "sim";    // "sim" or "ppdev:/dev/parportN"
+  std::string port = "sim";    // "sim", "ppdev:/dev/parportN", "ch341a[:N]": a name of the port back-end table
+  std::string pins;            // --pins NAME=PIN,...: the wiring of a USB or GPIO programmer
   std::string simDir;          // empty: $XDG_STATE_HOME/prog93, else ~/.local/state/prog93
   std::string simChips = "93C46,93C66";
   std::uint32_t simWriteMicros = 3000;
@@ -31,6 +32,7 @@ struct ParsedCommandLine {
   HostOptions options;
   batch::BatchRequest batch;  // command None: the interactive program
   std::string usage;          // what a usage error prints after its reason
+  bool listPorts = false;     // list --ports: print the port back-ends and their wiring
 };
 
 // Parses argv. --help and --version print to standard output; a bad option

@@ -35,10 +35,8 @@ void selectChip(std::uint8_t settle) {
   else
     clearLines(lines.org);
   setLines(lines.cs);
-  if (settle == 1) {
-    platform::portFlush();
-    platform::delay(kSettleMillis);
-  }
+  // The wait sends what the port holds back first, so the chip is selected while it lasts.
+  if (settle == 1) platform::delay(kSettleMillis);
 }
 
 void clockPulse() {
@@ -90,7 +88,7 @@ void waitReady() {
 
 std::uint64_t readyTimeoutCount() { return readyTimeouts; }
 
-void deselectChip() {
-  clearLines(kBothCs);
-  platform::portFlush();
-}
+// A port that holds writes back sends this one with the next frame, or
+// before the program next waits: a whole-chip loop then pays one round trip
+// per word (the answer it needs), not two.
+void deselectChip() { clearLines(kBothCs); }

@@ -24,6 +24,7 @@ class BitBangPort : public platform::ParallelPort {
   void sampleStatus() override;
   void collectSamples(std::vector<std::uint8_t>& out) override;
   void flush() override;
+  std::vector<std::string> unwiredLines(std::uint8_t block) const override;
 
   const Wiring& wiring() const { return wiring_; }
 

@@ -24,6 +24,7 @@ class VcdTrace final : public platform::ParallelPort {
   std::uint8_t readData() override;
   std::uint8_t readStatus() override;
   void flush() override;
+  std::vector<std::string> unwiredLines(std::uint8_t block) const override { return inner_.unwiredLines(block); }
 
  private:
   static constexpr std::size_t kWires = 10;  // cs1 clk1 di1 org1 do1 cs2 clk2 di2 org2 do2
