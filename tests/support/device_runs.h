@@ -4,6 +4,8 @@
 // with its VCD trace and the chips' contents afterwards.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "ports/port_backend.h"
 #include "ports/sim/adapter.h"
 #include "ports/trace/vcd_trace.h"
+#include "support/device_scripts.h"
 #include "support/program_run.h"
 #include "support/sim_session.h"
 
@@ -42,6 +45,14 @@ inline sim::AdapterConfig instantChips(const WorkArea& area) {
   config.writeMicros = 0;
   return config;
 }
+
+// A work area with the instant chips on a simulated adapter, for a device's
+// fake to drive.
+struct InstantChipsRig {
+  WorkArea area;
+  platform::SteadyClock clock;
+  sim::Adapter adapter{instantChips(area), clock};
+};
 
 inline DeviceRun finishRun(const WorkArea& area, int exitCode) {
   DeviceRun run;
@@ -118,6 +129,43 @@ inline DeviceRun runBatchOn(const WorkArea& area, std::vector<std::string> args,
     platform::installHost(saved);
   }
   return finishRun(area, exitCode);
+}
+
+inline void expectSameRun(const DeviceRun& run, const DeviceRun& expected) {
+  EXPECT_EQ(run.exitCode, expected.exitCode);
+  EXPECT_EQ(run.trace, expected.trace);
+  EXPECT_EQ(run.socket1, expected.socket1);
+  EXPECT_EQ(run.socket2, expected.socket2);
+}
+
+// The key script of every screen on the back-end and on the simulated
+// adapter: the same trace, chips, screen and saved file.
+inline void expectEveryScreenAsOnSim(const DeviceOpener& open) {
+  WorkArea onSim, onDevice;
+  const DeviceRun expected = runKeysOn(onSim, kEveryScreenKeys, {});
+  const DeviceRun run = runKeysOn(onDevice, kEveryScreenKeys, open);
+  expectSameRun(run, expected);
+  EXPECT_TRUE(run.screen == expected.screen);
+  EXPECT_FALSE(onSim.readFile("data/ZALOHA.tvk").empty());
+  EXPECT_EQ(onDevice.readFile("data/ZALOHA.tvk"), onSim.readFile("data/ZALOHA.tvk"));
+}
+
+// Every batch subcommand on the back-end and on the simulated adapter, one
+// after the other on the same chips: each succeeds with the same trace and
+// chips, and the files read are the same.
+inline void expectEveryBatchCommandAsOnSim(const DeviceOpener& open) {
+  WorkArea onSim, onDevice;
+  const auto simCommands = everyBatchCommand(onSim);
+  const auto deviceCommands = everyBatchCommand(onDevice);
+  for (std::size_t i = 0; i < simCommands.size(); ++i) {
+    SCOPED_TRACE(simCommands[i][0] + " " + simCommands[i][2] + " x" + simCommands[i][4]);
+    const DeviceRun expected = runBatchOn(onSim, simCommands[i], {});
+    const DeviceRun run = runBatchOn(onDevice, deviceCommands[i], open);
+    EXPECT_EQ(run.exitCode, 0);
+    expectSameRun(run, expected);
+  }
+  EXPECT_EQ(onDevice.readFile("data/back.tvk"), onSim.readFile("data/back.tvk"));
+  EXPECT_EQ(onDevice.readFile("data/s1.bin"), onSim.readFile("data/s1.bin"));
 }
 
 }  // namespace testsupport

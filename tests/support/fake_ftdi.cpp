@@ -49,7 +49,9 @@ FakeFtdi::FakeFtdi(platform::ParallelPort& adapter, const ports::Wiring& wiring,
   plugged = this;
 }
 
-FakeFtdi::~FakeFtdi() { plugged = nullptr; }
+FakeFtdi::~FakeFtdi() {
+  if (plugged == this) plugged = nullptr;
+}
 
 // A read of one byte of pins: outputs read what they drive, DO pins what the
 // chips drive, every other input reads high through the pin's pull-up.

@@ -32,7 +32,9 @@ FakeGpioChip::FakeGpioChip(platform::ParallelPort& adapter, const ports::Wiring&
   plugged = this;
 }
 
-FakeGpioChip::~FakeGpioChip() { plugged = nullptr; }
+FakeGpioChip::~FakeGpioChip() {
+  if (plugged == this) plugged = nullptr;
+}
 
 void FakeGpioChip::takeLine(unsigned offset, std::string consumer) { lines_[offset].consumer = std::move(consumer); }
 

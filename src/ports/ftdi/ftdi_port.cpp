@@ -70,7 +70,7 @@ const char* chipName(ftdi_chip_type type) {
 class OpeningDevice {
  public:
   explicit OpeningDevice(const std::string& name) : name_(name), context_(ftdi_new()) {
-    if (!context_) refuse("out of memory");
+    if (!context_) refuse("libftdi1 cannot start its USB library");
   }
   ~OpeningDevice() {
     if (!context_) return;
@@ -94,8 +94,7 @@ class OpeningDevice {
       }
       const std::string detail = std::string(" (") + ftdi_get_error_string(context_) + ")";
       if (result == -4)
-        refuse("permission denied" + detail + "; the udev rule 60-prog93-ftdi.rules gives access to the users of "
-               "the plugdev group");
+        refuse("permission denied" + detail + " (install the udev rule 60-prog93-ftdi.rules, see the README)");
       if (result == -5) refuse("device is busy, another program or driver holds it" + detail);
       if (result != -3) refuse(ftdi_get_error_string(context_));
     }

@@ -25,6 +25,7 @@ const ports::Wiring& kDefault = FtdiPort::defaultWiring();
 // The back-end on a fake FT232H wired as the default says.
 testsupport::DeviceOpener onFakeFtdi(std::unique_ptr<FakeFtdi>& fake) {
   return [&fake](platform::ParallelPort& adapter) -> std::unique_ptr<platform::ParallelPort> {
+    fake.reset();
     fake = std::make_unique<FakeFtdi>(adapter, kDefault);
     return FtdiPort::open("ftdi", "", kDefault);
   };
@@ -51,9 +52,8 @@ TEST(Ftdi, OpensInMpsseModeWithTheOutputsLowAndLetsThePinsGoAtTheEnd) {
 }
 
 TEST(Ftdi, AReadFrameCostsOneRoundTripAndEveryAnswerIsPushedOut) {
-  testsupport::WorkArea area;
-  platform::SteadyClock clock;
-  sim::Adapter adapter(testsupport::instantChips(area), clock);
+  testsupport::InstantChipsRig rig;
+  auto& [area, clock, adapter] = rig;
   FakeFtdi device(adapter, kDefault);
   const auto port = FtdiPort::open("ftdi", "", kDefault);
   testsupport::PortInstalled installed(*port);
@@ -63,7 +63,7 @@ TEST(Ftdi, AReadFrameCostsOneRoundTripAndEveryAnswerIsPushedOut) {
   device.resetCounts();
   EXPECT_EQ(issueRead(255, 0, false), "C0DE");
   EXPECT_EQ(device.roundTrips(), 1);
-  EXPECT_EQ(device.writes(), 2);  // the frame with its answers, then the deselect
+  EXPECT_EQ(device.writes(), 1);  // the frame and its reads; its deselect goes out with the next
   deviceSettings = {1, 1, 1};
   EXPECT_EQ(issueRead(0, 0, false), "FF");
   EXPECT_EQ(device.latencyWaits(), 0);
@@ -74,37 +74,14 @@ TEST(Ftdi, AReadFrameCostsOneRoundTripAndEveryAnswerIsPushedOut) {
 // The same run on the simulated adapter and on the fake FT232H gives the
 // same trace of port accesses, the same chips and the same screen.
 TEST(Ftdi, TheWholeProgramRunsOnItAsOnTheSimulatedAdapter) {
-  testsupport::WorkArea onSim, onFtdi;
-  const testsupport::DeviceRun expected = testsupport::runKeysOn(onSim, testsupport::kEveryScreenKeys, {});
   std::unique_ptr<FakeFtdi> fake;
-  const testsupport::DeviceRun run = testsupport::runKeysOn(onFtdi, testsupport::kEveryScreenKeys, onFakeFtdi(fake));
-  EXPECT_EQ(run.exitCode, expected.exitCode);
-  EXPECT_EQ(run.trace, expected.trace);
-  EXPECT_EQ(run.socket1, expected.socket1);
-  EXPECT_EQ(run.socket2, expected.socket2);
-  EXPECT_TRUE(run.screen == expected.screen);
-  EXPECT_FALSE(onSim.readFile("data/ZALOHA.tvk").empty());
-  EXPECT_EQ(onFtdi.readFile("data/ZALOHA.tvk"), onSim.readFile("data/ZALOHA.tvk"));
+  testsupport::expectEveryScreenAsOnSim(onFakeFtdi(fake));
   EXPECT_EQ(fake->latencyWaits(), 0);
 }
 
 TEST(Ftdi, EveryBatchCommandRunsOnItAsOnTheSimulatedAdapter) {
-  testsupport::WorkArea onSim, onFtdi;
-  const auto simCommands = testsupport::everyBatchCommand(onSim);
-  const auto ftdiCommands = testsupport::everyBatchCommand(onFtdi);
-  for (std::size_t i = 0; i < simCommands.size(); ++i) {
-    SCOPED_TRACE(simCommands[i][0] + " " + simCommands[i][2] + " x" + simCommands[i][4]);
-    const testsupport::DeviceRun expected = testsupport::runBatchOn(onSim, simCommands[i], {});
-    std::unique_ptr<FakeFtdi> fake;
-    const testsupport::DeviceRun run = testsupport::runBatchOn(onFtdi, ftdiCommands[i], onFakeFtdi(fake));
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.exitCode, expected.exitCode);
-    EXPECT_EQ(run.trace, expected.trace);
-    EXPECT_EQ(run.socket1, expected.socket1);
-    EXPECT_EQ(run.socket2, expected.socket2);
-  }
-  EXPECT_EQ(onFtdi.readFile("data/back.tvk"), onSim.readFile("data/back.tvk"));
-  EXPECT_EQ(onFtdi.readFile("data/s1.bin"), onSim.readFile("data/s1.bin"));
+  std::unique_ptr<FakeFtdi> fake;
+  testsupport::expectEveryBatchCommandAsOnSim(onFakeFtdi(fake));
 }
 
 struct OpenFailure {
@@ -154,9 +131,8 @@ TEST(Ftdi, ADeviceLostMidCommandIsTheFatalStopAndIsLeftAlone) {
   };
   for (const MidRunFault& c : cases) {
     SCOPED_TRACE(c.what);
-    testsupport::WorkArea area;
-    platform::SteadyClock clock;
-    sim::Adapter adapter(testsupport::instantChips(area), clock);
+    testsupport::InstantChipsRig rig;
+    auto& [area, clock, adapter] = rig;
     FakeFtdi device(adapter, kDefault);
     auto port = FtdiPort::open("ftdi", "", kDefault);
     testsupport::PortInstalled installed(*port);
@@ -180,9 +156,8 @@ TEST(Ftdi, ADeviceLostMidCommandIsTheFatalStopAndIsLeftAlone) {
 }
 
 TEST(Ftdi, TheFt4232hHasNoAcbusSoItsSecondSocketIsEmptyUnlessWiredOnAdbus) {
-  testsupport::WorkArea area;
-  platform::SteadyClock clock;
-  sim::Adapter adapter(testsupport::instantChips(area), clock);
+  testsupport::InstantChipsRig rig;
+  auto& [area, clock, adapter] = rig;
   {
     FakeFtdi device(adapter, kDefault, FakeFtdi::Chip::Ft4232h);
     const auto port = FtdiPort::open("ftdi", "", kDefault);
@@ -216,9 +191,8 @@ TEST(Ftdi, PinsAreNamedAsFtdiNamesThem) {
 
 // A board wired otherwise: both bytes are set and read in one frame.
 TEST(Ftdi, AWiringAcrossBothBytesReadsAndWritesTheChips) {
-  testsupport::WorkArea area;
-  platform::SteadyClock clock;
-  sim::Adapter adapter(testsupport::instantChips(area), clock);
+  testsupport::InstantChipsRig rig;
+  auto& [area, clock, adapter] = rig;
   const ports::Wiring wiring = ports::applyPins(kDefault, "do1=AC5,cs2=AD5,clk2=AD6,di2=AD7,org2=AC4,do2=AD2", FtdiPort::pinSet());
   FakeFtdi device(adapter, wiring);
   const auto port = FtdiPort::open("ftdi", "", wiring);
