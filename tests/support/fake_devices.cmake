@@ -12,7 +12,11 @@ set(PROG93_FAKE_DEVICE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(prog93_link_fake_devices target)
   list(TRANSFORM PROG93_FAKE_DEVICE_CALLS PREPEND "LINKER:--wrap=" OUTPUT_VARIABLE wraps)
-  target_sources(${target} PRIVATE ${PROG93_FAKE_DEVICE_DIR}/fake_ftdi.cpp ${PROG93_FAKE_DEVICE_DIR}/fake_gpiod.cpp)
+  set(sources ${PROG93_FAKE_DEVICE_DIR}/fake_ftdi.cpp ${PROG93_FAKE_DEVICE_DIR}/fake_gpiod.cpp)
+  target_sources(${target} PRIVATE ${sources})
+  # Plain object code, so that a link-time-optimised link still finds the
+  # wrappers when it resolves the wrapped calls.
+  set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -fno-lto)
   target_link_libraries(${target} PRIVATE PkgConfig::LIBFTDI1 PkgConfig::LIBGPIOD)
   target_link_options(${target} PRIVATE ${wraps})
 endfunction()
