@@ -33,6 +33,7 @@ using DeviceOpener = std::function<std::unique_ptr<platform::ParallelPort>(platf
 
 struct DeviceRun {
   int exitCode = -1;
+  std::string report;  // the one line of a fatal stop
   std::string trace;  // the VCD of every port access the program made
   std::string socket1, socket2;
   std::vector<std::uint8_t> screen;  // the surface at the end (key scripts)
@@ -112,6 +113,7 @@ inline DeviceRun runBatchOn(const WorkArea& area, std::vector<std::string> args,
   for (std::string& arg : args) argv.push_back(arg.data());
   const host::ParsedCommandLine parsed = host::parseCommandLine(static_cast<int>(argv.size()), argv.data());
   int exitCode = parsed.exitCode;
+  std::string report;
   if (parsed.action == host::ParsedCommandLine::Action::Run) {
     const batch::PreparedBatch prepared = batch::prepareBatch(parsed.batch);
     platform::SteadyClock clock;
@@ -125,10 +127,13 @@ inline DeviceRun runBatchOn(const WorkArea& area, std::vector<std::string> args,
       exitCode = batch::runBatch(prepared);
     } catch (const platform::ProgramExit& exit) {
       exitCode = exit.code;
+      report = exit.report;
     }
     platform::installHost(saved);
   }
-  return finishRun(area, exitCode);
+  DeviceRun run = finishRun(area, exitCode);
+  run.report = report;
+  return run;
 }
 
 inline void expectSameRun(const DeviceRun& run, const DeviceRun& expected) {
@@ -166,6 +171,19 @@ inline void expectEveryBatchCommandAsOnSim(const DeviceOpener& open) {
   }
   EXPECT_EQ(onDevice.readFile("data/back.tvk"), onSim.readFile("data/back.tvk"));
   EXPECT_EQ(onDevice.readFile("data/s1.bin"), onSim.readFile("data/s1.bin"));
+}
+
+// A device that fails soon after it opens (as the opener arranges): the
+// viewer's whole-chip read and a batch read both end in the fatal stop with
+// this report, and the batch read writes no file.
+inline void expectFailingDeviceStopsTheProgram(const DeviceOpener& openFailingSoon, const std::string& report) {
+  WorkArea screens, batchRun;
+  EXPECT_EQ(runKeysOn(screens, "<Enter>READ ALL<Enter>", openFailingSoon).exitCode, platform::exit_code::kFatal);
+  const DeviceRun run = runBatchOn(
+      batchRun, {"read", "--chip", "93C66", "--org", "8", "--socket", "2", batchRun.path("data/out.bin")}, openFailingSoon);
+  EXPECT_EQ(run.exitCode, platform::exit_code::kFatal);
+  EXPECT_EQ(run.report, report);
+  EXPECT_FALSE(batchRun.exists("data/out.bin"));
 }
 
 }  // namespace testsupport

@@ -84,6 +84,19 @@ TEST(Ftdi, EveryBatchCommandRunsOnItAsOnTheSimulatedAdapter) {
   testsupport::expectEveryBatchCommandAsOnSim(onFakeFtdi(fake));
 }
 
+// Unplugged in the middle of the viewer's whole-chip read, and of a batch read.
+TEST(Ftdi, UnpluggedMidRunTheProgramStopsWithCodeTwo) {
+  std::unique_ptr<FakeFtdi> fake;
+  const testsupport::DeviceOpener opener = onFakeFtdi(fake);
+  auto unpluggedSoon = [&](platform::ParallelPort& adapter) {
+    auto port = opener(adapter);
+    fake->unplugAfter(40);
+    return port;
+  };
+  testsupport::expectFailingDeviceStopsTheProgram(unpluggedSoon, "port ftdi stopped answering: writing failed: usb bulk write failed");
+  EXPECT_FALSE(fake->isOpen());
+}
+
 struct OpenFailure {
   const char* what;
   std::function<void(FakeFtdi&)> arrange;

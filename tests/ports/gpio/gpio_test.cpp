@@ -103,6 +103,19 @@ TEST(Gpio, ChosenByTheHostOptionsWithItsPins) {
   EXPECT_EQ(area.readFile("sim/socket1.bin")[5], '\x42');
 }
 
+// Removed in the middle of the viewer's whole-chip read, and of a batch read.
+TEST(Gpio, RemovedMidRunTheProgramStopsWithCodeTwo) {
+  std::unique_ptr<FakeGpioChip> fake;
+  const testsupport::DeviceOpener opener = onFakeChip(fake);
+  auto removedSoon = [&](platform::ParallelPort& adapter) {
+    auto port = opener(adapter);
+    fake->removeAfter(400);
+    return port;
+  };
+  testsupport::expectFailingDeviceStopsTheProgram(removedSoon, "port gpio stopped answering: setting its lines failed: No such device");
+  EXPECT_EQ(fake->requestedLines(), 0);
+}
+
 struct OpenFailure {
   const char* what;
   const char* chipName;
