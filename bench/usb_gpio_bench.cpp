@@ -86,14 +86,14 @@ void gpioWholeChip(benchmark::State& state, bool program) {
   state.counters["calls/word"] = calls / words_;
 }
 
-void BM_FtdiWholeChipRead(benchmark::State& state) { ftdiWholeChip(state, false); }
-void BM_FtdiWholeChipProgram(benchmark::State& state) { ftdiWholeChip(state, true); }
-void BM_GpioWholeChipRead(benchmark::State& state) { gpioWholeChip(state, false); }
-void BM_GpioWholeChipProgram(benchmark::State& state) { gpioWholeChip(state, true); }
+void BM_FtdiRead(benchmark::State& state) { ftdiWholeChip(state, false); }
+void BM_FtdiProgram(benchmark::State& state) { ftdiWholeChip(state, true); }
+void BM_GpioRead(benchmark::State& state) { gpioWholeChip(state, false); }
+void BM_GpioProgram(benchmark::State& state) { gpioWholeChip(state, true); }
 
-BENCHMARK(BM_FtdiWholeChipRead)->Apply(bench::everyGeometry)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FtdiWholeChipProgram)->Apply(bench::everyGeometry)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GpioWholeChipRead)->Apply(bench::everyGeometry)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GpioWholeChipProgram)->Apply(bench::everyGeometry)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtdiRead)->Apply(bench::everyGeometry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtdiProgram)->Apply(bench::everyGeometry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GpioRead)->Apply(bench::everyGeometry)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GpioProgram)->Apply(bench::everyGeometry)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

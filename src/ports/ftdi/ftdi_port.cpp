@@ -71,6 +71,8 @@ class OpeningDevice {
  public:
   explicit OpeningDevice(const std::string& name) : name_(name), context_(ftdi_new()) {
     if (!context_) refuse("libftdi1 cannot start its USB library");
+    // The kernel's serial driver gets the channel back when the program ends.
+    context_->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
   }
   ~OpeningDevice() {
     if (!context_) return;
