@@ -12,6 +12,7 @@ namespace {
 FakeFtdi* plugged = nullptr;
 
 constexpr int kVendor = 0x0403;
+constexpr std::size_t kAnswerBufferBytes = 1024;
 
 int productOf(FakeFtdi::Chip chip) {
   switch (chip) {
@@ -167,7 +168,11 @@ struct FakeFtdi::Api {
     if (!fake->mpsse_) return taken;  // bit-bang off: the bytes go to the serial side
     const std::size_t answersBefore = fake->held_.size() + fake->answers_.size();
     fake->decode(buffer, taken);
-    if (fake->held_.size() + fake->answers_.size() > answersBefore) ++fake->roundTrips_;
+    const std::size_t answers = fake->held_.size() + fake->answers_.size();
+    if (answers > answersBefore) ++fake->roundTrips_;
+    // The FT232H holds at most 1 KiB for the host; past it the engine stops
+    // taking commands until the host reads.
+    if (answers > kAnswerBufferBytes) fake->record("answer buffer overflow");
     return taken;
   }
 

@@ -41,8 +41,9 @@ class FakeFtdi {
   int roundTrips() const { return roundTrips_; }
   void resetCounts() { writes_ = roundTrips_ = 0; }
   // Everything but the data: "open 6014 FT0001", "interface A", "reset",
-  // "bitmode 00 00", "flush", "close", "free", and "bad command XX" for each
-  // command the MPSSE did not know.
+  // "bitmode 00 00", "flush", "close", "free while open", "bad command XX"
+  // for each command the MPSSE did not know, and "answer buffer overflow"
+  // when more answers wait than the chip can hold.
   const std::vector<std::string>& calls() const { return calls_; }
   // True when the device is open (between a successful open and its close).
   bool isOpen() const { return open_; }

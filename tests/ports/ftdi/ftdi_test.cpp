@@ -71,6 +71,21 @@ TEST(Ftdi, AReadFrameCostsOneRoundTripAndEveryAnswerIsPushedOut) {
   EXPECT_EQ(area.readFile("sim/socket2.bin").substr(510), "\xC0\xDE");
 }
 
+// Samples whose answers would overflow the chip's buffer go out in more
+// than one exchange, and still come back in order.
+TEST(Ftdi, ManySamplesAreFetchedBeforeTheirAnswersFillTheChip) {
+  testsupport::InstantChipsRig rig;
+  FakeFtdi device(rig.adapter, kDefault);
+  const auto port = FtdiPort::open("ftdi", "", kDefault);
+  device.resetCounts();
+  for (int i = 0; i < 1000; ++i) port->sampleStatus();
+  std::vector<std::uint8_t> samples;
+  port->collectSamples(samples);
+  EXPECT_EQ(samples, std::vector<std::uint8_t>(1000, 0xFF));
+  EXPECT_EQ(device.roundTrips(), 4);  // 255 samples of two bytes each at a time
+  EXPECT_EQ(std::count(device.calls().begin(), device.calls().end(), "answer buffer overflow"), 0);
+}
+
 // The same run on the simulated adapter and on the fake FT232H gives the
 // same trace of port accesses, the same chips and the same screen.
 TEST(Ftdi, TheWholeProgramRunsOnItAsOnTheSimulatedAdapter) {
@@ -95,6 +110,40 @@ TEST(Ftdi, UnpluggedMidRunTheProgramStopsWithCodeTwo) {
   };
   testsupport::expectFailingDeviceStopsTheProgram(unpluggedSoon, "port ftdi stopped answering: writing failed: usb bulk write failed");
   EXPECT_FALSE(fake->isOpen());
+}
+
+// The back-end as the host options choose it: --port ftdi:SERIAL with --pins.
+TEST(Ftdi, ChosenByTheHostOptionsWithItsPins) {
+  testsupport::InstantChipsRig rig;
+  const ports::Wiring wiring = ports::applyPins(kDefault, "org1=AD7", FtdiPort::pinSet());
+  FakeFtdi device(rig.adapter, wiring, FakeFtdi::Chip::Ft2232h, "FT2Z9");
+  host::HostOptions options = testsupport::simOptions();
+  options.port = "ftdi:FT2Z9";
+  options.pins = "org1=AD7";
+  testsupport::SimSession session(options);
+  deviceSettings = {1, 1, 2};
+  issueEwen();
+  issueWrite(5, 0x4243, 0);
+  EXPECT_EQ(issueRead(5, 0, false), "4243");
+  EXPECT_EQ(rig.area.readFile("sim/socket1.bin").substr(10, 2), "BC");
+  EXPECT_EQ(device.calls()[1], "open 6010 FT2Z9");
+}
+
+// The built program with the real libftdi1: this machine has no FTDI chip,
+// or no USB at all.
+TEST(Ftdi, WithoutADeviceTheBinaryEndsWithOneLineAndCodeTwo) {
+  testsupport::WorkArea area;
+  const auto run = testsupport::runBinaryRaw(
+      area.root(), {"--headless", "--port", "ftdi:NOSUCH1", "--screenshot", area.path("end.png"), "--log", area.path("log")});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("prog93: cannot open port ftdi:NOSUCH1: "), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_FALSE(area.exists("end.png"));
+  EXPECT_EQ(area.readFile("log"), "exit 2\n");
+  const auto batchRun = testsupport::runBinaryRaw(area.root(), {"blank", "--chip", "93C46", "--org", "8", "--port", "ftdi"});
+  EXPECT_EQ(batchRun.exitCode, 2);
+  EXPECT_NE(batchRun.err.find("cannot open port ftdi: "), std::string::npos) << batchRun.err;
+  EXPECT_EQ(batchRun.out, "");
 }
 
 struct OpenFailure {
