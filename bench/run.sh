@@ -23,4 +23,5 @@ echo "prog93 benchmarks: medians of repeated runs on $(nproc) cores"
   fi
   "$build/bench/prog93_bench" "$@"
 )
+"$build/bench/prog93_usb_bench" "$@"
 bash "$here/idle_cpu.sh" "$build/prog93"

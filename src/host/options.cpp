@@ -17,8 +17,10 @@ constexpr const char* kVersion = "prog93 1.0.0";
 // "sim, ppdev:/dev/parportN, ch341a[:N]": the --port values of the back-end table.
 std::string portForms() {
   std::string text;
-  for (const ports::PortBackendEntry& entry : ports::portBackends())
-    text += (text.empty() ? "" : ", ") + std::string(entry.form);
+  for (const ports::PortBackendEntry& entry : ports::portBackends()) {
+    if (!text.empty()) text += ", ";
+    text += entry.form;
+  }
   return text;
 }
 

@@ -37,9 +37,8 @@ const PinSet kConnectorPins{
 };
 constexpr Wiring kAdapterConnector{{{{2, 3, 4, 5, 12}, {6, 7, 8, 9, 13}}}};
 
-// N of "ch341a:N": a decimal from 1; the device count starts there.
+// N of "ch341a:N": a decimal from 1; 0 when it is none.
 int indexOf(std::string_view argument) {
-  if (argument.empty()) return 1;
   int index = 0;
   const auto [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), index);
   if (error != std::errc() || end != argument.data() + argument.size() || index < 1) return 0;
@@ -59,7 +58,7 @@ std::unique_ptr<platform::ParallelPort> openPpdev(const PortRequest& request) {
 }
 
 std::unique_ptr<platform::ParallelPort> openCh341a(const PortRequest& request) {
-  return std::make_unique<Ch341aPort>(indexOf(request.argument), request.wiring);
+  return std::make_unique<Ch341aPort>(request.argument.empty() ? 1 : indexOf(request.argument), request.wiring);
 }
 
 std::unique_ptr<platform::ParallelPort> openFtdi(const PortRequest& request) {

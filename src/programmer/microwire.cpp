@@ -55,17 +55,25 @@ void shiftOut(std::uint16_t value, int count) {
   }
 }
 
-// The samples are collected once the whole word is clocked, so a back-end
-// that batches can send a word's frame in one transfer.
+// On a port that holds accesses back the samples are collected once the
+// whole word is clocked, so the word's frame goes out in one transfer; any
+// other port is read bit by bit. The accesses are the same either way.
 std::uint16_t shiftIn(int count) {
+  const std::uint8_t doStatus = currentLines().doStatus;
+  std::uint16_t result = 0;
+  if (!platform::portHoldsAccessesBack()) {
+    for (int bit = 0; bit < count; ++bit) {
+      clockPulse();
+      result = static_cast<std::uint16_t>(result << 1 | ((platform::portReadStatus() & doStatus) != 0));
+    }
+    return result;
+  }
   for (int bit = 0; bit < count; ++bit) {
     clockPulse();
     platform::portSampleStatus();
   }
   sampledStatus.clear();
   platform::portCollectSamples(sampledStatus);
-  const std::uint8_t doStatus = currentLines().doStatus;
-  std::uint16_t result = 0;
   for (const std::uint8_t status : sampledStatus)
     result = static_cast<std::uint16_t>(result << 1 | ((status & doStatus) != 0));
   return result;

@@ -24,6 +24,7 @@ class VcdTrace final : public platform::ParallelPort {
   std::uint8_t readData() override;
   std::uint8_t readStatus() override;
   void flush() override;
+  bool holdsAccessesBack() const override { return inner_.holdsAccessesBack(); }
   std::vector<std::string> unwiredLines(std::uint8_t block) const override { return inner_.unwiredLines(block); }
 
  private:
