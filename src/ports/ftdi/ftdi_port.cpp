@@ -56,14 +56,7 @@ bool onAcbus(const Wiring& wiring, std::size_t socket) {
   return false;
 }
 
-const char* chipName(ftdi_chip_type type) {
-  switch (type) {
-    case TYPE_232H: return "FT232H";
-    case TYPE_2232H: return "FT2232H";
-    case TYPE_4232H: return "FT4232H";
-    default: return nullptr;
-  }
-}
+bool isMpsseChip(ftdi_chip_type type) { return type == TYPE_232H || type == TYPE_2232H || type == TYPE_4232H; }
 
 // The whole open, or a PortOpenError; the context is freed on every way out
 // but success.
@@ -94,9 +87,9 @@ class OpeningDevice {
         opened_ = true;
         return;
       }
-      const std::string detail = std::string(" (") + ftdi_get_error_string(context_) + ")";
+      const std::string detail = std::string("; libftdi1: ") + ftdi_get_error_string(context_);
       if (result == -4)
-        refuse("permission denied" + detail + " (install the udev rule 60-prog93-ftdi.rules, see the README)");
+        refuse("permission denied (install the udev rule 60-prog93-ftdi.rules, see the README)" + detail);
       if (result == -5) refuse("device is busy, another program or driver holds it" + detail);
       if (result != -3) refuse(ftdi_get_error_string(context_));
     }
@@ -177,8 +170,7 @@ const Wiring& FtdiPort::defaultWiring() {
 std::unique_ptr<FtdiPort> FtdiPort::open(const std::string& name, const std::string& serial, const Wiring& wiring) {
   OpeningDevice opening(name);
   opening.open(serial);
-  const char* chip = chipName(opening.context()->type);
-  if (!chip) opening.refuse("the device found is no FT232H, FT2232H or FT4232H");
+  if (!isMpsseChip(opening.context()->type)) opening.refuse("the device found is no FT232H, FT2232H or FT4232H");
   Wiring used = wiring;
   if (opening.context()->type == TYPE_4232H) {
     if (used.pins[1] == defaultWiring().pins[1]) used.pins[1].fill(kNotWired);
