@@ -21,7 +21,9 @@ void noProgress(std::size_t) {}
 void readWholeChip() { benchmark::DoNotOptimize(batch::readChip(noProgress)); }
 
 std::vector<std::uint16_t> wordsToProgram;
-void programWholeChip() { benchmark::DoNotOptimize(batch::programChip(wordsToProgram, noProgress)); }
+void programWholeChip() {
+  benchmark::DoNotOptimize(batch::programPlan(batch::planEveryWord(wordsToProgram), wordsToProgram, noProgress));
+}
 
 void measureAgainstReplay(benchmark::State& state, void (*operation)()) {
   bench::useGeometryOf(state);

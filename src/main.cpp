@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "batch/batch_commands.h"
+#include "batch/batch_report.h"
+#include "batch/interruption.h"
 #include "batch/quiet_speaker.h"
 #include "host/event_log.h"
 #include "host/headless/headless_host.h"
@@ -29,9 +31,20 @@ int usageFailure(const std::string& reason) {
   return platform::exit_code::kFatal;
 }
 
-// A bad key script is a bad value of --keys: its reason and the usage.
-int keyScriptFailure(const std::string& reason, const std::string& usage) {
-  std::cerr << "prog93: " << reason << '\n' << usage;
+// A bad key script is a bad value of --keys: its reason and where help is.
+int keyScriptFailure(const std::string& reason) {
+  std::cerr << host::usageErrorLine("", reason) << '\n';
+  return platform::exit_code::kFatal;
+}
+
+// A batch failure names its subcommand; a mistake in the arguments also
+// points at the subcommand's help.
+int batchFailure(batch::Command command, const batch::BatchError& error) {
+  const std::string name = batch::commandName(command);
+  if (dynamic_cast<const batch::UsageError*>(&error))
+    std::cerr << host::usageErrorLine(name, error.what()) << '\n';
+  else
+    std::cerr << "prog93: " << name << ": " << error.what() << '\n';
   return platform::exit_code::kFatal;
 }
 
@@ -54,33 +67,41 @@ void leavePortSafe(platform::ParallelPort& port) {
 // A batch subcommand: its files are checked before the port is opened, then
 // it runs on the port with no display and no keyboard. Every frame ends with
 // the chips deselected, and no failure comes in the middle of one but that of
-// a port that stopped answering, so the port is left as it is.
+// a port that stopped answering, so the port is left as it is. From the port's
+// opening on, SIGINT, SIGTERM and SIGHUP stop the command between two words;
+// it returns 128 + the signal's number, and the port and its trace close.
 int runBatchMode(const host::ParsedCommandLine& parsed) {
   batch::PreparedBatch prepared;
   try {
     prepared = batch::prepareBatch(parsed.batch);
   } catch (const batch::BatchError& error) {
-    return usageFailure(error.what());
+    return batchFailure(parsed.batch.command, error);
   }
 
+  std::optional<batch::StopSignals> stopSignals;
   platform::SteadyClock clock;
   std::unique_ptr<ports::PortBackend> portBackend;
   if (batch::usesChip(parsed.batch.command)) {
+    stopSignals.emplace();
     try {
       portBackend = std::make_unique<ports::PortBackend>(parsed.options, clock);
     } catch (const ports::PortOpenError& error) {
-      return usageFailure(error.what());
+      return batchFailure(parsed.batch.command, batch::BatchError(error.what()));
     }
   }
   batch::QuietSpeaker speaker;
   platform::installHost({nullptr, nullptr, &speaker, &clock, portBackend ? &portBackend->port() : nullptr});
 
   try {
-    return batch::runBatch(prepared);
+    const int code = batch::runBatch(prepared);
+    // What the port still holds back (the last deselect) goes out while a failure can be reported.
+    if (portBackend) portBackend->port().flush();
+    return code;
   } catch (const batch::BatchError& error) {
-    return usageFailure(error.what());
+    return batchFailure(parsed.batch.command, error);
   } catch (const platform::ProgramExit& portFailure) {
-    if (!portFailure.report.empty()) std::cerr << "prog93: " << portFailure.report << '\n';
+    if (!portFailure.report.empty())
+      std::cerr << "prog93: " << batch::commandName(parsed.batch.command) << ": " << portFailure.report << '\n';
     return portFailure.code;
   }
 }
@@ -94,12 +115,12 @@ int main(int argc, char** argv) {
   const host::HostOptions& options = parsed.options;
 
   const std::optional<std::string> scriptText = readScriptText(options.keysFile);
-  if (!scriptText) return keyScriptFailure("cannot read key script " + options.keysFile, parsed.usage);
+  if (!scriptText) return keyScriptFailure("cannot read key script " + options.keysFile);
   std::vector<host::ScriptItem> script;
   try {
     script = host::parseKeyScript(*scriptText);
   } catch (const host::KeyScriptError& error) {
-    return keyScriptFailure(error.what(), parsed.usage);
+    return keyScriptFailure(error.what());
   }
 
   host::EventLog log;

@@ -1,14 +1,24 @@
 #include "batch/batch_commands.h"
 
-#include <cstdio>
-#include <string>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "batch/batch_report.h"
 #include "batch/chip_loops.h"
+#include "batch/chip_probe.h"
+#include "batch/interruption.h"
 #include "batch/progress_bar.h"
-#include "platform/clock.h"
-#include "platform/port.h"
 #include "programmer/chip_geometry.h"
+#include "programmer/chip_parts.h"
 #include "programmer/device_settings.h"
+#include "programmer/microwire.h"
 
 namespace batch {
 
@@ -26,165 +36,355 @@ std::string hexText(unsigned value, int digits) {
 std::string wordText(std::uint16_t word) { return hexText(word, currentGeometry().dataBits / 4); }
 std::string addressText(std::uint16_t address) { return hexText(address, 4); }
 
-const char* commandName(Command command) {
-  switch (command) {
-    case Command::Read: return "read";
-    case Command::Write: return "write";
-    case Command::Verify: return "verify";
-    case Command::Erase: return "erase";
-    case Command::Blank: return "blank";
-    case Command::Convert: return "convert";
-    case Command::None: break;
-  }
-  return "";
+ChipTarget givenTarget(std::uint8_t chipType, int org) {
+  return {chipType, static_cast<std::uint8_t>(org == 16 ? 2 : org == 8 ? 1 : 0)};
 }
 
-ChipTarget givenTarget(const BatchRequest& request) {
-  return {request.chipType, static_cast<std::uint8_t>(request.org == 16 ? 2 : request.org == 8 ? 1 : 0)};
-}
+std::size_t chipWords() { return currentGeometry().lastAddress + 1u; }
 
-// The summary that ends every command, on standard output.
-class Summary {
- public:
-  explicit Summary(const PreparedBatch& prepared) : prepared_(prepared), startMicros_(platform::nowMicros()) {}
-
-  void print(std::size_t words, const std::string& outcome) const {
-    const double seconds = static_cast<double>(platform::nowMicros() - startMicros_) / 1e6;
-    std::printf("%s %s, socket %d: %zu words in %.2f s%s%s%s\n", commandName(prepared_.request.command),
-                describeChip(prepared_.target).c_str(), prepared_.request.socket, words, seconds,
-                outcome.empty() ? "" : ", ", outcome.c_str(), wiringNote().c_str());
-  }
-
- private:
-  // What the port's wiring leaves out of the socket: the words were taken
-  // as the command says, the board decides the rest.
-  std::string wiringNote() const {
-    const std::vector<std::string> unwired = platform::portUnwiredLines(prepared_.request.socket);
-    if (unwired.empty()) return {};
-    if (unwired.size() == kSocketLines)
-      return " (the port does not wire socket " + std::to_string(prepared_.request.socket) + ": it reads as empty)";
-    std::string names;
-    for (const std::string& line : unwired) names += (names.empty() ? "" : ", ") + line;
-    return " (" + names + " not wired: the board fixes " + (unwired.size() == 1 ? "it" : "them") + ")";
-  }
-  static constexpr std::size_t kSocketLines = 5;
-
-  const PreparedBatch& prepared_;
-  const std::uint64_t startMicros_;
-};
-
-std::vector<std::uint16_t> readWholeChip(const char* label) {
-  ProgressBar bar(label, currentGeometry().lastAddress + 1u);
+std::vector<std::uint16_t> readWholeChip(const Reporter& reporter, const char* label) {
+  ProgressBar bar(label, chipWords(), reporter.showsProgress());
   return readChip([&bar](std::size_t done) { bar.show(done); });
 }
 
-void printDifferences(const Comparison& comparison, std::size_t words, bool blankCheck) {
-  std::printf("%s: %zu of %zu words %s; the first:\n", blankCheck ? "not blank" : "verify failed", comparison.differing,
-              words, blankCheck ? "are not all ones" : "differ");
+void printDifferences(std::FILE* out, const Comparison& comparison, std::size_t words, bool blankCheck) {
+  std::fprintf(out, "%s: %zu of %zu words %s; the first:\n", blankCheck ? "not blank" : "verify failed",
+               comparison.differing, words, blankCheck ? "are not all ones" : "differ");
   for (const Difference& difference : comparison.first) {
-    std::printf("  %s", addressText(difference.address).c_str());
-    if (!blankCheck) std::printf("  expected %s", wordText(difference.expected).c_str());
-    std::printf("  read %s\n", wordText(difference.read).c_str());
+    std::fprintf(out, "  %s", addressText(difference.address).c_str());
+    if (!blankCheck) std::fprintf(out, "  expected %s", wordText(difference.expected).c_str());
+    std::fprintf(out, "  read %s\n", wordText(difference.read).c_str());
   }
 }
 
-void printNotReady(const std::vector<std::uint16_t>& addresses, std::size_t words) {
-  std::printf("write failed: the chip never signalled ready after %zu of %zu writes; the first:\n", addresses.size(),
-              words);
-  for (std::size_t i = 0; i < addresses.size() && i < kAddressesShown; ++i)
-    std::printf("  %s\n", addressText(addresses[i]).c_str());
+void printNotReady(std::FILE* out, const char* command, const NotReady& notReady) {
+  std::fprintf(out, "%s failed: the chip in socket %d never signalled ready after %s", command, deviceSettings.block,
+               notReady.instruction);
+  if (std::string_view(notReady.instruction) == "WRITE")
+    std::fprintf(out, " at %s", addressText(notReady.address).c_str());
+  std::fprintf(out, "\n");
 }
 
+// Two passes that differ: the words of both.
+void printUnstable(std::FILE* out, const Comparison& comparison, std::size_t words) {
+  std::fprintf(out, "unstable read: check the chip's contact and the cable; %zu of %zu words differ, the first:\n",
+               comparison.differing, words);
+  for (const Difference& difference : comparison.first)
+    std::fprintf(out, "  %s  %s  then %s\n", addressText(difference.address).c_str(),
+                 wordText(difference.expected).c_str(), wordText(difference.read).c_str());
+}
+
+std::string passText(int pass, int passes) {
+  return passes == 1 ? "" : " (pass " + std::to_string(pass) + " of " + std::to_string(passes) + ")";
+}
+
+ChipReport reportOf(const PreparedBatch& prepared) {
+  ChipReport report;
+  report.target = prepared.target;
+  report.socket = prepared.request.socket;
+  report.words = wordCount(prepared.target);
+  return report;
+}
+
+// The current chip read whole --passes times. Nothing when a stop came or
+// two passes differed; the report then has the command's end, and code its
+// exit code.
+std::optional<std::vector<std::uint16_t>> readAgreeing(const Reporter& reporter, const PreparedBatch& prepared,
+                                                       ChipReport& report, int& code) {
+  const int passes = prepared.request.passes;
+  std::vector<std::uint16_t> words = readWholeChip(reporter, "read");
+  if (stopRequested()) {
+    code = reporter.interrupted(report, words.size(), chipWords(), passText(1, passes));
+    return std::nullopt;
+  }
+  for (int pass = 2; pass <= passes; ++pass) {
+    const std::vector<std::uint16_t> again = readWholeChip(reporter, "reread");
+    if (stopRequested()) {
+      code = reporter.interrupted(report, again.size(), chipWords(), passText(pass, passes));
+      return std::nullopt;
+    }
+    const Comparison comparison = compareWords(words, again, kAddressesShown);
+    if (comparison.differing != 0) {
+      printUnstable(reporter.diagnostics(), comparison, words.size());
+      report.result = "reads differ, nothing written";
+      reporter.finish(report);
+      code = kCheckFailed;
+      return std::nullopt;
+    }
+  }
+  return words;
+}
+
+// The file is written only when every pass read the whole chip alike.
 int readCommand(const PreparedBatch& prepared) {
-  const Summary summary(prepared);
-  const ChipWords image{prepared.target, readWholeChip("read")};
-  writeImageFile(prepared.request.file, image, prepared.request.byteOrder);
-  summary.print(image.words.size(), "to " + prepared.request.file);
+  const Reporter reporter(prepared.request);
+  ChipReport report = reportOf(prepared);
+  report.file = prepared.request.file == kStandardStream ? "standard output" : prepared.request.file;
+  int code = 0;
+  const std::optional<std::vector<std::uint16_t>> words = readAgreeing(reporter, prepared, report, code);
+  if (!words) return code;
+  writeImageFile(prepared.request.file, {prepared.target, *words, {}}, prepared.request.byteOrder,
+                 prepared.request.format);
+  report.result = "read";
+  reporter.finish(report);
   return 0;
 }
 
-int writeOrVerifyCommand(const PreparedBatch& prepared) {
-  const Summary summary(prepared);
-  const std::vector<std::uint16_t>& words = prepared.image.words;
-  std::vector<std::uint16_t> notReady;
-  if (prepared.request.command == Command::Write) {
-    ProgressBar bar("write", words.size());
-    notReady = programChip(words, [&bar](std::size_t done) { bar.show(done); });
+// How a write plan did its work, for the summary.
+std::string planText(const WritePlan& plan, std::size_t words) {
+  if (plan.empty()) return " (already equal)";
+  if (plan.bulk == BulkStep::None) return "";
+  const std::string bulk = plan.bulk == BulkStep::EraseAll ? "ERAL" : "WRAL";
+  if (plan.addresses.empty()) return " (" + bulk + ")";
+  return " (" + bulk + ", then " + std::to_string(plan.addresses.size()) + " of " + std::to_string(words) + " words)";
+}
+
+// Brings the selected words of the current chip to words (every word when
+// selected is empty) and, when asked, reads them back and compares. Ends the
+// command's report and returns its exit code.
+int programAndVerify(const Reporter& reporter, const BatchRequest& request, const std::vector<std::uint16_t>& words,
+                     const AddressSelection& selected, bool programming, ChipReport& report) {
+  const std::size_t count = selectedCount(selected, words.size());
+  report.words = count;
+  report.programming = programming;
+  if (programming) {
+    WritePlan plan;
+    if (request.allWords && selected.empty()) {
+      plan = planEveryWord(words);
+    } else {
+      std::vector<std::uint16_t> onChip;
+      if (!request.allWords) {
+        onChip = readWholeChip(reporter, "read");
+        if (stopRequested()) return reporter.interrupted(report, 0, count, ", reading the chip first");
+      }
+      const WriteCosts costs{kPlannedWriteCycleMicros, static_cast<std::uint64_t>(settleMillis()) * 1000};
+      plan = selected.empty() ? planWrite(onChip, words, erasedWord(), costs)
+                              : planSelectedWords(onChip, words, selected, request.allWords);
+    }
+    ProgramOutcome outcome;
+    {
+      ProgressBar bar("write", plan.addresses.size(), reporter.showsProgress());
+      outcome = programPlan(plan, words, [&bar](std::size_t done) { bar.show(done); });
+    }
+    if (outcome.interrupted) return reporter.interrupted(report, outcome.wordWrites, plan.addresses.size());
+    if (outcome.notReady) {
+      printNotReady(reporter.diagnostics(), commandName(request.command), *outcome.notReady);
+      report.wordsProgrammed = outcome.wordWrites;
+      report.result = "failed";
+      reporter.finish(report);
+      return kCheckFailed;
+    }
+    report.wordsProgrammed = plan.changedWords;
+    report.how = planText(plan, count);
   }
-  const bool verifying = prepared.request.command == Command::Verify || prepared.request.verifyAfterWrite;
-  Comparison comparison;
-  if (verifying) comparison = compareWords(words, readWholeChip("verify"), kAddressesShown);
-  if (!notReady.empty()) printNotReady(notReady, words.size());
-  if (comparison.differing != 0) printDifferences(comparison, words.size(), false);
-  const bool failed = !notReady.empty() || comparison.differing != 0;
-  summary.print(words.size(), failed ? "FAILED" : verifying ? "verified" : "not verified");
+  const bool verifying = !programming || request.verifyAfterWrite;
+  if (verifying) {
+    const std::vector<std::uint16_t> read = readWholeChip(reporter, "verify");
+    if (stopRequested()) return reporter.interrupted(report, read.size(), count, programming ? ", verifying" : "");
+    report.differences = compareWords(words, read, kAddressesShown, selected);
+  }
+  if (report.differences.differing != 0) printDifferences(reporter.diagnostics(), report.differences, count, false);
+  const bool failed = report.differences.differing != 0;
+  report.result = failed ? "failed" : verifying ? "verified" : "not verified";
+  reporter.finish(report);
   return failed ? kCheckFailed : 0;
 }
 
+int writeOrVerifyCommand(const PreparedBatch& prepared) {
+  const Reporter reporter(prepared.request);
+  ChipReport report = reportOf(prepared);
+  report.file = prepared.request.file == kStandardStream ? "standard input" : prepared.request.file;
+  return programAndVerify(reporter, prepared.request, prepared.image.words, prepared.image.covered,
+                          prepared.request.command == Command::Write, report);
+}
+
 int eraseCommand(const PreparedBatch& prepared) {
-  const Summary summary(prepared);
-  const bool ready = eraseChip();
-  if (!ready) std::printf("erase failed: the chip never signalled ready after ERAL\n");
-  summary.print(currentGeometry().lastAddress + 1u, ready ? "erased" : "FAILED");
-  return ready ? 0 : kCheckFailed;
+  const Reporter reporter(prepared.request);
+  ChipReport report = reportOf(prepared);
+  const ProgramOutcome outcome = eraseChip();
+  if (outcome.interrupted) return reporter.interrupted(report, 0, chipWords());
+  if (outcome.notReady) printNotReady(reporter.diagnostics(), "erase", *outcome.notReady);
+  report.result = outcome.notReady ? "failed" : "erased";
+  reporter.finish(report);
+  return outcome.notReady ? kCheckFailed : 0;
 }
 
 int blankCommand(const PreparedBatch& prepared) {
-  const Summary summary(prepared);
-  const std::vector<std::uint16_t> read = readWholeChip("blank");
-  const Comparison comparison =
-      compareWords(std::vector<std::uint16_t>(read.size(), erasedWord()), read, kAddressesShown);
-  if (comparison.differing != 0) printDifferences(comparison, read.size(), true);
-  summary.print(read.size(), comparison.differing == 0 ? "blank" : "NOT BLANK");
-  return comparison.differing == 0 ? 0 : kCheckFailed;
+  const Reporter reporter(prepared.request);
+  ChipReport report = reportOf(prepared);
+  const std::vector<std::uint16_t> read = readWholeChip(reporter, "blank");
+  if (stopRequested()) return reporter.interrupted(report, read.size(), chipWords());
+  report.differences = compareWords(std::vector<std::uint16_t>(read.size(), erasedWord()), read, kAddressesShown);
+  if (report.differences.differing != 0)
+    printDifferences(reporter.diagnostics(), report.differences, read.size(), true);
+  report.result = report.differences.differing == 0 ? "blank" : "not blank";
+  reporter.finish(report);
+  return report.differences.differing == 0 ? 0 : kCheckFailed;
+}
+
+void selectChip(const ChipTarget& target, std::uint8_t socket) {
+  deviceSettings.chipType = target.chipType;
+  deviceSettings.mode = target.mode;
+  deviceSettings.block = socket;
+}
+
+// The whole source chip into the target, through the chip's bytes, so that
+// the contents are the same whatever each chip's organisation: the bytes
+// both chips hold, at the same byte addresses.
+int copyCommand(const PreparedBatch& prepared) {
+  const BatchRequest& request = prepared.request;
+  const Reporter reporter(request);
+  ChipReport report = reportOf(prepared);
+  report.toTarget = prepared.toTarget;
+  report.toSocket = request.toSocket;
+  selectChip(prepared.target, request.socket);
+  int code = 0;
+  const std::optional<std::vector<std::uint16_t>> source = readAgreeing(reporter, prepared, report, code);
+  if (!source) return code;
+  const std::vector<std::uint8_t> sourceBytes = bytesOfWords(*source, currentGeometry().dataBits, ByteOrder::HighFirst);
+
+  selectChip(prepared.toTarget, request.toSocket);
+  const int targetBits = currentGeometry().dataBits;
+  const std::size_t targetBytes = wordCount(prepared.toTarget) * static_cast<std::size_t>(targetBits / 8);
+  const std::size_t copied = std::min(sourceBytes.size(), targetBytes);
+  if (copied < sourceBytes.size())
+    std::fprintf(reporter.diagnostics(),
+                 "warning: the %s holds %zu bytes, the %s %zu; only the first %zu bytes are copied\n",
+                 describeChip(prepared.toTarget).c_str(), targetBytes, describeChip(prepared.target).c_str(),
+                 sourceBytes.size(), copied);
+  const std::vector<std::uint8_t> bytes(sourceBytes.begin(), sourceBytes.begin() + static_cast<std::ptrdiff_t>(copied));
+  std::vector<std::uint16_t> words = wordsOfBytes(bytes, targetBits, ByteOrder::HighFirst);
+  // A larger target keeps its words beyond the copy.
+  AddressSelection selected;
+  if (words.size() < wordCount(prepared.toTarget)) {
+    selected.assign(wordCount(prepared.toTarget), false);
+    std::fill(selected.begin(), selected.begin() + static_cast<std::ptrdiff_t>(words.size()), true);
+    words.resize(selected.size(), erasedWord());
+  }
+  return programAndVerify(reporter, request, words, selected, true, report);
+}
+
+// One line per socket probed; exit 5 when one gave no known answer.
+int probeCommand(const PreparedBatch& prepared) {
+  int exitCode = 0;
+  nlohmann::ordered_json sockets = nlohmann::ordered_json::array();
+  for (std::uint8_t socket = 1; socket <= 2; ++socket) {
+    if (prepared.request.socketGiven && socket != prepared.request.socket) continue;
+    const SocketProbe probe = probeSocket(socket);
+    if (prepared.request.json)
+      sockets.push_back({{"socket", socket}, {"known", probe.known}, {"answer", probe.line}});
+    else if (!prepared.request.quiet)
+      std::printf("%s\n", probe.line.c_str());
+    if (!probe.known) exitCode = kNoChip;
+  }
+  if (prepared.request.json)
+    std::printf("%s\n", nlohmann::ordered_json{{"command", "probe"}, {"sockets", sockets}}.dump().c_str());
+  return exitCode;
+}
+
+// The probe before a command: the chip of each socket it works on must answer
+// as the chip named. Empty when they do, else the exit code.
+std::optional<int> refuseOtherChips(const PreparedBatch& prepared) {
+  const Command command = prepared.request.command;
+  std::vector<std::pair<ChipTarget, std::uint8_t>> sockets{{prepared.target, prepared.request.socket}};
+  if (command == Command::Copy) sockets.emplace_back(prepared.toTarget, prepared.request.toSocket);
+  for (const auto& [target, socket] : sockets) {
+    selectChip(target, socket);
+    const std::string mismatch = chipMismatch();
+    if (mismatch.empty()) continue;
+    std::fprintf(stderr, "prog93: %s: %s (--force skips this check)\n", commandName(command), mismatch.c_str());
+    return kNoChip;
+  }
+  selectChip(prepared.target, prepared.request.socket);
+  return std::nullopt;
 }
 
 // Byte file to byte file: the bytes as they are, checked against the chip
 // when one is named. Everything else goes through the chip's words.
 int convertCommand(const PreparedBatch& prepared) {
   const BatchRequest& request = prepared.request;
-  const FileFormat in = formatOfFile(request.file);
-  const FileFormat out = formatOfFile(request.outFile);
-  const std::uint64_t startMicros = platform::nowMicros();
-  std::string amount;
+  const Reporter reporter(request);
+  const FileFormat in = formatOfFile(request.file, request.format);
+  const FileFormat out = formatOfFile(request.outFile, request.outFormat);
   if (in != FileFormat::DataFile && out != FileFormat::DataFile && !prepared.target.complete()) {
     const std::vector<std::uint8_t> bytes = readByteFile(request.file, byteFormatOf(in));
     writeByteFile(request.outFile, byteFormatOf(out), bytes);
-    amount = std::to_string(bytes.size()) + " bytes";
-  } else {
-    const ChipWords image = readImageFile(request.file, prepared.target, request.byteOrder);
-    writeImageFile(request.outFile, image, request.byteOrder);
-    amount = std::to_string(image.words.size()) + " words of a " + describeChip(image.target);
+    reporter.finishConvert(std::to_string(bytes.size()) + " bytes", bytes.size(), 0);
+    return 0;
   }
-  std::printf("convert %s to %s: %s in %.2f s\n", request.file.c_str(), request.outFile.c_str(), amount.c_str(),
-              static_cast<double>(platform::nowMicros() - startMicros) / 1e6);
+  const ChipWords image = readImageFile(request.file, prepared.target, request.byteOrder, {in, false});
+  writeImageFile(request.outFile, image, request.byteOrder, out);
+  const std::size_t bytes = image.words.size() * (image.target.mode == 2 ? 2 : 1);
+  reporter.finishConvert(std::to_string(image.words.size()) + " words of a " + describeChip(image.target), bytes,
+                         image.words.size());
   return 0;
+}
+
+std::string organisationText(int fixedOrg) {
+  return fixedOrg == 0 ? "8 or 16 (ORG pin)" : fixedOrg == 8 ? "8 only" : "16 only";
+}
+
+// The table of parts: each with the geometry it has and its organisations.
+int listCommand(const PreparedBatch& prepared) {
+  if (prepared.request.json) {
+    nlohmann::ordered_json parts = nlohmann::ordered_json::array();
+    for (const ChipPart& part : chipParts()) {
+      nlohmann::ordered_json organisations = part.fixedOrg == 0 ? nlohmann::ordered_json{8, 16} : nlohmann::ordered_json{part.fixedOrg};
+      parts.push_back({{"name", part.name}, {"geometry", chipName(part.chipType)}, {"organisations", organisations}});
+    }
+    std::printf("%s\n", nlohmann::ordered_json{{"command", "list"}, {"chips", parts}}.dump().c_str());
+    return 0;
+  }
+  std::printf("%-10s %-8s %-18s %s\n", "PART", "GEOMETRY", "BITS A WORD", "WORDS");
+  for (const ChipPart& part : chipParts()) {
+    const std::size_t x8 = chipGeometry(part.chipType, 1).lastAddress + 1u;
+    const std::size_t x16 = chipGeometry(part.chipType, 2).lastAddress + 1u;
+    const std::string words = part.fixedOrg == 0  ? std::to_string(x8) + " or " + std::to_string(x16)
+                              : part.fixedOrg == 8 ? std::to_string(x8)
+                                                   : std::to_string(x16);
+    std::printf("%-10s %-8s %-18s %s\n", std::string(part.name).c_str(), std::string(chipName(part.chipType)).c_str(),
+                organisationText(part.fixedOrg).c_str(), words.c_str());
+  }
+  return 0;
+}
+
+void requireChipAndOrg(const ChipTarget& target) {
+  if (!target.complete()) throw UsageError("--chip and --org are required; add --chip CHIP --org 8|16");
 }
 
 }  // namespace
 
 PreparedBatch prepareBatch(const BatchRequest& request) {
-  PreparedBatch prepared{request, givenTarget(request), {}};
-  const char* name = commandName(request.command);
+  PreparedBatch prepared{request, givenTarget(request.chipType, request.org), {}, {}};
   const bool halfGiven = (prepared.target.chipType == 0) != (prepared.target.mode == 0);
   switch (request.command) {
     case Command::Convert:
-      formatOfFile(request.file);
-      formatOfFile(request.outFile);
-      if (halfGiven) throw BatchError("convert: --chip and --org go together");
+      formatOfFile(request.file, request.format);
+      formatOfFile(request.outFile, request.outFormat);
+      if (halfGiven) throw UsageError("--chip and --org go together; give both or neither");
       break;
     case Command::Write:
     case Command::Verify:
-      prepared.image = readImageFile(request.file, prepared.target, request.byteOrder);
+      prepared.image = readImageFile(request.file, prepared.target, request.byteOrder, {request.format, request.patch});
       prepared.target = prepared.image.target;
       break;
     case Command::Read:
-      formatOfFile(request.file);
+      formatOfFile(request.file, request.format);
       [[fallthrough]];
     case Command::Erase:
     case Command::Blank:
-      if (!prepared.target.complete()) throw BatchError(std::string(name) + ": --chip and --org are required");
+      requireChipAndOrg(prepared.target);
       break;
+    case Command::Copy: {
+      requireChipAndOrg(prepared.target);
+      if (request.toSocket == request.socket)
+        throw UsageError("--from and --to name the same socket; copy from one socket to the other");
+      prepared.toTarget = givenTarget(request.toChipType != 0 ? request.toChipType : request.chipType,
+                                      request.toOrg != 0 ? request.toOrg : request.org);
+      break;
+    }
+    case Command::List:
+    case Command::Probe:
     case Command::None:
       break;
   }
@@ -192,10 +392,12 @@ PreparedBatch prepareBatch(const BatchRequest& request) {
 }
 
 int runBatch(const PreparedBatch& prepared) {
-  if (usesChip(prepared.request.command)) {
-    deviceSettings.chipType = prepared.target.chipType;
-    deviceSettings.mode = prepared.target.mode;
-    deviceSettings.block = prepared.request.socket;
+  const Command command = prepared.request.command;
+  setSettleMillis(prepared.request.settleMillis);
+  if (usesChip(command) && command != Command::Probe) {
+    selectChip(prepared.target, prepared.request.socket);
+    if (!prepared.request.force)
+      if (const std::optional<int> refused = refuseOtherChips(prepared)) return *refused;
   }
   switch (prepared.request.command) {
     case Command::Read: return readCommand(prepared);
@@ -203,7 +405,10 @@ int runBatch(const PreparedBatch& prepared) {
     case Command::Verify: return writeOrVerifyCommand(prepared);
     case Command::Erase: return eraseCommand(prepared);
     case Command::Blank: return blankCommand(prepared);
+    case Command::Copy: return copyCommand(prepared);
     case Command::Convert: return convertCommand(prepared);
+    case Command::List: return listCommand(prepared);
+    case Command::Probe: return probeCommand(prepared);
     case Command::None: break;
   }
   return 0;

@@ -2,26 +2,52 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "batch/byte_files.h"
 
 namespace batch {
 
-enum class Command { None, Read, Write, Verify, Erase, Blank, Convert };
+enum class Command { None, Read, Write, Verify, Erase, Blank, Copy, Convert, List, Probe };
+
+// The file formats of the batch mode, as --format names them.
+enum class FileFormat { DataFile, Binary, IntelHex, SRecord };
+
+// A file name of FILE, IN or OUT; "-" is standard input or output.
+constexpr const char* kStandardStream = "-";
 
 struct BatchRequest {
   Command command = Command::None;  // None: the interactive program
   std::uint8_t chipType = 0;        // 1..4; 0 when --chip was not given
-  int org = 0;                      // 8 or 16; 0 when --org was not given
-  std::uint8_t socket = 1;
+  int org = 0;                      // 8 or 16; 0 when --org was not given (or implied by the part)
+  std::uint8_t socket = 1;          // of copy: --from
+  // copy: the target socket's chip; 0 = the same as the source's.
+  std::uint8_t toChipType = 0;
+  int toOrg = 0;
+  std::uint8_t toSocket = 0;
   bool verifyAfterWrite = true;
+  bool patch = false;  // write, verify: only the words a HEX or S-record file covers
+  bool quiet = false;  // no summary line and no progress bar
+  bool json = false;   // one JSON object in place of the summary line
   ByteOrder byteOrder = ByteOrder::HighFirst;
   std::string file;     // FILE, or IN of convert
   std::string outFile;  // OUT of convert
+  std::optional<FileFormat> format;     // --format (of convert: IN's)
+  std::optional<FileFormat> outFormat;  // --out-format of convert
+
+  // How carefully the chip commands work.
+  bool force = false;       // --force: no probe of the chip first
+  bool allWords = false;    // write --all-words: every word, not only those that differ
+  int passes = 2;           // read --passes: whole-chip reads that must agree
+  int settleMillis = 500;   // --settle-ms: the wait after EWEN, EWDS, ERAL and WRAL
+  bool socketGiven = false; // probe: --socket named one socket, else both are probed
 };
 
-// Whether the command works on a chip (convert only works on files).
-inline bool usesChip(Command command) { return command != Command::None && command != Command::Convert; }
+// Whether the command works on a chip (convert and list only work on files
+// and tables).
+inline bool usesChip(Command command) {
+  return command != Command::None && command != Command::Convert && command != Command::List;
+}
 
 }  // namespace batch

@@ -41,6 +41,10 @@ namespace batch {
 
 namespace {
 
+// libsrecord's names of standard input and output.
+constexpr const char* kStandardInput = "-";
+constexpr const char* kStandardOutput = "-";
+
 // Far above the largest chip (512 bytes); a file reaching beyond it is not
 // scanned byte by byte.
 constexpr unsigned long kLargestByteFile = 0x10000;
@@ -78,9 +82,9 @@ srecord::output::pointer openOutput(const std::string& path, ByteFormat format) 
   throw BatchError("unknown byte format");
 }
 
-std::string hexAddress(unsigned long address) {
+std::string hexAddress(std::size_t address) {
   char text[16];
-  std::snprintf(text, sizeof text, "0x%04lX", address);
+  std::snprintf(text, sizeof text, "0x%04zX", address);
   return text;
 }
 
@@ -114,11 +118,13 @@ std::vector<std::uint16_t> wordsOfBytes(const std::vector<std::uint8_t>& bytes, 
   return words;
 }
 
-std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat format) {
+PartialBytes readPartialByteFile(const std::string& path, ByteFormat format) {
   // libsrecord cannot recover from a file it fails to open, so that case is
   // caught here first.
-  const platform::FileContents readable = platform::readWholeFile(path);
-  if (readable.status != platform::ReadStatus::Ok) throw BatchError("cannot read " + path + ": " + readable.reason);
+  if (path != kStandardInput) {
+    const platform::FileContents readable = platform::readWholeFile(path);
+    if (readable.status != platform::ReadStatus::Ok) throw BatchError("cannot read " + path + ": " + readable.reason);
+  }
 
   ThrowingQuit quit;
   srecord::memory memory;
@@ -127,26 +133,38 @@ std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat forma
     input->set_quit(quit);
     memory.reader(input, srecord::defcon_ignore, srecord::defcon_fatal_error);
   }
-  if (memory.empty()) return {};
+  PartialBytes partial;
+  if (memory.empty()) return partial;
   const unsigned long end = memory.get_upper_bound();
   if (end > kLargestByteFile)
     throw BatchError(path + ": holds data up to address " + hexAddress(end - 1) + ", more than any chip holds");
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(end);
+  partial.bytes.reserve(end);
+  partial.present.reserve(end);
   for (unsigned long address = 0; address < end; ++address) {
-    if (!memory.set_p(address))
-      throw BatchError(path + ": no data at address " + hexAddress(address) + " (the data must run from 0 without gaps)");
-    bytes.push_back(static_cast<std::uint8_t>(memory.get(address)));
+    const bool present = memory.set_p(address);
+    partial.present.push_back(present);
+    partial.bytes.push_back(present ? static_cast<std::uint8_t>(memory.get(address)) : 0xFF);
   }
-  return bytes;
+  return partial;
+}
+
+std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat format) {
+  PartialBytes partial = readPartialByteFile(path, format);
+  for (std::size_t address = 0; address < partial.present.size(); ++address)
+    if (!partial.present[address])
+      throw BatchError(path + ": no data at address " + hexAddress(address) +
+                       " (the data must run from 0 without gaps; --patch writes only the addresses a file sets)");
+  return std::move(partial.bytes);
 }
 
 void writeByteFile(const std::string& path, ByteFormat format, const std::vector<std::uint8_t>& bytes) {
   // libsrecord ends the process when it cannot create a file, so creating it
   // is tried here first.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw BatchError("cannot create " + path + ": " + std::strerror(errno));
-  ::close(fd);
+  if (path != kStandardOutput) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw BatchError("cannot create " + path + ": " + std::strerror(errno));
+    ::close(fd);
+  }
 
   const srecord::output::pointer output = openOutput(path, format);
   static constexpr std::string_view kHeader = "prog93";

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "batch/interruption.h"
 #include "programmer/chip_geometry.h"
 #include "programmer/instructions.h"
 #include "programmer/microwire.h"
@@ -19,48 +20,93 @@ std::uint16_t wordOfHexText(const std::string& text) {
   return word;
 }
 
+bool isSelected(const AddressSelection& selected, std::size_t address) {
+  return selected.empty() || selected[address];
+}
+
+// Runs one programming instruction; false when the chip never showed ready after it.
+template <typename Instruction>
+bool readyAfter(Instruction&& instruction) {
+  const std::uint64_t timeoutsBefore = readyTimeoutCount();
+  instruction();
+  return readyTimeoutCount() == timeoutsBefore;
+}
+
+// The programming instructions between EWEN and EWDS.
+void programEnabled(const WritePlan& plan, const std::vector<std::uint16_t>& image, const WordProgress& progress,
+                    ProgramOutcome& outcome) {
+  if (plan.bulk != BulkStep::None) {
+    if (stopRequested()) {
+      outcome.interrupted = true;
+      return;
+    }
+    const bool eraseAll = plan.bulk == BulkStep::EraseAll;
+    if (!readyAfter([&] { eraseAll ? issueEral() : issueWral(plan.bulkValue); })) {
+      outcome.notReady = NotReady{eraseAll ? "ERAL" : "WRAL", 0};
+      return;
+    }
+    outcome.bulkDone = true;
+  }
+  for (const std::uint16_t address : plan.addresses) {
+    if (stopRequested()) {
+      outcome.interrupted = true;
+      return;
+    }
+    if (!readyAfter([&] { issueWrite(address, image[address], kNoSettle); })) {
+      outcome.notReady = NotReady{"WRITE", address};
+      return;
+    }
+    progress(++outcome.wordWrites);
+  }
+}
+
 }  // namespace
+
+std::size_t selectedCount(const AddressSelection& selected, std::size_t count) {
+  if (selected.empty()) return count;
+  std::size_t taken = 0;
+  for (std::size_t address = 0; address < count; ++address) taken += selected[address] ? 1 : 0;
+  return taken;
+}
 
 std::vector<std::uint16_t> readChip(const WordProgress& progress) {
   const std::size_t count = currentGeometry().lastAddress + 1u;
   std::vector<std::uint16_t> words;
   words.reserve(count);
-  for (std::size_t address = 0; address < count; ++address) {
+  for (std::size_t address = 0; address < count && !stopRequested(); ++address) {
     words.push_back(wordOfHexText(issueRead(static_cast<std::uint16_t>(address), kNoSettle, false)));
     progress(address + 1);
   }
   return words;
 }
 
-std::vector<std::uint16_t> programChip(const std::vector<std::uint16_t>& words, const WordProgress& progress) {
-  std::vector<std::uint16_t> notReady;
-  issueEwen();
-  for (std::size_t address = 0; address < words.size(); ++address) {
-    const std::uint64_t timeoutsBefore = readyTimeoutCount();
-    issueWrite(static_cast<std::uint16_t>(address), words[address], kNoSettle);
-    if (readyTimeoutCount() != timeoutsBefore) notReady.push_back(static_cast<std::uint16_t>(address));
-    progress(address + 1);
+ProgramOutcome programPlan(const WritePlan& plan, const std::vector<std::uint16_t>& image,
+                           const WordProgress& progress) {
+  ProgramOutcome outcome;
+  if (plan.empty()) return outcome;
+  if (stopRequested()) {
+    outcome.interrupted = true;
+    return outcome;
   }
+  issueEwen();
+  programEnabled(plan, image, progress, outcome);
   issueEwds();
-  return notReady;
+  return outcome;
 }
 
-bool eraseChip() {
-  issueEwen();
-  const std::uint64_t timeoutsBefore = readyTimeoutCount();
-  issueEral();
-  const bool ready = readyTimeoutCount() == timeoutsBefore;
-  issueEwds();
-  return ready;
+ProgramOutcome eraseChip() {
+  WritePlan plan;
+  plan.bulk = BulkStep::EraseAll;
+  return programPlan(plan, {}, [](std::size_t) {});
 }
 
 std::uint16_t erasedWord() { return static_cast<std::uint16_t>((1u << currentGeometry().dataBits) - 1); }
 
 Comparison compareWords(const std::vector<std::uint16_t>& expected, const std::vector<std::uint16_t>& read,
-                        std::size_t limit) {
+                        std::size_t limit, const AddressSelection& selected) {
   Comparison comparison;
   for (std::size_t address = 0; address < expected.size(); ++address) {
-    if (read[address] == expected[address]) continue;
+    if (!isSelected(selected, address) || read[address] == expected[address]) continue;
     ++comparison.differing;
     if (comparison.first.size() < limit)
       comparison.first.push_back({static_cast<std::uint16_t>(address), expected[address], read[address]});

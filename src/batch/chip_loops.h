@@ -1,26 +1,47 @@
 // Whole-chip loops of the batch mode on the current DeviceSettings, one
-// instruction frame per word through the programmer operations.
+// instruction frame per word through the programmer operations. Each loop
+// looks for a stop request (batch/interruption.h) between words and ends
+// early, with the frame in progress finished and EWDS sent where it sent EWEN.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include "batch/write_plan.h"
 
 namespace batch {
 
 // Told the number of words done after each word.
 using WordProgress = std::function<void(std::size_t wordsDone)>;
 
-// Every word of the chip, address 0 first (READ without settle).
+// Every word of the chip, address 0 first (READ without settle); fewer when
+// a stop was requested.
 std::vector<std::uint16_t> readChip(const WordProgress& progress);
 
-// EWEN, WRITE of every word without settle, EWDS. Returns the addresses
-// whose write the chip never showed ready for.
-std::vector<std::uint16_t> programChip(const std::vector<std::uint16_t>& words, const WordProgress& progress);
+// A programming instruction after which the chip never showed ready.
+struct NotReady {
+  const char* instruction;  // "WRITE", "ERAL" or "WRAL"
+  std::uint16_t address;    // of the WRITE
+};
 
-// EWEN, ERAL, EWDS. False when the chip never showed ready after ERAL.
-bool eraseChip();
+struct ProgramOutcome {
+  std::size_t wordWrites = 0;        // WRITEs done
+  bool bulkDone = false;             // the plan's ERAL or WRAL was done
+  std::optional<NotReady> notReady;  // the loop stopped at this instruction
+  bool interrupted = false;          // the loop stopped at a stop request
+};
+
+// EWEN, the plan's bulk step and word writes of the image's words, EWDS; an
+// empty plan sends nothing. Stops at the first instruction the chip never
+// shows ready for. progress counts the word writes.
+ProgramOutcome programPlan(const WritePlan& plan, const std::vector<std::uint16_t>& image,
+                           const WordProgress& progress);
+
+// EWEN, ERAL, EWDS.
+ProgramOutcome eraseChip();
 
 // The word of the current organisation with every bit 1.
 std::uint16_t erasedWord();
@@ -36,8 +57,12 @@ struct Comparison {
   std::vector<Difference> first;       // the first of them, at most the limit asked for
 };
 
-// expected and read hold the same number of words.
+// expected and read hold the same number of words; only the selected
+// addresses are compared.
 Comparison compareWords(const std::vector<std::uint16_t>& expected, const std::vector<std::uint16_t>& read,
-                        std::size_t limit);
+                        std::size_t limit, const AddressSelection& selected = {});
+
+// How many addresses of count a selection takes.
+std::size_t selectedCount(const AddressSelection& selected, std::size_t count);
 
 }  // namespace batch

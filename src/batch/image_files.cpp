@@ -1,28 +1,77 @@
 #include "batch/image_files.h"
 
-#include <cctype>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <optional>
 
 #include "datafile/memory_image.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "programmer/chip_geometry.h"
 
 namespace batch {
 
 namespace {
 
+struct FormatRow {
+  std::string_view name;        // as --format names it
+  FileFormat format;
+  std::array<std::string_view, 2> extensions;  // in lower case; "" for none
+};
+
+constexpr std::array<FormatRow, 4> kFormats = {{
+    {"tvk", FileFormat::DataFile, {"tvk", ""}},
+    {"bin", FileFormat::Binary, {"bin", ""}},
+    {"hex", FileFormat::IntelHex, {"hex", ""}},
+    {"srec", FileFormat::SRecord, {"srec", "s19"}},
+}};
+
 std::string lowerCaseExtension(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension;
+  return platform::lowerCase(path.substr(dot + 1));
 }
 
-std::size_t wordCount(const ChipTarget& target) { return chipGeometry(target.chipType, target.mode).lastAddress + 1u; }
+bool isStandardStream(const std::string& path) { return path == kStandardStream; }
+
+platform::FileContents readInput(const std::string& path) {
+  if (!isStandardStream(path)) return platform::readWholeFile(path);
+  platform::FileContents contents;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      contents.status = platform::ReadStatus::ReadFailed;
+      contents.reason = std::strerror(errno);
+      return contents;
+    }
+    contents.bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  contents.status = platform::ReadStatus::Ok;
+  return contents;
+}
+
+void writeStandardOutput(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw BatchError(std::string("cannot write standard output: ") + std::strerror(errno));
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+std::string displayName(const std::string& path) { return isStandardStream(path) ? "standard input" : path; }
+
 int dataBits(const ChipTarget& target) { return chipGeometry(target.chipType, target.mode).dataBits; }
 
 // The target of a data file's header, which must agree with what the
@@ -50,9 +99,9 @@ std::optional<std::uint16_t> wordOfText(const std::string& text, int bits) {
 }
 
 ChipWords readDataFileImage(const std::string& path, const ChipTarget& given) {
-  const platform::FileContents file = platform::readWholeFile(path);
+  const platform::FileContents file = readInput(path);
   if (file.status != platform::ReadStatus::Ok) throw BatchError("cannot read " + path + ": " + file.reason);
-  ChipWords image{dataFileTarget(path, file.bytes, given), {}};
+  ChipWords image{dataFileTarget(displayName(path), file.bytes, given), {}, {}};
   const std::size_t words = wordCount(image.target);
   fillImageFromDataFile(file.bytes);
   std::size_t held = 0;
@@ -78,19 +127,66 @@ void writeDataFileImage(const std::string& path, const ChipWords& image) {
     std::snprintf(text, sizeof text, "%X", image.words[address]);
     return std::string(text);
   };
+  if (isStandardStream(path))
+    return writeStandardOutput(dataFileText(image.target.chipType, image.target.mode, wordHex));
   if (!writeDataFile(path, image.target.chipType, image.target.mode, wordHex))
     throw BatchError("cannot write " + path);
 }
 
+// The words of a patch: those whose bytes the file sets, every byte of each.
+ChipWords patchImage(const std::string& path, const ChipTarget& target, ByteFormat format, ByteOrder order) {
+  const PartialBytes partial = readPartialByteFile(path, format);
+  const std::size_t bytesPerWord = static_cast<std::size_t>(dataBits(target) / 8);
+  const std::size_t capacity = wordCount(target) * bytesPerWord;
+  if (partial.bytes.size() > capacity)
+    throw BatchError(displayName(path) + ": sets bytes up to address " + std::to_string(partial.bytes.size() - 1) +
+                     ", beyond the " + std::to_string(capacity) + " bytes a " + describeChip(target) + " holds");
+  std::vector<std::uint8_t> bytes = partial.bytes;
+  bytes.resize(capacity, 0xFF);
+  ChipWords image{target, wordsOfBytes(bytes, dataBits(target), order), std::vector<bool>(wordCount(target), false)};
+  for (std::size_t address = 0; address * bytesPerWord < partial.present.size(); ++address) {
+    const std::size_t first = address * bytesPerWord;
+    const bool firstSet = partial.present[first];
+    const bool secondSet =
+        bytesPerWord == 1 ? firstSet : first + 1 < partial.present.size() && partial.present[first + 1];
+    if (firstSet != secondSet)
+      throw BatchError(displayName(path) + ": sets only one byte of the 16-bit word at address " +
+                       std::to_string(address) + "; a patch must set whole words");
+    image.covered[address] = firstSet;
+  }
+  return image;
+}
+
 }  // namespace
 
-FileFormat formatOfFile(const std::string& path) {
+std::optional<FileFormat> fileFormatOfName(std::string_view name) {
+  const std::string lower = platform::lowerCase(name);
+  for (const FormatRow& row : kFormats)
+    if (row.name == lower) return row.format;
+  return std::nullopt;
+}
+
+std::string fileFormatNames() {
+  std::string names;
+  for (std::size_t i = 0; i < kFormats.size(); ++i)
+    names += std::string(i == 0 ? "" : i + 1 == kFormats.size() ? " or " : ", ") + std::string(kFormats[i].name);
+  return names;
+}
+
+FileFormat formatOfFile(const std::string& path, std::optional<FileFormat> given) {
+  if (isStandardStream(path)) {
+    if (!given) throw UsageError("- (standard input or output) needs --format " + fileFormatNames());
+    return *given;
+  }
+  std::error_code failure;
+  if (std::filesystem::is_directory(path, failure)) throw UsageError(path + " is a directory; name a file");
+  if (given) return *given;
   const std::string extension = lowerCaseExtension(path);
-  if (extension == "tvk") return FileFormat::DataFile;
-  if (extension == "bin") return FileFormat::Binary;
-  if (extension == "hex") return FileFormat::IntelHex;
-  if (extension == "srec" || extension == "s19") return FileFormat::SRecord;
-  throw BatchError(path + ": unknown file type; the name must end in .tvk, .bin, .hex, .srec or .s19");
+  for (const FormatRow& row : kFormats)
+    for (const std::string_view known : row.extensions)
+      if (!known.empty() && known == extension) return row.format;
+  throw UsageError(path + ": unknown file type; the name must end in .tvk, .bin, .hex, .srec or .s19, or --format " +
+                   "must give it");
 }
 
 ByteFormat byteFormatOf(FileFormat format) {
@@ -105,22 +201,32 @@ std::string describeChip(const ChipTarget& target) {
   return std::string(chipName(target.chipType)) + (target.mode == 2 ? " with 16-bit words" : " with 8-bit words");
 }
 
-ChipWords readImageFile(const std::string& path, const ChipTarget& given, ByteOrder order) {
-  const FileFormat format = formatOfFile(path);
+std::size_t wordCount(const ChipTarget& target) { return chipGeometry(target.chipType, target.mode).lastAddress + 1u; }
+
+ChipWords readImageFile(const std::string& path, const ChipTarget& given, ByteOrder order,
+                        const ImageReading& reading) {
+  const FileFormat format = formatOfFile(path, reading.format);
+  const bool byteFile = format == FileFormat::IntelHex || format == FileFormat::SRecord;
+  if (reading.patch && !byteFile)
+    throw UsageError("--patch takes an Intel HEX or S-record file, which may set only some addresses");
   if (format == FileFormat::DataFile) return readDataFileImage(path, given);
-  if (!given.complete()) throw BatchError(path + ": a byte file does not name its chip; give --chip and --org");
+  if (!given.complete())
+    throw UsageError(displayName(path) + ": a byte file does not name its chip; give --chip and --org");
+  if (reading.patch) return patchImage(path, given, byteFormatOf(format), order);
   const std::vector<std::uint8_t> bytes = readByteFile(path, byteFormatOf(format));
   const std::size_t expected = wordCount(given) * static_cast<std::size_t>(dataBits(given) / 8);
   if (bytes.size() != expected)
-    throw BatchError(path + ": " + std::to_string(bytes.size()) + " bytes, but a " + describeChip(given) + " holds " +
-                     std::to_string(expected));
-  return {given, wordsOfBytes(bytes, dataBits(given), order)};
+    throw BatchError(displayName(path) + ": " + std::to_string(bytes.size()) + " bytes, but a " +
+                     describeChip(given) + " holds " + std::to_string(expected) +
+                     (byteFile && bytes.size() < expected ? " (--patch writes only the words a file sets)" : ""));
+  return {given, wordsOfBytes(bytes, dataBits(given), order), {}};
 }
 
-void writeImageFile(const std::string& path, const ChipWords& image, ByteOrder order) {
-  const FileFormat format = formatOfFile(path);
-  if (format == FileFormat::DataFile) return writeDataFileImage(path, image);
-  writeByteFile(path, byteFormatOf(format), bytesOfWords(image.words, dataBits(image.target), order));
+void writeImageFile(const std::string& path, const ChipWords& image, ByteOrder order,
+                    std::optional<FileFormat> format) {
+  const FileFormat chosen = formatOfFile(path, format);
+  if (chosen == FileFormat::DataFile) return writeDataFileImage(path, image);
+  writeByteFile(path, byteFormatOf(chosen), bytesOfWords(image.words, dataBits(image.target), order));
 }
 
 }  // namespace batch

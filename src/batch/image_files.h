@@ -3,18 +3,25 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "batch/batch_request.h"
 #include "batch/byte_files.h"
 
 namespace batch {
 
-enum class FileFormat { DataFile, Binary, IntelHex, SRecord };
+// The format --format names (tvk, bin, hex, srec) in any letter case.
+std::optional<FileFormat> fileFormatOfName(std::string_view name);
+// "tvk, bin, hex or srec".
+std::string fileFormatNames();
 
-// The format the file's extension names, in any letter case; throws
-// BatchError for any other extension.
-FileFormat formatOfFile(const std::string& path);
+// The format of FILE: the one given (--format), else the one its extension
+// names in any letter case. Throws UsageError for a directory, for "-"
+// without a given format, and for an unknown extension without one.
+FileFormat formatOfFile(const std::string& path, std::optional<FileFormat> given = {});
 ByteFormat byteFormatOf(FileFormat format);
 
 // A chip type (1..4) and mode (1 = 8-bit, 2 = 16-bit words); 0 where the
@@ -27,20 +34,36 @@ struct ChipTarget {
 
 // "93C46 with 16-bit words".
 std::string describeChip(const ChipTarget& target);
+// The number of words of a complete target.
+std::size_t wordCount(const ChipTarget& target);
 
 // The words of a whole chip, one per address.
 struct ChipWords {
   ChipTarget target;
   std::vector<std::uint16_t> words;
+  // For a patch: one flag per address, whether the file sets that word.
+  // Empty when the file sets every word.
+  std::vector<bool> covered;
 };
 
-// Reads an image for the given target. A data file's header gives the
-// target where the command line leaves it out and must agree where it does
-// not; a byte file needs a complete target. Throws BatchError when the file
-// cannot be read or does not hold exactly one word per address of the chip.
-ChipWords readImageFile(const std::string& path, const ChipTarget& given, ByteOrder order);
+// How to read an image file.
+struct ImageReading {
+  std::optional<FileFormat> format;  // --format; else the extension decides
+  bool patch = false;                // a HEX or S-record file may set only some words
+};
 
-// Writes the image; throws BatchError when the file cannot be written.
-void writeImageFile(const std::string& path, const ChipWords& image, ByteOrder order);
+// Reads an image for the given target ("-": standard input). A data file's
+// header gives the target where the command line leaves it out and must
+// agree where it does not; a byte file needs a complete target. Throws
+// BatchError when the file cannot be read or does not hold exactly one word
+// per address of the chip (with patch: no word beyond the chip and both bytes
+// of every 16-bit word it sets).
+ChipWords readImageFile(const std::string& path, const ChipTarget& given, ByteOrder order,
+                        const ImageReading& reading = {});
+
+// Writes the image ("-": standard output); throws BatchError when the file
+// cannot be written.
+void writeImageFile(const std::string& path, const ChipWords& image, ByteOrder order,
+                    std::optional<FileFormat> format = {});
 
 }  // namespace batch

@@ -10,17 +10,17 @@ namespace {
 constexpr int kCells = 40;
 }
 
-ProgressBar::ProgressBar(std::string label, std::size_t total)
-    : label_(std::move(label)), total_(total), onTerminal_(::isatty(STDERR_FILENO) == 1) {
+ProgressBar::ProgressBar(std::string label, std::size_t total, bool wanted)
+    : label_(std::move(label)), total_(total), drawn_(wanted && ::isatty(STDERR_FILENO) == 1) {
   show(0);
 }
 
 ProgressBar::~ProgressBar() {
-  if (onTerminal_) std::fputs("\r\033[K", stderr);
+  if (drawn_) std::fputs("\r\033[K", stderr);
 }
 
 void ProgressBar::show(std::size_t done) {
-  if (!onTerminal_ || total_ == 0) return;
+  if (!drawn_ || total_ == 0) return;
   const int cells = static_cast<int>(done * kCells / total_);
   // Redrawn only when a cell fills, so a fast loop does not flood the terminal.
   if (cells == shownCells_) return;

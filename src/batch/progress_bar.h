@@ -1,5 +1,5 @@
 // The one-line progress bar of a whole-chip loop on standard error, drawn
-// only when standard error is a terminal.
+// only when standard error is a terminal and the bar is wanted.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,7 @@ namespace batch {
 
 class ProgressBar {
  public:
-  ProgressBar(std::string label, std::size_t total);
+  ProgressBar(std::string label, std::size_t total, bool wanted = true);
   // Clears the bar's line.
   ~ProgressBar();
   ProgressBar(const ProgressBar&) = delete;
@@ -20,7 +20,7 @@ class ProgressBar {
  private:
   const std::string label_;
   const std::size_t total_;
-  const bool onTerminal_;
+  const bool drawn_;
   int shownCells_ = -1;
 };
 

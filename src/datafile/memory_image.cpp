@@ -102,21 +102,28 @@ void fillImageFromDataFile(std::string_view bytes) {
   }
 }
 
-bool writeDataFile(const std::string& path, std::uint8_t chipType, std::uint8_t mode,
-                   const std::function<std::string(std::uint16_t address)>& wordHex) {
+std::string dataFileText(std::uint8_t chipType, std::uint8_t mode,
+                         const std::function<std::string(std::uint16_t address)>& wordHex) {
   constexpr int kWordsPerLine = 20;
   constexpr std::string_view kLineEnd = "\r\n";
-  platform::ReplacingFile file;
-  if (!file.create(path)) return false;
+  std::string text;
   for (const std::uint8_t value : {chipType, mode}) {
-    file.write("000" + platform::decimalText(value));
-    file.write(kLineEnd);
+    text += "000" + platform::decimalText(value);
+    text += kLineEnd;
   }
   const int lastAddress = chipGeometry(chipType, mode).lastAddress;
   for (int address = 0; address <= lastAddress; ++address) {
-    file.write(padWord(wordHex(static_cast<std::uint16_t>(address))));
-    if ((address + 1) % kWordsPerLine == 0) file.write(kLineEnd);
+    text += padWord(wordHex(static_cast<std::uint16_t>(address)));
+    if ((address + 1) % kWordsPerLine == 0) text += kLineEnd;
   }
+  return text;
+}
+
+bool writeDataFile(const std::string& path, std::uint8_t chipType, std::uint8_t mode,
+                   const std::function<std::string(std::uint16_t address)>& wordHex) {
+  platform::ReplacingFile file;
+  if (!file.create(path)) return false;
+  file.write(dataFileText(chipType, mode, wordHex));
   return file.commit();
 }
 

@@ -43,6 +43,10 @@ void loadImageFromFile(const std::string& fileName);
 // reads them.
 void fillImageFromDataFile(std::string_view bytes);
 
+// The text of a data file: the header of chipType and mode, then the words
+// of every address of that chip, wordHex(address) being the word in hex.
+std::string dataFileText(std::uint8_t chipType, std::uint8_t mode,
+                         const std::function<std::string(std::uint16_t address)>& wordHex);
 // Writes a data file at path: the header of chipType and mode, then the words
 // of every address of that chip, wordHex(address) being the word as issueRead
 // gives it in hex. The file replaces path only once it is complete; false

@@ -2,11 +2,20 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <string_view>
 
+#include "batch/batch_report.h"
+#include "batch/image_files.h"
+#include "platform/text.h"
 #include "ports/port_backend.h"
+#include "ports/sim/datasheet.h"
 #include "programmer/chip_geometry.h"
+#include "programmer/chip_parts.h"
 
 namespace host {
 
@@ -14,103 +23,258 @@ namespace {
 
 constexpr const char* kVersion = "prog93 1.0.0";
 
-// "sim, ppdev:/dev/parportN, ch341a[:N]": the --port values of the back-end table.
+// A validator that may rewrite the value into its canonical form; it returns
+// the complete sentence of what is wrong, or nothing.
+CLI::Validator rule(std::function<std::string(std::string&)> check) { return CLI::Validator(std::move(check), ""); }
+
+// ---------------------------------------------------------------- port options
+
+// "sim, ppdev:/dev/parportN or ch341a[:N]": the --port values of the back-end table.
 std::string portForms() {
+  const auto backends = ports::portBackends();
   std::string text;
-  for (const ports::PortBackendEntry& entry : ports::portBackends()) {
-    if (!text.empty()) text += ", ";
-    text += entry.form;
+  for (std::size_t i = 0; i < backends.size(); ++i) {
+    if (i > 0) text += i + 1 == backends.size() ? " or " : ", ";
+    text += backends[i].form;
   }
   return text;
 }
 
-// list --ports. Another list may share the subcommand, so it is found or added.
-void addListPorts(CLI::App& app, ParsedCommandLine& parsed) {
-  CLI::App* list = nullptr;
-  try {
-    list = app.get_subcommand("list");
-  } catch (const CLI::OptionNotFound&) {
-    list = app.add_subcommand("list", "List what the program knows");
-  }
-  list->add_flag("--ports", parsed.listPorts, "The port back-ends and the wiring table of each");
+// A --port value: its back-end's name in any letter case, then what follows it.
+std::string checkPort(std::string& value) {
+  const std::size_t colon = value.find(':');
+  const std::string canonical = platform::lowerCase(value.substr(0, colon)) +
+                                (colon == std::string::npos ? std::string() : value.substr(colon));
+  if (!ports::backendOfPort(canonical)) return "--port " + value + " is not a port; give " + portForms();
+  value = canonical;
+  return {};
 }
 
-// A --pins text that does not fit --port is a bad value, found once both are known.
+// A --pins text that does not fit --port, found once both are known.
 void checkPins(const HostOptions& options) {
   try {
     ports::wiringOf(options);
   } catch (const ports::WiringError& error) {
-    throw CLI::ValidationError("--pins", error.what());
+    throw batch::UsageError("--pins " + options.pins + ": " + error.what());
   }
 }
 
-// The options of the port back-end: the interactive program and every batch
-// subcommand take them.
-void addPortOptions(CLI::App& app, HostOptions& options) {
-  app.add_option("--port", options.port, "The port: " + portForms() + " (see Ports below)")
-      ->check([](const std::string& value) -> std::string {
-        if (ports::backendOfPort(value)) return {};
-        return "--port must be one of " + portForms();
-      });
-  app.add_option("--pins", options.pins,
-                 "Wiring of a USB or GPIO programmer: NAME=PIN,... with NAME one of cs1 clk1 di1 org1 do1 cs2 clk2 "
-                 "di2 org2 do2 and PIN a pin of the device or none");
-  app.add_option("--sim-dir", options.simDir, "Where the simulated chips keep their contents");
-  app.add_option("--sim-chips", options.simChips, "Chips in socket 1 and 2: 93C46, 93C56, 93C57, 93C66 or none")
-      ->check([](const std::string& value) -> std::string {
-        const auto comma = value.find(',');
-        auto known = [](const std::string& chip) {
-          return chip == "93C46" || chip == "93C56" || chip == "93C57" || chip == "93C66" || chip == "none";
-        };
-        if (comma != std::string::npos && known(value.substr(0, comma)) && known(value.substr(comma + 1))) return {};
-        return "--sim-chips takes two of 93C46, 93C56, 93C57, 93C66, none, as A,B";
-      });
-  app.add_option("--sim-write-us", options.simWriteMicros, "Write cycle of WRITE and ERASE in microseconds")
-      ->check(CLI::Range(0u, 10'000'000u));
-  app.add_option("--sim-fault", options.simFaults, "S:stuck-busy: socket S never signals ready")
-      ->check([](const std::string& value) -> std::string {
-        if (value == "1:stuck-busy" || value == "2:stuck-busy") return {};
-        return "--sim-fault takes 1:stuck-busy or 2:stuck-busy";
-      });
-  app.add_option("--trace", options.traceFile, "Every port access as a VCD waveform");
+std::string simChipNames() {
+  std::string names;
+  for (const sim::ChipModel& model : sim::chipModels()) names += std::string(model.name) + ", ";
+  return names + "none";
 }
 
-void addHostOptions(CLI::App& app, HostOptions& options) {
-  app.add_flag("--headless", options.headless, "No window and no audio; keys come from --keys; waits are not slept");
-  app.add_option("--keys", options.keysFile, "Key script (- = standard input)");
-  app.add_option("--shots", options.shotsDir, "Folder for the <shot NAME> screenshots of a key script");
-  app.add_option("--screenshot", options.screenshotFile, "Write the surface as PNG when the program ends");
-  app.add_option("--log", options.logFile, "Event log");
-  addPortOptions(app, options);
-  app.add_option("--scale", options.scale, "Window scale factor (0: the largest that fits, at most 3)")
-      ->check(CLI::Range(0, 16));
+std::string checkSimChips(std::string& value) {
+  const std::size_t comma = value.find(',');
+  const auto canonical = [](const std::string& chip) -> std::optional<std::string> {
+    if (platform::lowerCase(chip) == "none") return "none";
+    if (const sim::ChipModel* model = sim::chipModelOfName(chip)) return std::string(model->name);
+    return std::nullopt;
+  };
+  if (comma != std::string::npos) {
+    const std::optional<std::string> first = canonical(value.substr(0, comma));
+    const std::optional<std::string> second = canonical(value.substr(comma + 1));
+    if (first && second) {
+      value = *first + "," + *second;
+      return {};
+    }
+  }
+  return "--sim-chips " + value + " does not name the chips of both sockets; give A,B, each one of " + simChipNames();
 }
+
+// A whole decimal number from low to high.
+CLI::Validator wholeNumber(std::string name, long low, long high, std::string meaning) {
+  return rule([=](std::string& value) -> std::string {
+    long number = 0;
+    const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (failure == std::errc() && end == value.data() + value.size() && number >= low && number <= high) return {};
+    return name + " " + value + " is not " + meaning + "; give a whole number from " + std::to_string(low) + " to " +
+           std::to_string(high);
+  });
+}
+
+// The options of the port back-end: the interactive program and every batch
+// subcommand on a chip take them.
+void addPortOptions(CLI::App& app, HostOptions& options) {
+  const std::string group = "Port options";
+  app.add_option("--port", options.port,
+                 "The programmer: sim (the simulated adapter), ppdev:/dev/parportN or ch341a[:N] (the Nth CH341A "
+                 "USB programmer); 'prog93 list --ports' shows each one's wiring")
+      ->type_name("PORT")
+      ->transform(rule(checkPort))
+      ->group(group);
+  app.add_option("--pins", options.pins,
+                 "The wiring of a USB or GPIO programmer, as NAME=PIN,...: NAME one of cs1 clk1 di1 org1 do1 cs2 "
+                 "clk2 di2 org2 do2, PIN a pin of the device or none")
+      ->type_name("NAME=PIN,...")
+      ->group(group);
+  app.add_option("--sim-dir", options.simDir,
+                 "Where the simulated chips keep their contents (default $XDG_STATE_HOME/prog93, else "
+                 "~/.local/state/prog93)")
+      ->type_name("DIR")
+      ->group(group);
+  app.add_option("--sim-chips", options.simChips,
+                 "Simulated chips in socket 1 and 2, any letter case: " + simChipNames() + " (default 93C46,93C66)")
+      ->type_name("A,B")
+      ->transform(rule(checkSimChips))
+      ->group(group);
+  app.add_option("--sim-write-us", options.simWriteMicros,
+                 "Simulated write cycle of WRITE and ERASE in microseconds (default 3000)")
+      ->type_name("N")
+      ->transform(wholeNumber("--sim-write-us", 0, 10'000'000, "a write cycle"))
+      ->group(group);
+  app.add_option("--sim-fault", options.simFaults,
+                 "S:stuck-busy: simulated socket S never signals ready; S:flaky-bit: now and then a bit read from "
+                 "socket S is wrong (S is 1 or 2; may be given more than once)")
+      ->type_name("S:FAULT")
+      ->allow_extra_args(false)
+      ->transform(rule([](std::string& value) -> std::string {
+        for (const char* fault : {"1:stuck-busy", "2:stuck-busy", "1:flaky-bit", "2:flaky-bit"})
+          if (platform::lowerCase(value) == fault) {
+            value = fault;
+            return {};
+          }
+        return "--sim-fault " + value + " is not a fault; give S:stuck-busy or S:flaky-bit, S being 1 or 2";
+      }))
+      ->group(group);
+  app.add_option("--trace", options.traceFile, "Write every port access to FILE as a VCD waveform")
+      ->type_name("FILE")
+      ->group(group);
+}
+
+// The options of the interactive program alone.
+struct InteractiveOption {
+  const char* name;
+  bool takesValue;
+};
+constexpr InteractiveOption kInteractiveOptions[] = {
+    {"--headless", false}, {"--keys", true}, {"--shots", true}, {"--screenshot", true}, {"--log", true},
+    {"--scale", true},
+};
+
+void addInteractiveOptions(CLI::App& app, HostOptions& options) {
+  app.add_flag("--headless", options.headless, "No window and no audio; keys come from --keys; waits are not slept");
+  app.add_option("--keys", options.keysFile, "Key script (- = standard input)")->type_name("FILE");
+  app.add_option("--shots", options.shotsDir,
+                 "Folder for the <shot NAME> screenshots of a key script (default the current directory)")
+      ->type_name("DIR");
+  app.add_option("--screenshot", options.screenshotFile, "Write the surface as PNG when the program ends")
+      ->type_name("FILE");
+  app.add_option("--log", options.logFile, "Write the event log to FILE")->type_name("FILE");
+  app.add_option("--scale", options.scale, "Window scale factor (0, the default: the largest that fits, at most 3)")
+      ->type_name("N")
+      ->transform(wholeNumber("--scale", 0, 16, "a scale factor"));
+}
+
+// Options a subcommand does not take but recognises, so that it can say why
+// it refuses them; they are hidden from its help.
+class RefusedOptions {
+ public:
+  void add(CLI::App& command, const char* name, bool takesValue, std::string reason) {
+    if (takesValue)
+      command.add_option(name, *sink_.emplace_back(std::make_unique<std::string>()))
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+          ->group("");
+    else
+      command.add_flag(name)->group("");
+    refused_.push_back({&command, name, std::move(reason)});
+  }
+
+  // The reason of the first refused option given, or nothing.
+  std::optional<std::pair<std::string, std::string>> firstGiven() const {
+    for (const Refusal& refusal : refused_)
+      if (refusal.command->parsed() && refusal.command->count(refusal.name) > 0)
+        return std::pair{refusal.command->get_name(), refusal.reason};
+    return std::nullopt;
+  }
+
+ private:
+  struct Refusal {
+    CLI::App* command;
+    std::string name;
+    std::string reason;
+  };
+  std::vector<Refusal> refused_;
+  std::vector<std::unique_ptr<std::string>> sink_;
+};
+
+// ---------------------------------------------------------------- batch options
 
 constexpr const char* kFileFormats =
-    "FILE: .tvk (data file), .bin (raw bytes), .hex (Intel HEX), .srec or .s19 (Motorola S-record)";
+    "FILE formats: .tvk (the program's data file), .bin (raw bytes), .hex (Intel HEX), .srec or .s19 (Motorola "
+    "S-record); --format tvk|bin|hex|srec overrides the extension and is required for - (standard input or output).";
 
-void addChipTypeOption(CLI::App& command, batch::BatchRequest& request, const std::string& description) {
+constexpr const char* kBatchExitCodes =
+    "Exit codes:\n"
+    "  0      done\n"
+    "  2      bad arguments, an unreadable or unwritable file, a port that cannot be opened\n"
+    "  4      a verify or blank check failed, the chip never signalled ready, or two reads differ\n"
+    "  5      no chip answers, or the chip is not the one named\n"
+    "  128+N  interrupted by signal N (after the word in progress, EWDS and both CS low)\n";
+
+// What --chip and --to-chip chose, to be checked against --org once all is parsed.
+struct ChosenPart {
+  const ChipPart* part = nullptr;
+  std::string given;  // the name as typed
+};
+
+std::string checkChip(std::string& value, const char* option) {
+  if (chipPartOfName(value)) return {};
+  return std::string(option) + " " + value + " is not a chip this programmer knows; give " + genericChipNames() +
+         " or a part number that 'prog93 list' shows";
+}
+
+void addChipOption(CLI::App& command, const char* option, std::uint8_t& chipType, ChosenPart& chosen,
+                   const std::string& description) {
   command
       .add_option_function<std::string>(
-          "--chip", [&request](const std::string& name) { request.chipType = chipTypeOfName(name); }, description)
-      ->transform(CLI::IsMember({"93C46", "93C56", "93C57", "93C66"}, CLI::ignore_case));
+          option,
+          [&chipType, &chosen](const std::string& name) {
+            chosen = {chipPartOfName(name), name};
+            chipType = chosen.part->chipType;
+          },
+          description)
+      ->type_name("CHIP")
+      ->check(rule([option](std::string& value) { return checkChip(value, option); }));
 }
 
-void addOrgOption(CLI::App& command, batch::BatchRequest& request, const std::string& description) {
-  command.add_option("--org", request.org, description)->check(CLI::IsMember({8, 16}));
+void addOrgOption(CLI::App& command, const char* option, int& org, const std::string& description) {
+  command.add_option(option, org, description)
+      ->type_name("8|16")
+      ->check(rule([option](std::string& value) -> std::string {
+        if (value == "8" || value == "16") return {};
+        return std::string(option) + " " + value + " is not an organisation; give " + option + " 8 or " + option +
+               " 16 (bits a word)";
+      }));
 }
 
-// --chip, --org and --socket of a subcommand on a chip. With chipOptional,
-// a .tvk file's header may give the chip and organisation instead.
-void addChipOptions(CLI::App& command, batch::BatchRequest& request, bool chipOptional) {
-  const std::string given = chipOptional ? " (may be left out for a .tvk FILE)" : "";
-  addChipTypeOption(command, request, "Chip type: 93C46, 93C56, 93C57 or 93C66" + given);
-  addOrgOption(command, request, "Organisation: 8- or 16-bit words" + given);
-  command
+CLI::Validator socketRule(const char* option) {
+  return rule([option](std::string& value) -> std::string {
+    if (value == "1" || value == "2") return {};
+    return std::string(option) + " " + value + " is not a socket; the programmer has sockets 1 and 2";
+  });
+}
+
+CLI::Option* addSocketOption(CLI::App& command, const char* option, std::uint8_t& socket,
+                             const std::string& description) {
+  return command
       .add_option_function<int>(
-          "--socket", [&request](int socket) { request.socket = static_cast<std::uint8_t>(socket); },
-          "Programmer socket, 1 or 2 (default 1)")
-      ->check(CLI::IsMember({1, 2}));
+          option, [&socket](int value) { socket = static_cast<std::uint8_t>(value); }, description)
+      ->type_name("1|2")
+      ->check(socketRule(option));
+}
+
+void addFormatOption(CLI::App& command, const char* option, std::optional<batch::FileFormat>& format,
+                     const std::string& description) {
+  command
+      .add_option_function<std::string>(
+          option, [&format](const std::string& name) { format = batch::fileFormatOfName(name); }, description)
+      ->type_name("FORMAT")
+      ->check(rule([option](std::string& value) -> std::string {
+        if (batch::fileFormatOfName(value)) return {};
+        return std::string(option) + " " + value + " is not a file format; give " + batch::fileFormatNames();
+      }));
 }
 
 void addByteOrderOption(CLI::App& command, batch::BatchRequest& request) {
@@ -118,89 +282,415 @@ void addByteOrderOption(CLI::App& command, batch::BatchRequest& request) {
       .add_option_function<std::string>(
           "--byte-order",
           [&request](const std::string& order) {
-            request.byteOrder = order == "le" ? batch::ByteOrder::LowFirst : batch::ByteOrder::HighFirst;
+            request.byteOrder = platform::lowerCase(order) == "le" ? batch::ByteOrder::LowFirst : batch::ByteOrder::HighFirst;
           },
-          "16-bit words in byte files: be = high byte first (default), le = low byte first")
-      ->check(CLI::IsMember({"be", "le"}));
+          "16-bit words in byte files: be = high byte first (the default), le = low byte first")
+      ->type_name("be|le")
+      ->check(rule([](std::string& value) -> std::string {
+        if (platform::lowerCase(value) == "be" || platform::lowerCase(value) == "le") return {};
+        return "--byte-order " + value + " is not a byte order; give be (high byte first) or le (low byte first)";
+      }));
 }
 
-void addBatchCommands(CLI::App& app, ParsedCommandLine& parsed) {
+// --quiet and --json; a command whose output is a table or answers rather
+// than a summary line prints them as one JSON object.
+void addReportOptions(CLI::App& command, batch::BatchRequest& request, batch::Command which) {
+  const bool summary = which != batch::Command::List && which != batch::Command::Probe;
+  if (which != batch::Command::List)
+    command.add_flag("--quiet", request.quiet,
+                     summary ? "No summary line and no progress bar; errors and differences still go to standard "
+                               "error"
+                             : "Print nothing; the exit code tells");
+  command.add_flag("--json", request.json,
+                   summary ? "Print one JSON object in place of the summary line (command, chip, organisation, "
+                             "socket, words, words_programmed, seconds, result, the first differences)"
+                           : "Print the result as one JSON object");
+}
+
+// The options that make a chip command safe to run on the only copy of a
+// chip's data.
+void addSafetyOptions(CLI::App& command, batch::Command which, batch::BatchRequest& request) {
   using batch::Command;
-  batch::BatchRequest& request = parsed.batch;
+  if (which == Command::Probe) {
+    command
+        .add_option_function<int>(
+            "--socket",
+            [&request](int socket) {
+              request.socket = static_cast<std::uint8_t>(socket);
+              request.socketGiven = true;
+            },
+            "Probe only this socket, 1 or 2 (default both)")
+        ->type_name("1|2")
+        ->check(socketRule("--socket"));
+    return;
+  }
+  command.add_flag("--force", request.force,
+                   "Skip the probe that refuses an empty socket or a chip of another address width");
+  command.add_option("--settle-ms", request.settleMillis,
+                     "Wait after EWEN, EWDS, ERAL and WRAL in milliseconds (default 500; 0 for an adapter that "
+                     "needs none)")
+      ->type_name("N")
+      ->check(wholeNumber("--settle-ms", 0, 10'000, "a wait"));
+  if (which == Command::Read || which == Command::Copy)
+    command.add_option("--passes", request.passes,
+                       which == Command::Read
+                           ? "Whole-chip reads that must agree before FILE is written (1 to 9, default 2)"
+                           : "Whole-chip reads of the source that must agree before the target is written (1 to 9, "
+                             "default 2)")
+        ->type_name("N")
+        ->check(wholeNumber("--passes", 1, 9, "a number of passes"));
+  if (which == Command::Write || which == Command::Copy)
+    command.add_flag("--all-words", request.allWords,
+                     which == Command::Write ? "Program every word, not only those that differ from FILE"
+                                             : "Program every word, not only those that differ from the source");
+}
+
+struct CommandLineState {
+  ParsedCommandLine& parsed;
+  RefusedOptions refused;
+  ChosenPart chip;
+  ChosenPart toChip;
+};
+
+void addChipTarget(CLI::App& command, CommandLineState& state, bool fromTvk) {
+  batch::BatchRequest& request = state.parsed.batch;
+  const std::string chips = "Chip type, any letter case: 93C46, 93C56, 93C57, 93C66 or a part number 'prog93 list' shows";
+  const std::string fromHeader = " (required unless FILE is a .tvk data file, whose header gives it)";
+  addChipOption(command, "--chip", request.chipType, state.chip, chips + (fromTvk ? fromHeader : ""));
+  if (!fromTvk) command.get_option("--chip")->required();
+  addOrgOption(command, "--org", request.org,
+               "Organisation: 8- or 16-bit words (required unless " +
+                   std::string(fromTvk ? "FILE is a .tvk data file or " : "") +
+                   "--chip names a part with a fixed organisation)");
+}
+
+// --chip, --org and --socket of a command on one chip.
+void addChipInSocket(CLI::App& command, CommandLineState& state, bool fromTvk) {
+  addChipTarget(command, state, fromTvk);
+  addSocketOption(command, "--socket", state.parsed.batch.socket, "Programmer socket, 1 or 2 (default 1)");
+}
+
+void addNoVerifyOption(CLI::App& command, batch::BatchRequest& request, const char* description) {
+  command.add_flag_function(
+      "--no-verify", [&request](std::int64_t) { request.verifyAfterWrite = false; }, description);
+}
+
+void addFileOptions(CLI::App& command, batch::BatchRequest& request, const char* fileMeaning) {
+  addByteOrderOption(command, request);
+  addFormatOption(command, "--format", request.format, "FILE's format: tvk, bin, hex or srec, any letter case");
+  command.add_option("FILE", request.file, fileMeaning)->required()->type_name("");
+}
+
+void addBatchCommands(CLI::App& app, CommandLineState& state) {
+  using batch::Command;
+  batch::BatchRequest& request = state.parsed.batch;
   struct Entry {
-    const char* name;
     Command command;
     const char* description;
   };
   static constexpr Entry kCommands[] = {
-      {"read", Command::Read, "Read the whole chip into FILE"},
-      {"write", Command::Write, "Program every word from FILE, then read the chip back and compare"},
-      {"verify", Command::Verify, "Compare the chip with FILE"},
-      {"erase", Command::Erase, "Erase the whole chip (EWEN, ERAL, EWDS)"},
-      {"blank", Command::Blank, "Check that every bit of the chip reads 1"},
-      {"convert", Command::Convert, "Convert IN into OUT, between any two of the file formats"},
+      {Command::Read, "Read the whole chip into FILE"},
+      {Command::Write, "Program every word from FILE, then read the chip back and compare"},
+      {Command::Verify, "Compare the chip with FILE"},
+      {Command::Erase, "Erase the whole chip (EWEN, ERAL, EWDS)"},
+      {Command::Blank, "Check that every bit of the chip reads 1"},
+      {Command::Copy, "Copy the chip in one socket into the chip in the other, then compare"},
+      {Command::Convert, "Convert IN into OUT, between any two of the file formats"},
+      {Command::Probe, "Tell which chip answers in each socket, without changing it"},
+      {Command::List, "List the supported chips and the part numbers that --chip takes"},
   };
   for (const Entry& entry : kCommands) {
-    CLI::App& command = *app.add_subcommand(entry.name, entry.description);
+    const char* name = batch::commandName(entry.command);
+    CLI::App& command = *app.add_subcommand(name, entry.description);
     command.callback([&request, which = entry.command] { request.command = which; });
+    std::string footer = kBatchExitCodes;
     switch (entry.command) {
-      case Command::Convert:
-        addChipTypeOption(command, request, "Chip type of a .tvk OUT, or to check a byte file's size against");
-        addOrgOption(command, request, "Organisation of a .tvk OUT: 8- or 16-bit words");
-        addByteOrderOption(command, request);
-        command.add_option("IN", request.file, "The file to convert")->required();
-        command.add_option("OUT", request.outFile, "The file to write; its extension chooses the format")->required();
-        command.footer(std::string(kFileFormats) + ".\n");
-        continue;
+      case Command::Read:
+        addChipInSocket(command, state, false);
+        addFileOptions(command, request, "The file to write the chip's words into (- = standard output)");
+        footer = std::string(kFileFormats) + "\n" + footer;
+        break;
+      case Command::Write:
+      case Command::Verify:
+        addChipInSocket(command, state, true);
+        if (entry.command == Command::Write)
+          addNoVerifyOption(command, request, "Do not read the chip back after programming");
+        command.add_flag("--patch", request.patch,
+                         entry.command == Command::Write
+                             ? "FILE (Intel HEX or S-record) may set only some words: program and verify just those"
+                             : "FILE (Intel HEX or S-record) may set only some words: compare just those");
+        addFileOptions(command, request, "The file of the words the chip must hold (- = standard input)");
+        footer = std::string(kFileFormats) + "\n" + footer;
+        break;
       case Command::Erase:
       case Command::Blank:
-        addChipOptions(command, request, false);
+        addChipInSocket(command, state, false);
         break;
-      default:
-        addChipOptions(command, request, entry.command != Command::Read);
-        if (entry.command == Command::Write)
-          command.add_flag_function(
-              "--no-verify", [&request](std::int64_t) { request.verifyAfterWrite = false; },
-              "Do not read the chip back after programming");
+      case Command::Copy:
+        addSocketOption(command, "--from", request.socket, "The socket of the chip to copy, 1 or 2")->required();
+        addSocketOption(command, "--to", request.toSocket, "The socket of the chip to program, 1 or 2")->required();
+        addChipTarget(command, state, false);
+        addChipOption(command, "--to-chip", request.toChipType, state.toChip,
+                      "Chip type of the target, as --chip (default: the same as --chip)");
+        addOrgOption(command, "--to-org", request.toOrg,
+                     "Organisation of the target: 8- or 16-bit words (default: --org, or the part's fixed one)");
+        addNoVerifyOption(command, request, "Do not read the target back after programming");
+        footer = "The chips' bytes are copied at the same byte addresses, as many as both chips hold.\n" + footer;
+        break;
+      case Command::Convert:
+        addChipOption(command, "--chip", request.chipType, state.chip,
+                      "Chip type of a .tvk OUT, or to check a byte file's size against (any letter case)");
+        addOrgOption(command, "--org", request.org, "Organisation of a .tvk OUT: 8- or 16-bit words");
         addByteOrderOption(command, request);
-        command.add_option("FILE", request.file, "The image file")->required();
-        command.footer(std::string(kFileFormats) + ".\n");
+        addFormatOption(command, "--in-format", request.format, "IN's format: tvk, bin, hex or srec, any letter case");
+        addFormatOption(command, "--out-format", request.outFormat,
+                        "OUT's format: tvk, bin, hex or srec, any letter case");
+        command.add_option("IN", request.file, "The file to convert (- = standard input)")->required()->type_name("");
+        command.add_option("OUT", request.outFile, "The file to write (- = standard output)")
+            ->required()
+            ->type_name("");
+        footer = std::string(kFileFormats) + " For convert, --in-format and --out-format do what --format does.\n" +
+                 footer;
+        break;
+      case Command::Probe:
+        footer = "A READ is begun and cut short after the chip's dummy 0, which shows its address width;\n"
+                 "nothing is written.\n" + footer;
+        break;
+      case Command::List:
+        command.add_flag("--ports", state.parsed.listPorts,
+                         "List the port back-ends and the wiring table of each instead of the chips");
+        footer = "Exit code 0.\n";
+        break;
+      case Command::None:
         break;
     }
-    addPortOptions(command, parsed.options);
+    addReportOptions(command, request, entry.command);
+    if (batch::usesChip(entry.command)) {
+      addSafetyOptions(command, entry.command, request);
+      addPortOptions(command, state.parsed.options);
+    } else {
+      for (const char* option :
+           {"--port", "--pins", "--sim-dir", "--sim-chips", "--sim-write-us", "--sim-fault", "--trace"})
+        state.refused.add(command, option, true,
+                          std::string(name) + " does not use the programmer; leave out " + option);
+    }
+    for (const InteractiveOption& option : kInteractiveOptions)
+      state.refused.add(command, option.name, option.takesValue,
+                        std::string(option.name) + " belongs to the interactive program, not to a subcommand; leave "
+                                                   "it out");
+    command.footer(footer);
   }
   app.require_subcommand(0, 1);
-  app.footer(
-      "Batch use, without a window (prog93 SUBCOMMAND --help tells more):\n"
-      "  prog93 read    --chip CHIP --org 8|16 [--socket 1|2] FILE\n"
-      "  prog93 write   --chip CHIP --org 8|16 [--socket 1|2] [--no-verify] FILE\n"
-      "  prog93 verify  --chip CHIP --org 8|16 [--socket 1|2] FILE\n"
-      "  prog93 erase   --chip CHIP --org 8|16 [--socket 1|2]\n"
-      "  prog93 blank   --chip CHIP --org 8|16 [--socket 1|2]\n"
-      "  prog93 convert [--chip CHIP --org 8|16] IN OUT\n"
-      "CHIP is 93C46, 93C56, 93C57 or 93C66; a .tvk FILE gives them in its header. The port options above\n"
-      "apply. " + std::string(kFileFormats) + ".\n"
-      "16-bit words go into byte files high byte first; --byte-order le puts the low byte first.\n"
-      "Exit codes: 0 done, 2 bad arguments, unreadable file or port that cannot be opened,\n"
-      "4 verify or blank check failed.\n");
+}
+
+std::string topLevelFooter() {
+  return "With no subcommand the program opens its window on the simulated adapter. A subcommand runs one task\n"
+         "without a window; 'prog93 SUBCOMMAND --help' tells its options. The port options apply to the\n"
+         "subcommands on a chip and go after the subcommand's name:\n"
+         "  prog93 read    --chip CHIP --org 8|16 [--socket 1|2] [--passes N] FILE\n"
+         "  prog93 write   [--chip CHIP --org 8|16] [--socket 1|2] [--all-words] [--no-verify] [--patch] FILE\n"
+         "  prog93 verify  [--chip CHIP --org 8|16] [--socket 1|2] [--patch] FILE\n"
+         "  prog93 erase   --chip CHIP --org 8|16 [--socket 1|2]\n"
+         "  prog93 blank   --chip CHIP --org 8|16 [--socket 1|2]\n"
+         "  prog93 copy    --from 1|2 --to 2|1 --chip CHIP --org 8|16 [--to-chip CHIP --to-org 8|16]\n"
+         "  prog93 probe   [--socket 1|2]\n"
+         "  prog93 convert [--chip CHIP --org 8|16] IN OUT\n"
+         "  prog93 list\n"
+         "CHIP is " + genericChipNames() + ", or a part number 'prog93 list' shows; a .tvk FILE names its chip.\n"
+         "Every command on a chip probes it first and refuses an empty socket or another chip (--force\n"
+         "skips that); they take --settle-ms N (default 500).\n" +
+         std::string(kFileFormats) +
+         "\n"
+         "Exit codes of the interactive program:\n"
+         "  0      \"Konec programu\", --help, --version, the window closed\n"
+         "  1      an unusable working directory (setpath.ini); graphics cannot be opened\n"
+         "  2      a bad option, a port that cannot be opened, a fatal file error\n"
+         "  3      headless: the key script ran out while the program waited for a key\n"
+         "Exit codes of the subcommands:\n" +
+         std::string(kBatchExitCodes).substr(std::string_view("Exit codes:\n").size()) + ports::portsHelp();
+}
+
+// ---------------------------------------------------------------- error wording
+
+// Levenshtein distance, for "did you mean".
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The nearest of the names, if it is near enough to be a slip of the keys.
+std::optional<std::string> nearest(const std::string& typed, const std::vector<std::string>& names) {
+  std::optional<std::string> best;
+  std::size_t bestDistance = std::max<std::size_t>(2, typed.size() / 3) + 1;
+  for (const std::string& name : names) {
+    const std::size_t distance = editDistance(platform::lowerCase(typed), name);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = name;
+    }
+  }
+  return best;
+}
+
+std::vector<std::string> subcommandNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+    names.push_back(command->get_name());
+  return names;
+}
+
+std::vector<std::string> visibleOptionNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options())
+    if (!option->get_group().empty())
+      for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  return names;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : " ") + item;
+  return text;
+}
+
+// Arguments the parser could not place, in the order given.
+std::string extrasReason(const CLI::App& app, const CLI::App* command) {
+  const CLI::App& owner = command ? *command : app;
+  const std::vector<std::string> extras = owner.remaining(false);
+  if (extras.empty()) return "unexpected arguments";
+  const std::string& first = extras.front();
+  if (!command && first.rfind('-', 0) != 0) {
+    const std::optional<std::string> guess = nearest(first, subcommandNames(app));
+    if (guess) return "'" + first + "' is not a subcommand; did you mean '" + *guess + "'?";
+    return "'" + first + "' is not a subcommand; the subcommands are " + joined(subcommandNames(app));
+  }
+  for (const std::string& extra : extras) {
+    if (extra.size() < 2 || extra[0] != '-') continue;
+    const std::string optionName = extra.substr(0, extra.find('='));
+    std::string reason = optionName + " is not an option" + (command ? " of " + command->get_name() : std::string());
+    if (const std::optional<std::string> guess = nearest(optionName, visibleOptionNames(owner)))
+      reason += "; did you mean " + *guess + "?";
+    return reason;
+  }
+  std::string takes;
+  for (const CLI::Option* option : owner.get_options())
+    if (option->get_positional()) takes += (takes.empty() ? "" : " ") + option->get_name();
+  return (extras.size() > 1 ? "the arguments " : "the argument ") + joined(extras) +
+         (extras.size() > 1 ? " are" : " is") + " not expected; " +
+         (command ? command->get_name() : std::string("prog93")) +
+         (takes.empty() ? " takes no file names" : " takes " + takes);
+}
+
+// The option a library message begins with ("--socket: ...").
+std::string leadingName(const std::string& message) {
+  const std::size_t end = message.find_first_of(": ");
+  return message.substr(0, end);
+}
+
+std::string plainReason(const CLI::ParseError& error, const CLI::App& app, const CLI::App* command) {
+  const std::string message = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error)) return extrasReason(app, command);
+  if (dynamic_cast<const CLI::ValidationError*>(&error)) {
+    // Every rule writes a whole sentence beginning with the option's name;
+    // the library puts the name in front once more.
+    const std::size_t colon = message.find(": ");
+    if (colon != std::string::npos && message.compare(colon + 2, colon, message, 0, colon) == 0)
+      return message.substr(colon + 2);
+    return message;
+  }
+  if (dynamic_cast<const CLI::RequiredError*>(&error)) {
+    const CLI::App& owner = command ? *command : app;
+    // A mistyped option is the cause of what seems missing.
+    if (!owner.remaining(false).empty()) return extrasReason(app, command);
+    const std::string name = leadingName(message);
+    for (const CLI::Option* option : owner.get_options())
+      if (option->get_name() == name && !option->get_positional())
+        return name + " is missing; add " + name + " " + option->get_type_name();
+    return name + " is missing; name it after the options";
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+    const std::string name = leadingName(message);
+    if (message.find("At Most") != std::string::npos) return name + " is given more than once; give it once";
+    return name + " needs a value";
+  }
+  if (dynamic_cast<const CLI::ConversionError*>(&error)) {
+    if (message.find("for a flag") != std::string::npos || message.find("true/false") != std::string::npos)
+      return leadingName(message) + " takes no value";
+    return "a value is not of the kind its option takes (" + message + ")";
+  }
+  return message;
+}
+
+// A fixed-organisation part implies its --org and refuses the other.
+void applyPart(const ChosenPart& chosen, const char* chipOption, const char* orgOption, int& org) {
+  if (!chosen.part || chosen.part->fixedOrg == 0) return;
+  if (org == 0) org = chosen.part->fixedOrg;
+  if (org != chosen.part->fixedOrg)
+    throw batch::UsageError(std::string(chipOption) + " " + chosen.given + " has " +
+                            std::to_string(chosen.part->fixedOrg) + "-bit words only; leave out " + orgOption +
+                            " or give " + orgOption + " " + std::to_string(chosen.part->fixedOrg));
+}
+
+// The checks that need the whole command line.
+void checkCombination(const CLI::App& app, CommandLineState& state) {
+  if (const auto refusal = state.refused.firstGiven()) throw batch::UsageError(refusal->second);
+  const batch::BatchRequest& request = state.parsed.batch;
+  if (request.command == batch::Command::None) return;
+  const char* name = batch::commandName(request.command);
+  for (const InteractiveOption& option : kInteractiveOptions)
+    if (app.count(option.name) > 0)
+      throw batch::UsageError(std::string(option.name) +
+                              " belongs to the interactive program, not to a subcommand; leave it out");
+  if (!batch::usesChip(request.command))
+    for (const CLI::Option* option : app.get_options())
+      if (option->get_group() == "Port options" && option->count() > 0)
+        throw batch::UsageError(std::string(name) + " does not use the programmer; leave out " + option->get_name());
+  applyPart(state.chip, "--chip", "--org", state.parsed.batch.org);
+  applyPart(state.toChip, "--to-chip", "--to-org", state.parsed.batch.toOrg);
 }
 
 }  // namespace
 
+std::string usageErrorLine(const std::string& subcommand, const std::string& reason) {
+  const std::string where = subcommand.empty() ? "" : subcommand + ": ";
+  const std::string help = subcommand.empty() ? "prog93 --help" : "prog93 " + subcommand + " --help";
+  const bool sentenceEnds = !reason.empty() && (reason.back() == '?' || reason.back() == '.');
+  return "prog93: " + where + reason + (sentenceEnds ? "" : ".") + " See '" + help + "'.";
+}
+
 ParsedCommandLine parseCommandLine(int argc, char** argv) {
   ParsedCommandLine parsed;
+  CommandLineState state{parsed, {}, {}, {}};
   CLI::App app{"prog93: control program for a two-socket 93C46/56/57/66 serial EEPROM programmer", "prog93"};
-  app.set_version_flag("--version", kVersion);
-  addHostOptions(app, parsed.options);
-  addBatchCommands(app, parsed);
-  addListPorts(app, parsed);
-  app.footer(app.get_footer() + ports::portsHelp());
-  parsed.usage = app.help();
+  app.set_version_flag("--version", kVersion, "Print the version and exit");
+  app.set_help_flag("-h,--help", "Print this help and exit");
+  addInteractiveOptions(app, parsed.options);
+  addPortOptions(app, parsed.options);
+  addBatchCommands(app, state);
+  app.footer(topLevelFooter());
+  const auto fail = [&parsed](const CLI::App* command, const std::string& reason) {
+    std::cerr << usageErrorLine(command ? command->get_name() : "", reason) << '\n';
+    parsed.action = ParsedCommandLine::Action::Exit;
+    parsed.exitCode = 2;
+  };
+  const auto activeCommand = [&app]() -> const CLI::App* {
+    const std::vector<CLI::App*> given = app.get_subcommands();
+    return given.empty() ? nullptr : given.front();
+  };
   try {
     app.parse(argc, argv);
+    checkCombination(app, state);
     checkPins(parsed.options);
-    if (app.got_subcommand("list") && !parsed.listPorts)
-      throw CLI::ValidationError("list", "say what to list: --ports");
     if (parsed.listPorts) {
       std::cout << ports::describePorts();
       parsed.action = ParsedCommandLine::Action::Exit;
@@ -214,9 +704,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     parsed.action = ParsedCommandLine::Action::Exit;
     parsed.exitCode = 0;
   } catch (const CLI::ParseError& error) {
-    std::cerr << "prog93: " << error.what() << '\n' << parsed.usage;
-    parsed.action = ParsedCommandLine::Action::Exit;
-    parsed.exitCode = 2;
+    fail(activeCommand(), plainReason(error, app, activeCommand()));
+  } catch (const batch::UsageError& error) {
+    fail(activeCommand(), error.what());
   }
   return parsed;
 }

@@ -1,4 +1,5 @@
-// The host options of the command line: which host and back-ends to use.
+// The host options of the command line: which host and back-ends to use, or
+// which batch subcommand to run.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,10 @@ struct HostOptions {
   std::string shotsDir = ".";
   std::string screenshotFile;
   std::string logFile;
-  std::string port = "sim";    // "sim", "ppdev:/dev/parportN", "ch341a[:N]": a name of the port back-end table
+  std::string port = "sim";    // a --port value of the port back-end table: "sim", "ppdev:/dev/parportN", "ch341a[:N]", ...
   std::string pins;            // --pins NAME=PIN,...: the wiring of a USB or GPIO programmer
   std::string simDir;          // empty: $XDG_STATE_HOME/prog93, else ~/.local/state/prog93
-  std::string simChips = "93C46,93C66";
+  std::string simChips = "93C46,93C66";  // each part as the simulator names it, or "none"
   std::uint32_t simWriteMicros = 3000;
   std::vector<std::string> simFaults;  // "S:stuck-busy"
   std::string traceFile;
@@ -31,12 +32,16 @@ struct ParsedCommandLine {
   int exitCode = 0;  // with Exit: 0 after --help/--version, 2 after a bad option
   HostOptions options;
   batch::BatchRequest batch;  // command None: the interactive program
-  std::string usage;          // what a usage error prints after its reason
   bool listPorts = false;     // list --ports: print the port back-ends and their wiring
 };
 
 // Parses argv. --help and --version print to standard output; a bad option
-// prints a one-line reason and the usage on standard error.
+// prints one line on standard error: what is wrong, how to fix it, and which
+// --help tells more.
 ParsedCommandLine parseCommandLine(int argc, char** argv);
+
+// The one line of a usage error: "prog93: read: REASON. See 'prog93 read
+// --help'.". An empty subcommand is the interactive program's.
+std::string usageErrorLine(const std::string& subcommand, const std::string& reason);
 
 }  // namespace host

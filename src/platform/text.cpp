@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <cctype>
+
 #include <limits>
 
 namespace platform {
@@ -36,5 +38,13 @@ std::optional<std::int32_t> integerOfText(std::string_view text) {
   }
   return static_cast<std::int32_t>(value);
 }
+
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) { return lowerCase(a) == lowerCase(b); }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// Numbers as text.
+// Numbers as text, and names in any letter case.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +16,10 @@ std::string decimalText(std::int64_t value);
 // digit and nothing after the digits. Returns nothing when the text breaks
 // that rule or the value does not fit 32 bits.
 std::optional<std::int32_t> integerOfText(std::string_view text);
+
+// The text with ASCII letters in lower case.
+std::string lowerCase(std::string_view text);
+// Whether two texts are equal but for the case of ASCII letters.
+bool sameIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace platform

@@ -167,7 +167,7 @@ std::string describePorts() {
 }
 
 std::string portsHelp() {
-  std::string text = "Ports (prog93 list --ports shows their wiring):\n";
+  std::string text = "Ports ('prog93 list --ports' shows their wiring):\n";
   for (const PortBackendEntry& entry : kBackends)
     text += "  --port " + std::string(entry.form) + ": " + std::string(entry.summary) +
             linesLeftOut(entry.defaultWiring) + "\n";
@@ -179,7 +179,13 @@ sim::AdapterConfig simConfig(const host::HostOptions& options) {
   const std::size_t comma = options.simChips.find(',');
   config.sockets[0].model = sim::chipModelOfName(options.simChips.substr(0, comma));
   config.sockets[1].model = sim::chipModelOfName(options.simChips.substr(comma + 1));
-  for (const std::string& fault : options.simFaults) config.sockets[fault[0] == '2' ? 1 : 0].stuckBusy = true;
+  for (const std::string& fault : options.simFaults) {
+    sim::SocketConfig& socket = config.sockets[fault[0] == '2' ? 1 : 0];
+    if (fault.ends_with(":flaky-bit"))
+      socket.flakyBit = true;
+    else
+      socket.stuckBusy = true;
+  }
   config.writeMicros = options.simWriteMicros;
   config.dir = options.simDir.empty() ? defaultSimDir() : options.simDir;
   std::error_code failure;

@@ -11,7 +11,7 @@ namespace {
 
 const std::uint8_t kBothDi = kSocketLines[0].di | kSocketLines[1].di;
 const std::uint8_t kBothCs = kSocketLines[0].cs | kSocketLines[1].cs;
-constexpr int kSettleMillis = 500;
+int settleWaitMillis = 500;
 std::uint64_t readyTimeouts = 0;
 std::vector<std::uint8_t> sampledStatus;  // kept between words, so a read allocates nothing
 
@@ -36,8 +36,11 @@ void selectChip(std::uint8_t settle) {
     clearLines(lines.org);
   setLines(lines.cs);
   // The wait sends what the port holds back first, so the chip is selected while it lasts.
-  if (settle == 1) platform::delay(kSettleMillis);
+  if (settle == 1 && settleWaitMillis > 0) platform::delay(settleWaitMillis);
 }
+
+void setSettleMillis(int milliseconds) { settleWaitMillis = milliseconds; }
+int settleMillis() { return settleWaitMillis; }
 
 void clockPulse() {
   const std::uint8_t clk = currentLines().clk;

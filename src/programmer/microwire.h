@@ -21,7 +21,12 @@ extern const SocketLines kSocketLines[2];
 // The longest ready wait after a programming instruction, in microseconds.
 constexpr std::uint64_t kReadyTimeoutMicros = 50'000;
 
-// All eight lines low, ORG for the mode, CS high; then 500 ms when settle == 1.
+// The settle wait of selectChip, in milliseconds: 500 unless set (the batch
+// mode lets an adapter that needs none set 0: no wait at all).
+void setSettleMillis(int milliseconds);
+int settleMillis();
+
+// All eight lines low, ORG for the mode, CS high; then the settle wait when settle == 1.
 void selectChip(std::uint8_t settle);
 // CLK high, then CLK low.
 void clockPulse();

@@ -1,72 +1,20 @@
 // The batch subcommands of the built program on the simulated adapter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
 #include "programmer/chip_geometry.h"
 #include "programmer/instructions.h"
 #include "programmer/device_settings.h"
+#include "batch/batch_run.h"
 #include "support/program_run.h"
 #include "support/sim_session.h"
 
 using namespace testsupport;
 
 namespace {
-
-// Runs a batch subcommand in the work area; one on a chip has its chips in
-// sim/, and their write cycle takes no time.
-BinaryRun batchRun(const WorkArea& area, std::vector<std::string> args) {
-  if (args.front() != "convert")
-    for (const char* option : {"--sim-dir", "sim", "--sim-write-us", "0"}) args.push_back(option);
-  return runBinaryRaw(area.root(), args);
-}
-
-struct Geometry {
-  std::uint8_t chipType;
-  int org;
-  std::size_t words() const { return chipGeometry(chipType, org == 16 ? 2 : 1).lastAddress + 1u; }
-  std::string chip() const { return std::string(chipName(chipType)); }
-  std::string name() const { return chip() + "x" + std::to_string(org); }
-  std::vector<std::string> target() const { return {"--chip", chip(), "--org", std::to_string(org)}; }
-  std::string simChips() const { return chip() + ",none"; }
-};
-
-std::vector<std::uint16_t> randomWords(const Geometry& geometry) {
-  std::mt19937 random(geometry.chipType * 100u + static_cast<unsigned>(geometry.org));
-  std::vector<std::uint16_t> words(geometry.words());
-  for (std::uint16_t& word : words) word = static_cast<std::uint16_t>(random() & (geometry.org == 16 ? 0xFFFF : 0xFF));
-  return words;
-}
-
-// The words as bytes, laid out by hand.
-std::string bytesOf(const std::vector<std::uint16_t>& words, int org, bool lowFirst = false) {
-  std::string bytes;
-  for (const std::uint16_t word : words) {
-    const char high = static_cast<char>(word >> 8);
-    const char low = static_cast<char>(word & 0xFF);
-    if (org == 8)
-      bytes += low;
-    else
-      bytes += lowFirst ? std::string{low, high} : std::string{high, low};
-  }
-  return bytes;
-}
-
-// The data file of the words, laid out by hand: two header lines, then four
-// hex digits a word, 20 words to a line.
-std::string dataFileOf(const std::vector<std::uint16_t>& words, const Geometry& geometry) {
-  std::string text = "000" + std::to_string(geometry.chipType) + "\r\n000" + (geometry.org == 16 ? "2" : "1") + "\r\n";
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04X", words[i]);
-    text += digits;
-    if ((i + 1) % 20 == 0) text += "\r\n";
-  }
-  return text;
-}
-
-bool mentions(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 void PrintTo(const Geometry& geometry, std::ostream* out) { *out << geometry.name(); }
 
@@ -147,22 +95,14 @@ TEST(BatchCommands, AChipThatDoesNotTakeTheImageFailsWithTheFirstAddresses) {
   WorkArea area;
   const Geometry big{4, 8};
   area.writeFile("big.bin", bytesOf(randomWords(big), 8));
-  // A 93C46 in the socket, written as a 93C66: the frames do not fit it.
-  const BinaryRun mismatch = batchRun(area, {"write", "--sim-chips", "93C46,none", "--chip", "93C66", "--org", "8",
-                                             "big.bin"});
+  // A 93C46 in the socket, written as a 93C66 past the probe: the frames do not fit it.
+  const BinaryRun mismatch = batchRun(area, {"write", "--force", "--sim-chips", "93C46,none", "--chip", "93C66",
+                                             "--org", "8", "big.bin"});
   EXPECT_EQ(mismatch.exitCode, 4);
-  EXPECT_TRUE(mentions(mismatch.out, "verify failed")) << mismatch.out;
-  EXPECT_TRUE(mentions(mismatch.out, "\n  0x0000  expected 0x")) << mismatch.out;
+  EXPECT_TRUE(mentions(mismatch.err, "verify failed")) << mismatch.err;
+  EXPECT_TRUE(mentions(mismatch.err, "\n  0x0000  expected 0x")) << mismatch.err;
   EXPECT_TRUE(mentions(mismatch.out, "FAILED")) << mismatch.out;
-
-  const Geometry small{1, 16};
-  area.writeFile("small.bin", bytesOf(randomWords(small), 16));
-  const BinaryRun stuck = batchRun(area, {"write", "--sim-fault", "1:stuck-busy", "--chip", "93C46", "--org", "16",
-                                          "small.bin"});
-  EXPECT_EQ(stuck.exitCode, 4);
-  EXPECT_TRUE(mentions(stuck.out, "never signalled ready after 64 of 64 writes")) << stuck.out;
-  EXPECT_TRUE(mentions(stuck.out, "\n  0x0000\n  0x0001\n")) << stuck.out;
-  EXPECT_FALSE(mentions(stuck.out, "0x000A")) << "at most ten addresses";
+  EXPECT_FALSE(mentions(mismatch.out, "expected")) << "the differences go to standard error alone";
 }
 
 TEST(BatchCommands, VerifyListsTheWordsThatDiffer) {
@@ -180,8 +120,8 @@ TEST(BatchCommands, VerifyListsTheWordsThatDiffer) {
   EXPECT_EQ(verify.exitCode, 4);
   char line[64];
   std::snprintf(line, sizeof line, "  0x0021  expected 0x%04X  read 0x%04X\n", words[0x21], onChip);
-  EXPECT_TRUE(mentions(verify.out, "verify failed: 1 of 64 words differ")) << verify.out;
-  EXPECT_TRUE(mentions(verify.out, line)) << verify.out;
+  EXPECT_TRUE(mentions(verify.err, "verify failed: 1 of 64 words differ")) << verify.err;
+  EXPECT_TRUE(mentions(verify.err, line)) << verify.err;
 }
 
 TEST(BatchCommands, BlankPassesAfterEraseAndFailsAfterOneWrite) {
@@ -208,8 +148,9 @@ TEST(BatchCommands, BlankPassesAfterEraseAndFailsAfterOneWrite) {
   }
   const BinaryRun notBlank = run("blank");
   EXPECT_EQ(notBlank.exitCode, 4);
-  EXPECT_TRUE(mentions(notBlank.out, "not blank: 1 of 256 words")) << notBlank.out;
-  EXPECT_TRUE(mentions(notBlank.out, "  0x009C  read 0x7F\n")) << notBlank.out;
+  EXPECT_TRUE(mentions(notBlank.err, "not blank: 1 of 256 words")) << notBlank.err;
+  EXPECT_TRUE(mentions(notBlank.err, "  0x009C  read 0x7F\n")) << notBlank.err;
+  EXPECT_TRUE(mentions(notBlank.out, "NOT BLANK")) << notBlank.out;
 }
 
 TEST(BatchCommands, BadArgumentsStopBeforeTheChip) {
@@ -235,7 +176,8 @@ TEST(BatchCommands, BadArgumentsStopBeforeTheChip) {
       {{"write", "--chip", "93C66", "short.tvk"}, "holds a 93C46 with 8-bit words"},
       {{"write", "--chip", "93C46", "--org", "8", "image.txt"}, "unknown file type"},
       {{"write", "--chip", "93C46", "--org", "8", "missing.bin"}, "cannot read missing.bin"},
-      {{"erase", "--org", "8"}, "--chip and --org are required"},
+      {{"erase", "--org", "8"}, "--chip is missing"},
+      {{"erase", "--chip", "93C46"}, "--chip and --org are required"},
       {{"read", "--chip", "93C46", "--org", "12", "out.bin"}, "--org"},
   };
   for (const Case& c : cases) {
@@ -243,7 +185,8 @@ TEST(BatchCommands, BadArgumentsStopBeforeTheChip) {
     const BinaryRun run = batchRun(area, c.args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(mentions(run.err, c.reason)) << run.err;
-    EXPECT_EQ(run.err.rfind("prog93: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("prog93: " + c.args.front() + ": ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
   EXPECT_EQ(area.readFile("sim/socket1.bin"), chipBefore);
   EXPECT_FALSE(area.exists("out.bin"));
@@ -257,7 +200,7 @@ TEST(BatchCommands, ADataFileNamesItsOwnChip) {
   // The default simulated chips: a 93C46 in socket 1, a 93C66 in socket 2.
   const BinaryRun write = batchRun(area, {"write", "--socket", "2", "image.tvk"});
   EXPECT_EQ(write.exitCode, 0) << write.err;
-  EXPECT_TRUE(mentions(write.out, "write 93C66 with 16-bit words, socket 2: 256 words in ")) << write.out;
+  EXPECT_TRUE(mentions(write.out, "write 93C66 with 16-bit words, socket 2: 256 of 256 words programmed in ")) << write.out;
   ASSERT_EQ(batchRun(area, {"read", "--socket", "2", "--chip", "93C66", "--org", "16", "back.bin"}).exitCode, 0);
   EXPECT_EQ(area.readFile("back.bin"), bytesOf(words, 16));
   EXPECT_EQ(batchRun(area, {"verify", "--socket", "2", "image.tvk"}).exitCode, 0);

@@ -5,6 +5,10 @@
 
 using namespace testsupport;
 
+namespace {
+bool mentions(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+}  // namespace
+
 TEST(HostOptions, HelpAndVersionExitZero) {
   WorkArea area;
   const BinaryRun help = runBinaryRaw(area.root(), {"--help"});
@@ -38,25 +42,24 @@ TEST(HostOptions, BadOptionsAreUsageErrorsBeforeAnythingHappens) {
   }
 }
 
-// The reason on the first line, the usage after it.
-bool reasonThenUsage(const std::string& err, const std::string& reason) {
-  const std::size_t firstLineEnd = err.find('\n');
-  return err.rfind("prog93: ", 0) == 0 && err.substr(0, firstLineEnd).find(reason) != std::string::npos &&
-         err.find("Usage: prog93", firstLineEnd) != std::string::npos;
+// One line: the reason, then where help is.
+bool reasonThenHelp(const std::string& err, const std::string& reason) {
+  return err.rfind("prog93: ", 0) == 0 && err.find(reason) != std::string::npos &&
+         err.ends_with(" See 'prog93 --help'.\n") && err.find('\n') == err.size() - 1;
 }
 
-TEST(HostOptions, BadValuesGiveTheirReasonAndTheUsage) {
+TEST(HostOptions, BadValuesGiveTheirReasonAndWhereHelpIs) {
   WorkArea area;
-  EXPECT_TRUE(reasonThenUsage(runBinaryRaw(area.root(), {"--scale", "zero"}).err, "--scale"));
-  EXPECT_TRUE(reasonThenUsage(runBinaryRaw(area.root(), {"--headless", "--keys", "missing-file.txt"}).err,
-                              "missing-file.txt"));
+  EXPECT_TRUE(reasonThenHelp(runBinaryRaw(area.root(), {"--scale", "zero"}).err, "--scale zero is not a scale"));
+  EXPECT_TRUE(reasonThenHelp(runBinaryRaw(area.root(), {"--headless", "--keys", "missing-file.txt"}).err,
+                             "missing-file.txt"));
 }
 
 TEST(HostOptions, AnUnknownKeyTokenStopsBeforeTheProgramStarts) {
   WorkArea area;
   const BinaryRun run = runBinary(area, "<Down><Sideways>");
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_TRUE(reasonThenUsage(run.err, "<Sideways>")) << run.err;
+  EXPECT_TRUE(reasonThenHelp(run.err, "<Sideways>")) << run.err;
   EXPECT_FALSE(run.hasScreen);
   EXPECT_TRUE(run.log.empty());
 }
@@ -77,4 +80,160 @@ TEST(HostOptions, KeysFromStandardInput) {
   const BinaryRun run =
       runBinaryRaw(area.root(), {"--headless", "--keys", "-", "--sim-dir", area.simDir()}, "<Up><Enter>");
   EXPECT_EQ(run.exitCode, 0);
+}
+
+// Every usage error of a subcommand is one line: the subcommand, what is
+// wrong and how to fix it in plain words, then where its help is.
+TEST(HostOptions, SubcommandMistakesAreOnePlainLine) {
+  WorkArea area;
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;  // the whole of standard error
+  };
+  const auto subcommandLine = [](const std::string& command, const std::string& reason) {
+    return "prog93: " + command + ": " + reason + " See 'prog93 " + command + " --help'.\n";
+  };
+  const std::vector<Case> cases = {
+      {{"raed", "--chip", "93C46", "--org", "16", "a.bin"},
+       "prog93: 'raed' is not a subcommand; did you mean 'read'? See 'prog93 --help'.\n"},
+      {{"veryfy", "a.bin"}, "prog93: 'veryfy' is not a subcommand; did you mean 'verify'? See 'prog93 --help'.\n"},
+      {{"flash", "a.bin"},
+       "prog93: 'flash' is not a subcommand; the subcommands are read write verify erase blank copy convert probe list. "
+       "See 'prog93 --help'.\n"},
+      {{"convert", "--port", "sim", "a.hex", "b.bin"},
+       subcommandLine("convert", "convert does not use the programmer; leave out --port.")},
+      {{"list", "--sim-chips", "93C46,none"},
+       subcommandLine("list", "list does not use the programmer; leave out --sim-chips.")},
+      {{"read", "--socket", "1", "--socket", "2", "--chip", "93C46", "--org", "8", "a.bin"},
+       subcommandLine("read", "--socket is given more than once; give it once.")},
+      {{"read", "--socket", "3", "--chip", "93C46", "--org", "8", "a.bin"},
+       subcommandLine("read", "--socket 3 is not a socket; the programmer has sockets 1 and 2.")},
+      {{"read", "--chip", "93C46", "--org", "12", "a.bin"},
+       subcommandLine("read", "--org 12 is not an organisation; give --org 8 or --org 16 (bits a word).")},
+      {{"read", "--chip", "93C47", "--org", "8", "a.bin"},
+       subcommandLine("read", "--chip 93C47 is not a chip this programmer knows; give 93C46, 93C56, 93C57 or 93C66 "
+                              "or a part number that 'prog93 list' shows.")},
+      {{"read", "--chip", "93C46", "--org", "8", "a.bin", "b.bin", "c.bin"},
+       subcommandLine("read", "the arguments b.bin c.bin are not expected; read takes FILE.")},
+      {{"read", "--chp", "93C46", "a.bin"}, subcommandLine("read", "--chp is not an option of read; did you mean --chip?")},
+      {{"read", "--org", "8", "a.bin"}, subcommandLine("read", "--chip is missing; add --chip CHIP.")},
+      {{"read", "--chip", "93C46", "--org", "8"}, subcommandLine("read", "FILE is missing; name it after the options.")},
+      {{"read", "a.bin", "--chip"}, subcommandLine("read", "--chip needs a value.")},
+      {{"copy", "--from", "1", "--chip", "93C46", "--org", "8"}, subcommandLine("copy", "--to is missing; add --to 1|2.")},
+      {{"write", "--chip", "93LC46B", "--org", "8", "a.bin"},
+       subcommandLine("write", "--chip 93LC46B has 16-bit words only; leave out --org or give --org 16.")},
+      {{"read", "--byte-order", "middle", "--chip", "93C46", "--org", "8", "a.bin"},
+       subcommandLine("read", "--byte-order middle is not a byte order; give be (high byte first) or le (low byte "
+                              "first).")},
+      {{"erase", "--chip", "93C46", "--org", "8", "--port", "lpt1"},
+       subcommandLine("erase", "--port lpt1 is not a port; give sim, ppdev:/dev/parportN, ch341a[:N], "
+                               "ftdi[:SERIAL] or gpio:CHIP.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const BinaryRun run = runBinaryRaw(area.root(), c.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, c.line);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(HostOptions, InteractiveOptionsAreRefusedBySubcommands) {
+  WorkArea area;
+  const std::vector<std::vector<std::string>> options = {
+      {"--headless"}, {"--keys", "k.txt"}, {"--shots", "shots"}, {"--screenshot", "s.png"}, {"--log", "e.log"},
+      {"--scale", "2"}};
+  for (const auto& option : options) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"blank", "--chip", "93C46", "--org", "8"},
+          std::vector<std::string>{"convert", "a.bin", "b.hex"}, std::vector<std::string>{"list"}}) {
+      SCOPED_TRACE(option.front() + " with " + command.front());
+      for (const bool before : {false, true}) {
+        std::vector<std::string> args = before ? option : command;
+        args.insert(args.end(), (before ? command : option).begin(), (before ? command : option).end());
+        const BinaryRun run = runBinaryRaw(area.root(), args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "prog93: " + command.front() + ": " + option.front() +
+                               " belongs to the interactive program, not to a subcommand; leave it out. See 'prog93 " +
+                               command.front() + " --help'.\n");
+      }
+    }
+  }
+  EXPECT_FALSE(area.exists("e.log"));
+  EXPECT_FALSE(area.exists("s.png"));
+}
+
+TEST(HostOptions, NamesInAnyLetterCase) {
+  WorkArea area;
+  const BinaryRun run =
+      runBinaryRaw(area.root(), {"read", "--chip", "93c56", "--org", "16", "--byte-order", "LE", "--format", "Hex",
+                                 "--port", "SIM", "--sim-chips", "93c56,NONE", "--sim-dir", area.simDir(), "out.txt"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(area.readFile("out.txt").rfind(":", 0), 0u) << "Intel HEX, as --format said";
+  EXPECT_EQ(runBinaryRaw(area.root(), {"--sim-chips", "93c46,93C66", "--help"}).exitCode, 0);
+}
+
+// Each --help names every option it takes with a meaning, marks the
+// required ones and gives every exit code.
+TEST(HostOptions, EveryHelpIsComplete) {
+  WorkArea area;
+  const std::vector<std::string> batchCodes = {
+      "  0      done\n",
+      "  2      bad arguments, an unreadable or unwritable file, a port that cannot be opened\n",
+      "  4      a verify or blank check failed, the chip never signalled ready, or two reads differ\n",
+      "  5      no chip answers, or the chip is not the one named\n",
+      "  128+N  interrupted by signal N (after the word in progress, EWDS and both CS low)\n"};
+  struct Help {
+    std::string command;
+    std::vector<std::string> shows;   // option lines, required marks
+    std::vector<std::string> hidden;  // options the command refuses
+  };
+  const std::vector<std::string> safety = {"--force ", "--settle-ms N "};
+  const std::vector<std::string> port = {"--port PORT ", "--sim-dir DIR ", "--sim-chips A,B ", "--sim-write-us N ",
+                                         "--sim-fault S:FAULT", "--trace FILE "};
+  const std::vector<std::string> interactive = {"--headless", "--keys", "--shots", "--screenshot", "--log", "--scale"};
+  const auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<Help> helps = {
+      {"read", plus({"FILE REQUIRED", "--chip CHIP REQUIRED", "--org 8|16 ", "--socket 1|2 ", "--byte-order be|le ",
+                     "--format FORMAT ", "--quiet ", "--json ", "--passes N "}, plus(safety, port)), interactive},
+      {"write", plus({"FILE REQUIRED", "--chip CHIP ", "--org 8|16 ", "--socket 1|2 ", "--no-verify ", "--patch ",
+                      "--byte-order be|le ", "--format FORMAT ", "--quiet ", "--json ", "--all-words "},
+                     plus(safety, port)), interactive},
+      {"verify", plus({"FILE REQUIRED", "--chip CHIP ", "--org 8|16 ", "--socket 1|2 ", "--patch ", "--format FORMAT "},
+                      plus(safety, port)), plus(interactive, {"--no-verify", "--all-words", "--passes"})},
+      {"erase", plus({"--chip CHIP REQUIRED", "--org 8|16 ", "--socket 1|2 "}, plus(safety, port)),
+       plus(interactive, {"Positionals"})},
+      {"blank", plus({"--chip CHIP REQUIRED", "--org 8|16 ", "--socket 1|2 "}, plus(safety, port)), interactive},
+      {"copy", plus({"--from 1|2 REQUIRED", "--to 1|2 REQUIRED", "--chip CHIP REQUIRED", "--to-chip CHIP ",
+                     "--to-org 8|16 ", "--no-verify ", "--passes N ", "--all-words "}, plus(safety, port)),
+       plus(interactive, {"--socket"})},
+      {"probe", plus({"--socket 1|2 ", "--quiet ", "--json "}, port), plus(interactive, {"--chip", "--force"})},
+      {"convert", {"IN REQUIRED", "OUT REQUIRED", "--chip CHIP ", "--org 8|16 ", "--in-format FORMAT ",
+                   "--out-format FORMAT ", "--byte-order be|le "}, plus(interactive, {"--port", "--sim-"})},
+      {"list", {"--json ", "--ports "}, plus(interactive, {"--port ", "--pins", "--sim-", "--quiet"})},
+  };
+  for (const Help& help : helps) {
+    SCOPED_TRACE(help.command);
+    const BinaryRun run = runBinaryRaw(area.root(), {help.command, "--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(mentions(run.out, "Usage: prog93 " + help.command + " [OPTIONS]")) << run.out;
+    for (const std::string& shown : help.shows) {
+      const std::size_t at = run.out.find("\n  " + shown);
+      ASSERT_NE(at, std::string::npos) << shown << "\n" << run.out;
+      const std::string line = run.out.substr(at + 1, run.out.find('\n', at + 1) - at - 1);
+      EXPECT_GT(line.size(), 32u) << "a meaning follows the option: " << line;
+    }
+    for (const std::string& refused : help.hidden) EXPECT_FALSE(mentions(run.out, refused)) << refused;
+    if (help.command != "list")
+      for (const std::string& code : batchCodes) EXPECT_TRUE(mentions(run.out, code)) << code;
+  }
+  const BinaryRun top = runBinaryRaw(area.root(), {"--help"});
+  for (const std::string& code : batchCodes) EXPECT_TRUE(mentions(top.out, code)) << code;
+  for (const char* code : {"\n  1      an unusable working directory", "\n  3      headless: the key script ran out"})
+    EXPECT_TRUE(mentions(top.out, code)) << code;
+  for (const char* command : {"read", "write", "verify", "erase", "blank", "copy", "probe", "convert", "list"})
+    EXPECT_TRUE(mentions(top.out, std::string("\n  prog93 ") + command)) << command;
 }

@@ -61,19 +61,24 @@ TEST(PortTable, BadPinsAreAUsageErrorNamingTheReason) {
     const char* reason;
   } cases[] = {
       {{"--headless", "--port", "ch341a", "--pins", "do1=D5"},
-       "prog93: --pins: pin D5 carries both di1 and do1; give each line a pin of its own\n"},
+       "prog93: --pins do1=D5: pin D5 carries both di1 and do1; give each line a pin of its own. See 'prog93 "
+       "--help'.\n"},
       {{"blank", "--chip", "93C46", "--org", "8", "--port", "ch341a", "--pins", "org1=D7"},
-       "prog93: --pins: pin D7 cannot be an output, as org1 needs\n"},
+       "prog93: blank: --pins org1=D7: pin D7 cannot be an output, as org1 needs. See 'prog93 blank --help'.\n"},
       {{"--headless", "--pins", "cs1=3"},
-       "prog93: --pins: the wiring of --port sim is the adapter's own; --pins applies to USB and GPIO programmers\n"},
-      {{"--port", "ch341a:0"}, "prog93: --port: --port must be one of sim, ppdev:/dev/parportN, ch341a[:N]"},
-      {{"list"}, "prog93: list: say what to list: --ports\n"},
+       "prog93: --pins cs1=3: the wiring of --port sim is the adapter's own; --pins applies to USB and GPIO "
+       "programmers. See 'prog93 --help'.\n"},
+      {{"--port", "ch341a:0"},
+       "prog93: --port ch341a:0 is not a port; give sim, ppdev:/dev/parportN, ch341a[:N], ftdi[:SERIAL] or "
+       "gpio:CHIP. See 'prog93 --help'.\n"},
+      {{"list", "--ports", "--pins", "org1=D1"},
+       "prog93: list: list does not use the programmer; leave out --pins. See 'prog93 list --help'.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
     const testsupport::BinaryRun run = testsupport::runBinaryRaw(area.root(), c.args);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err.rfind(c.reason, 0), 0u) << run.err;
+    EXPECT_EQ(run.err, c.reason);
     EXPECT_EQ(run.out, "");
   }
 }

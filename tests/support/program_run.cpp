@@ -101,8 +101,8 @@ bool BinaryRun::logged(std::string_view line) const {
   return false;
 }
 
-BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& args, std::string_view stdinText,
-                       const RunLimits& limits) {
+StartedBinary startBinary(const std::string& dir, const std::vector<std::string>& args, std::string_view stdinText,
+                          const RunLimits& limits) {
   char outPattern[] = "/tmp/prog93-out-XXXXXX";
   char errPattern[] = "/tmp/prog93-err-XXXXXX";
   char inPattern[] = "/tmp/prog93-in-XXXXXX";
@@ -128,18 +128,27 @@ BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& a
     ::execv(argv.get()[0], argv.get());
     ::_exit(127);
   }
-  int status = 0;
-  ::waitpid(child, &status, 0);
   ::close(outFd);
   ::close(errFd);
   ::close(inFd);
+  return {child, outPattern, errPattern, inPattern};
+}
 
+BinaryRun finishBinary(const StartedBinary& started) {
+  int status = 0;
+  ::waitpid(started.pid, &status, 0);
   BinaryRun run;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = slurp(outPattern);
-  run.err = slurp(errPattern);
-  for (const char* file : {outPattern, errPattern, inPattern}) ::unlink(file);
+  run.killedBySignal = WIFSIGNALED(status);
+  run.out = slurp(started.outFile);
+  run.err = slurp(started.errFile);
+  for (const std::string& file : {started.outFile, started.errFile, started.inFile}) ::unlink(file.c_str());
   return run;
+}
+
+BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& args, std::string_view stdinText,
+                       const RunLimits& limits) {
+  return finishBinary(startBinary(dir, args, stdinText, limits));
 }
 
 std::string standardErrorOnTerminal(const std::string& dir, const std::vector<std::string>& args) {

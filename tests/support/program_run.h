@@ -39,7 +39,8 @@ class WorkArea {
 };
 
 struct BinaryRun {
-  int exitCode = -1;
+  int exitCode = -1;     // 128 + N also when signal N ended the program (see killedBySignal)
+  bool killedBySignal = false;
   std::string out;  // standard output
   std::string err;  // standard error
   std::vector<std::string> log;  // the event log, one entry a line
@@ -70,6 +71,20 @@ BinaryRun runBinary(const WorkArea& area, std::string_view keys, const std::vect
 // Runs the built program with exactly these arguments in directory dir.
 BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& args, std::string_view stdinText = {},
                        const RunLimits& limits = {});
+
+// The built program started and not yet waited for.
+struct StartedBinary {
+  int pid = -1;
+  std::string outFile;  // where its standard output and error go
+  std::string errFile;
+  std::string inFile;   // what its standard input reads
+};
+
+// Starts the built program as runBinaryRaw does; finishBinary waits for it
+// and collects what it wrote.
+StartedBinary startBinary(const std::string& dir, const std::vector<std::string>& args,
+                          std::string_view stdinText = {}, const RunLimits& limits = {});
+BinaryRun finishBinary(const StartedBinary& started);
 
 // Runs the built program in dir with standard error on a terminal (standard
 // input and output on /dev/null) and returns what it wrote there.

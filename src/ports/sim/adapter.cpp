@@ -7,7 +7,11 @@ namespace sim {
 Adapter::Socket::Socket(const std::string& path, const SocketConfig& config, std::uint32_t writeMicros,
                         platform::Clock& clock)
     : store(path, config.model->bytes),
-      chip(*config.model, store.bytes(), writeMicros, config.stuckBusy, clock) {}
+      chip(*config.model, store.bytes(), writeMicros, config.stuckBusy, clock) {
+  // A fixed seed: the same run shows the same faults.
+  constexpr std::uint32_t kFlakySeed = 9346;
+  if (config.flakyBit) chip.makeDataOutFlaky(kFlakySeed);
+}
 
 Adapter::Adapter(const AdapterConfig& config, platform::Clock& clock) {
   for (std::size_t i = 0; i < sockets_.size(); ++i) {

@@ -19,6 +19,7 @@ namespace sim {
 struct SocketConfig {
   const ChipModel* model = nullptr;  // nullptr: an empty socket
   bool stuckBusy = false;     // never shows ready after a programming instruction
+  bool flakyBit = false;      // now and then a data bit of a READ reads inverted
 };
 
 struct AdapterConfig {

@@ -17,6 +17,9 @@ constexpr std::uint16_t kFixedWriteAll = 0b01;
 constexpr std::uint16_t kFixedEraseAll = 0b10;
 constexpr std::uint16_t kFixedWriteEnable = 0b11;
 
+// A flaky chip inverts one data-bit sample in this many, on average.
+constexpr std::uint32_t kFlakySamples = 300;
+
 }  // namespace
 
 Chip93Cxx::Chip93Cxx(const ChipModel& model, std::span<std::uint8_t> memory, std::uint32_t writeMicros,
@@ -39,9 +42,12 @@ void Chip93Cxx::applyInputs(ChipInputs inputs) {
 std::optional<bool> Chip93Cxx::dataOut() {
   if (!lines_.cs) return std::nullopt;
   if (showStatus_) return !stuckBusy_ && !busy();
-  if (phase_ == Phase::ReadOut) return dataOutLevel_;
-  return std::nullopt;
+  if (phase_ != Phase::ReadOut) return std::nullopt;
+  if (flakiness_ && !dummyBitShown_ && (*flakiness_)() % kFlakySamples == 0) return !dataOutLevel_;
+  return dataOutLevel_;
 }
+
+void Chip93Cxx::makeDataOutFlaky(std::uint32_t seed) { flakiness_.emplace(seed); }
 
 void Chip93Cxx::chipSelected(bool org) {
   shape_ = org ? &model_.x16 : &model_.x8;
@@ -86,6 +92,7 @@ void Chip93Cxx::clockRose(bool di) {
       if (--bitsLeft_ == 0) phase_ = Phase::Complete;
       return;
     case Phase::ReadOut:
+      dummyBitShown_ = false;
       // After the last bit of a word the next word follows (sequential read).
       if (readBit_ == 0) {
         readAddress_ = static_cast<std::uint16_t>(readAddress_ + 1);
@@ -106,6 +113,7 @@ void Chip93Cxx::addressComplete() {
       readAddress_ = field_;
       readBit_ = shape_->dataBits;
       dataOutLevel_ = false;  // the dummy zero ahead of the data
+      dummyBitShown_ = true;
       phase_ = Phase::ReadOut;
       return;
     case kOpcodeWrite:

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <span>
 
 #include "platform/clock.h"
@@ -33,6 +34,9 @@ class Chip93Cxx {
   void applyInputs(ChipInputs inputs);
   // The level the chip drives on DO; nothing when DO is not driven.
   std::optional<bool> dataOut();
+  // From now on, now and then a data bit of a READ reads inverted (a
+  // marginal contact), on a pseudo-random pattern fixed by seed.
+  void makeDataOutFlaky(std::uint32_t seed);
 
  private:
   enum class Phase { AwaitStart, Opcode, Address, DataIn, ReadOut, Complete, Done };
@@ -72,6 +76,8 @@ class Chip93Cxx {
   std::uint16_t readAddress_ = 0;
   int readBit_ = 0;
   bool dataOutLevel_ = false;
+  bool dummyBitShown_ = false;  // DO shows the dummy zero ahead of the data
+  std::optional<std::minstd_rand> flakiness_;
 };
 
 }  // namespace sim

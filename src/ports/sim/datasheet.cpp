@@ -1,26 +1,35 @@
 #include "ports/sim/datasheet.h"
 
 #include <array>
-#include <cctype>
+
+#include "platform/text.h"
 
 namespace sim {
 
 namespace {
 
+constexpr OrgShape k46x8{7, 8, 0x7F}, k46x16{6, 16, 0x3F};
 // The 93C56 clocks as many address bits as the 93C66 but decodes one fewer.
-constexpr std::array<ChipModel, 4> kModels = {{
-    {"93C46", {7, 8, 0x7F}, {6, 16, 0x3F}, 128},
-    {"93C56", {9, 8, 0xFF}, {8, 16, 0x7F}, 256},
-    {"93C57", {8, 8, 0xFF}, {7, 16, 0x7F}, 256},
-    {"93C66", {9, 8, 0x1FF}, {8, 16, 0xFF}, 512},
-}};
+constexpr OrgShape k56x8{9, 8, 0xFF}, k56x16{8, 16, 0x7F};
+constexpr OrgShape k57x8{8, 8, 0xFF}, k57x16{7, 16, 0x7F};
+constexpr OrgShape k66x8{9, 8, 0x1FF}, k66x16{8, 16, 0xFF};
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
+// The parts with an ORG pin, then those of one fixed organisation (no ORG
+// pin: the same shape whatever the line shows).
+constexpr std::array<ChipModel, 12> kModels = {{
+    {"93C46", k46x8, k46x16, 128},
+    {"93C56", k56x8, k56x16, 256},
+    {"93C57", k57x8, k57x16, 256},
+    {"93C66", k66x8, k66x16, 512},
+    {"93C46-X8", k46x8, k46x8, 128},
+    {"93C46-X16", k46x16, k46x16, 128},
+    {"93C56-X8", k56x8, k56x8, 256},
+    {"93C56-X16", k56x16, k56x16, 256},
+    {"93C57-X8", k57x8, k57x8, 256},
+    {"93C57-X16", k57x16, k57x16, 256},
+    {"93C66-X8", k66x8, k66x8, 512},
+    {"93C66-X16", k66x16, k66x16, 512},
+}};
 
 }  // namespace
 
@@ -28,7 +37,7 @@ std::span<const ChipModel> chipModels() { return kModels; }
 
 const ChipModel* chipModelOfName(std::string_view name) {
   for (const ChipModel& model : kModels)
-    if (sameIgnoringCase(model.name, name)) return &model;
+    if (platform::sameIgnoringCase(model.name, name)) return &model;
   return nullptr;
 }
 

@@ -19,7 +19,7 @@ struct OrgShape {
 
 struct ChipModel {
   std::string_view name;  // as --sim-chips names it, in upper case
-  OrgShape x8;            // ORG low
+  OrgShape x8;            // ORG low; a part without ORG pin has its one shape in both
   OrgShape x16;           // ORG high
   std::size_t bytes;      // capacity
 };

@@ -1,6 +1,8 @@
 // The chip model against hand-built line sequences, one per datasheet rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -186,3 +188,50 @@ TEST(ChipModel, StuckBusyNeverShowsReady) {
 }
 
 }  // namespace
+
+// DO reads high (undriven) until the dummy 0, which comes right after the
+// part's own address width at each ORG level; a part without ORG pin takes
+// the same width at both.
+TEST(ChipModel, TheDummyZeroComesAfterExactlyThePartsAddressWidth) {
+  for (const sim::ChipModel& model : sim::chipModels()) {
+    for (const bool org : {false, true}) {
+      SCOPED_TRACE(std::string(model.name) + (org ? " ORG high" : " ORG low"));
+      ManualClock clock;
+      std::vector<std::uint8_t> memory(model.bytes, 0xFF);
+      sim::Chip93Cxx chip(model, memory, kWriteMicros, false, clock);
+      Lines lines(chip);
+      lines.select(org);
+      EXPECT_FALSE(lines.clock(true).has_value()) << "start bit";
+      lines.send("10");
+      const int width = (org ? model.x16 : model.x8).addressBits;
+      for (int bit = 1; bit < width; ++bit) EXPECT_FALSE(lines.clock(false).has_value()) << "address bit " << bit;
+      EXPECT_EQ(lines.clock(false), std::optional<bool>(false)) << "the dummy 0";
+      lines.deselect();
+    }
+  }
+  const sim::ChipModel& fixed = *sim::chipModelOfName("93c46-X16");
+  EXPECT_EQ(fixed.x8.addressBits, 6);
+  EXPECT_EQ(fixed.x8.dataBits, 16);
+}
+
+TEST(ChipModel, AFlakyChipGetsSomeDataBitsWrongOnAFixedPattern) {
+  const auto readTwice = [](std::uint32_t seed) {
+    ManualClock clock;
+    std::vector<std::uint8_t> memory(128, 0xFF);
+    sim::Chip93Cxx chip(*sim::chipModelOfName("93C46"), memory, kWriteMicros, false, clock);
+    chip.makeDataOutFlaky(seed);
+    Lines lines(chip);
+    std::vector<std::uint16_t> words;
+    for (int pass = 0; pass < 2; ++pass) {
+      lines.select();
+      lines.send(std::string("1 10 0000000"));
+      for (int word = 0; word < 128; ++word) words.push_back(lines.receive(8));
+      lines.deselect();
+    }
+    return words;
+  };
+  const std::vector<std::uint16_t> words = readTwice(7);
+  EXPECT_NE(std::count(words.begin(), words.end(), 0xFF), static_cast<long>(words.size())) << "some bits read wrong";
+  EXPECT_GT(std::count(words.begin(), words.end(), 0xFF), static_cast<long>(words.size() * 3 / 4)) << "most read right";
+  EXPECT_EQ(readTwice(7), words) << "the same seed, the same faults";
+}

@@ -1,0 +1,144 @@
+#include "batch/chip_probe.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "batch/chip_loops.h"
+#include "programmer/chip_geometry.h"
+#include "programmer/device_settings.h"
+#include "programmer/microwire.h"
+
+namespace batch {
+
+namespace {
+
+constexpr std::uint16_t kReadOpcode = 0b110;  // start bit and READ
+constexpr int kOpcodeBits = 3;
+constexpr std::uint8_t kNoSettle = 0;
+constexpr std::uint8_t kChip93C56 = 2;
+constexpr std::uint8_t kChip93C66 = 4;
+constexpr std::uint8_t kMode8 = 1;
+
+struct ChipAndMode {
+  std::uint8_t chipType;
+  std::uint8_t mode;
+};
+
+std::string wordsText(std::uint8_t mode) { return mode == 1 ? "8-bit words" : "16-bit words"; }
+
+std::string bitsText(std::optional<int> bits) { return bits ? std::to_string(*bits) : "none"; }
+
+// "93C46", "93C56 or 93C66", "93C46, 93C56 or 93C57".
+std::string namesText(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return text;
+}
+
+// Every chip type and organisation whose address field is that wide.
+std::vector<ChipAndMode> chipsWithAddressBits(int bits, std::optional<std::uint8_t> onlyMode = {}) {
+  std::vector<ChipAndMode> chips;
+  for (std::uint8_t chipType = 1; chipType <= kChipTypeCount; ++chipType)
+    for (std::uint8_t mode = 1; mode <= kModeCount; ++mode)
+      if ((!onlyMode || *onlyMode == mode) && chipGeometry(chipType, mode).addressBits == bits)
+        chips.push_back({chipType, mode});
+  return chips;
+}
+
+std::optional<int> probeAt(std::uint8_t mode) {
+  deviceSettings.mode = mode;
+  return probeAddressBits();
+}
+
+// Whether the chip's two halves read alike, read as a 93C66 in that
+// organisation: always so on a 93C56.
+bool halvesMatch(std::uint8_t mode) {
+  deviceSettings.chipType = kChip93C66;
+  deviceSettings.mode = mode;
+  const std::vector<std::uint16_t> words = readChip([](std::size_t) {});
+  const auto middle = words.begin() + static_cast<std::ptrdiff_t>(words.size() / 2);
+  return std::equal(words.begin(), middle, middle, words.end());
+}
+
+// Drops the 93C56 from the candidates when the chip's halves differ.
+void ruleOut93C56(std::vector<ChipAndMode>& chips) {
+  const auto is56 = [](const ChipAndMode& chip) { return chip.chipType == kChip93C56; };
+  const auto found = std::find_if(chips.begin(), chips.end(), is56);
+  if (found == chips.end() || chips.size() == 1 || halvesMatch(found->mode)) return;
+  chips.erase(std::remove_if(chips.begin(), chips.end(), is56), chips.end());
+}
+
+SocketProbe describeBothOrganisations(std::uint8_t socket, std::optional<int> bits8, std::optional<int> bits16) {
+  const std::string prefix = "socket " + std::to_string(socket) + ": ";
+  if (!bits8 && !bits16) return {false, prefix + "no chip answers"};
+  std::vector<ChipAndMode> chips;
+  std::string widths;
+  if (bits8 && bits16 && *bits8 == *bits16) {
+    chips = chipsWithAddressBits(*bits8);
+    widths = std::to_string(*bits8) + " address bits";
+  } else if (bits8 && bits16) {
+    for (const ChipAndMode& chip : chipsWithAddressBits(*bits8, kMode8))
+      if (chipGeometry(chip.chipType, 2).addressBits == *bits16) chips.push_back(chip);
+    widths = std::to_string(*bits8) + " address bits at 8-bit words, " + std::to_string(*bits16) + " at 16-bit words";
+  }
+  if (chips.empty())
+    return {false, prefix + "answers with " + bitsText(bits8) + " address bits at 8-bit words, " + bitsText(bits16) +
+                       " at 16-bit words: no 93Cxx the program knows"};
+  ruleOut93C56(chips);
+  std::vector<std::string> names;
+  if (*bits8 == *bits16) {
+    for (const ChipAndMode& chip : chips)
+      names.push_back(std::string(chipName(chip.chipType)) + " with " + wordsText(chip.mode) + " only");
+    return {true, prefix + "fixed organisation, " + widths + " (" + namesText(names) + ")"};
+  }
+  for (const ChipAndMode& chip : chips) names.emplace_back(chipName(chip.chipType));
+  return {true, prefix + namesText(names) + " (" + widths + ")"};
+}
+
+}  // namespace
+
+std::optional<int> probeAddressBits() {
+  selectChip(kNoSettle);
+  shiftOut(kReadOpcode, kOpcodeBits);
+  std::optional<int> bits;
+  // Each shiftIn of one bit clocks an address bit of 0 (DI is low) and samples DO after it.
+  for (int clocked = 1; clocked <= kMostProbedAddressBits && !bits; ++clocked)
+    if (shiftIn(1) == 0) bits = clocked;
+  deselectChip();
+  return bits;
+}
+
+std::string chipMismatch() {
+  const std::string socket = "socket " + std::to_string(deviceSettings.block);
+  const std::optional<int> bits = probeAddressBits();
+  if (!bits) return socket + ": no chip answers";
+  const ChipGeometry& expected = currentGeometry();
+  if (*bits == expected.addressBits) return {};
+  const std::string wanted = std::string(chipName(deviceSettings.chipType));
+  const std::string words = wordsText(deviceSettings.mode);
+  const std::string found = socket + " answers with " + std::to_string(*bits) + " address bits at " + words;
+  std::vector<std::string> names;
+  for (const ChipAndMode& chip : chipsWithAddressBits(*bits, deviceSettings.mode))
+    names.emplace_back(chipName(chip.chipType));
+  if (!names.empty()) return found + ": a " + namesText(names) + ", not a " + wanted;
+  // No chip of either organisation has that width at this one: a chip of
+  // fixed organisation, answering as it does at the other.
+  const std::uint8_t other = deviceSettings.mode == 1 ? 2 : 1;
+  for (const ChipAndMode& chip : chipsWithAddressBits(*bits, other))
+    names.push_back(std::string(chipName(chip.chipType)) + " with " + wordsText(other));
+  const std::string like = names.empty() ? "" : ", as a " + namesText(names) + " does";
+  return found + like + ": not a " + wanted + " with " + words;
+}
+
+SocketProbe probeSocket(std::uint8_t socket) {
+  const DeviceSettings saved = deviceSettings;
+  deviceSettings.block = socket;
+  const std::optional<int> bits8 = probeAt(1);
+  const std::optional<int> bits16 = probeAt(2);
+  SocketProbe probe = describeBothOrganisations(socket, bits8, bits16);
+  deviceSettings = saved;
+  return probe;
+}
+
+}  // namespace batch

@@ -1,0 +1,38 @@
+// Finding out, without changing anything, whether a chip sits in a socket
+// and how many address bits it takes: every 93Cxx drives a dummy 0 on DO
+// right after the last address bit of a READ, and DO reads high (pull-up)
+// until then; an empty socket never drives it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace batch {
+
+// The most address bits a probe clocks before it gives up.
+constexpr int kMostProbedAddressBits = 12;
+
+// Start bit and READ opcode on the current socket at the current
+// organisation, then address bits of 0 one at a time, DO sampled after each;
+// the frame ends with CS low at the first 0. The number of address bits the
+// chip took, nothing when no chip answered.
+std::optional<int> probeAddressBits();
+
+// The check before a chip command: empty when the chip in the current socket
+// answers with the address width of the current chip type and organisation,
+// else a one-line reason naming what answered.
+std::string chipMismatch();
+
+struct SocketProbe {
+  bool known = false;  // a chip answered as a 93Cxx of the geometry table does
+  std::string line;    // "socket 1: 93C46 (7 address bits at 8-bit words, 6 at 16-bit words)"
+};
+
+// Probes the socket at both organisations and names the chip; tells a 93C66
+// from a 93C56 by reading both halves (the 93C56 ignores the top address
+// bit, so its halves always match). Sends no programming instruction.
+// Leaves DeviceSettings as it found them.
+SocketProbe probeSocket(std::uint8_t socket);
+
+}  // namespace batch

@@ -1,0 +1,21 @@
+// Part numbers under which the makers sell chips of the four geometries: one
+// table used by --chip, by `prog93 list` and by the help texts.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct ChipPart {
+  std::string_view name;  // as the maker prints it, in upper case
+  std::uint8_t chipType;  // the geometry it has, 1..4 (see chipGeometry)
+  int fixedOrg;           // 8 or 16 for a part without an ORG pin; 0 when ORG chooses
+};
+
+// Every part, the four generic names first.
+std::span<const ChipPart> chipParts();
+// The part of that name in any letter case; nullptr when there is none.
+const ChipPart* chipPartOfName(std::string_view name);
+// The generic names, "93C46, 93C56, 93C57 or 93C66".
+std::string genericChipNames();

@@ -1,0 +1,306 @@
+// The batch subcommands' files and reports through the built program:
+// standard input and output, --format, --quiet, --json, list, copy, --patch.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "programmer/chip_parts.h"
+#include "support/program_run.h"
+
+using namespace testsupport;
+
+namespace {
+
+const std::vector<std::string> k93C46x8{"--chip", "93C46", "--org", "8"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// A chip of the sim directory filled with a pattern that no test writes.
+std::string patternBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(0xA5 ^ i);
+  return bytes;
+}
+
+}  // namespace
+
+TEST(BatchOutput, StandardInputAndOutputCarryOnlyTheData) {
+  WorkArea area;
+  const Geometry geometry{1, 8};
+  const std::string image = bytesOf(randomWords(geometry), 8);
+
+  const BinaryRun write = batchRun(area, with({"write", "--format", "BIN", "-"}, k93C46x8), image);
+  ASSERT_EQ(write.exitCode, 0) << write.err;
+  EXPECT_TRUE(mentions(write.out, "write 93C46 with 8-bit words, socket 1: ")) << write.out;
+  EXPECT_TRUE(mentions(write.out, " of 128 words programmed in ")) << write.out;
+
+  const BinaryRun read = batchRun(area, with({"read", "--format", "bin", "-"}, k93C46x8));
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  EXPECT_EQ(read.out, image) << "standard output holds the chip's bytes and nothing else";
+  EXPECT_TRUE(mentions(read.err, "read 93C46 with 8-bit words, socket 1: 128 words in ")) << read.err;
+  EXPECT_TRUE(mentions(read.err, "to standard output")) << read.err;
+
+  // A data file through both streams of convert, and back into bytes.
+  const BinaryRun toDataFile =
+      batchRun(area, with({"convert", "--in-format", "bin", "--out-format", "TVK", "-", "-"}, k93C46x8), image);
+  ASSERT_EQ(toDataFile.exitCode, 0) << toDataFile.err;
+  EXPECT_EQ(toDataFile.out, dataFileOf(randomWords(geometry), geometry));
+  EXPECT_TRUE(mentions(toDataFile.err, "convert - to -: 128 words")) << toDataFile.err;
+  const BinaryRun toHex = batchRun(area, {"convert", "--in-format", "tvk", "--out-format", "hex", "-", "-"},
+                                   toDataFile.out);
+  ASSERT_EQ(toHex.exitCode, 0) << toHex.err;
+  area.writeFile("back.hex", toHex.out);
+  ASSERT_EQ(batchRun(area, {"convert", "back.hex", "back.bin"}).exitCode, 0);
+  EXPECT_EQ(area.readFile("back.bin"), image);
+}
+
+TEST(BatchOutput, FormatOverridesTheExtensionAndIsRequiredForAStream) {
+  WorkArea area;
+  const Geometry geometry{2, 16};
+  const std::string image = bytesOf(randomWords(geometry), 16);
+  area.writeFile("image.dat", image);
+  const std::vector<std::string> target{"--chip", "93c56", "--org", "16", "--sim-chips", "93c56,none"};
+
+  EXPECT_EQ(batchRun(area, with({"write", "--no-verify", "--format", "Bin", "image.dat"}, target)).exitCode, 0);
+  // A .bin name holding Intel HEX text, read as what --format says.
+  ASSERT_EQ(batchRun(area, with({"read", "--format", "hex", "really-hex.bin"}, target)).exitCode, 0);
+  ASSERT_EQ(batchRun(area, {"convert", "--in-format", "hex", "really-hex.bin", "again.bin"}).exitCode, 0);
+  EXPECT_EQ(area.readFile("again.bin"), image);
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  };
+  area.writeFile("folder.bin/inside", "");
+  const std::vector<Case> cases = {
+      {with({"read", "-"}, target), "read: - (standard input or output) needs --format tvk, bin, hex or srec"},
+      {with({"write", "-"}, target), "write: - (standard input or output) needs --format"},
+      {{"convert", "--in-format", "bin", "-", "-"}, "convert: - (standard input or output) needs --format"},
+      {with({"read", "--format", "bn", "x.bin"}, target), "--format bn is not a file format; give tvk, bin, hex or srec"},
+      {with({"read", "sim"}, target), "read: sim is a directory; name a file"},
+      {with({"write", "folder.bin"}, target), "write: folder.bin is a directory; name a file"},
+      {{"convert", "again.bin", "sim"}, "convert: sim is a directory; name a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const BinaryRun run = batchRun(area, c.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(mentions(run.err, c.reason)) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(BatchOutput, QuietDropsTheSummaryAndTheBarButNotTheDifferences) {
+  WorkArea area;
+  area.writeFile("sim/socket1.bin", std::string(128, '\x00'));
+  const BinaryRun blank = batchRun(area, with({"blank", "--quiet"}, k93C46x8));
+  EXPECT_EQ(blank.exitCode, 4);
+  EXPECT_EQ(blank.out, "");
+  EXPECT_TRUE(mentions(blank.err, "not blank: 128 of 128 words")) << blank.err;
+  EXPECT_EQ(standardErrorOnTerminal(area.root(), with({"read", "--quiet", "--sim-dir", "sim", "r.bin"}, k93C46x8)),
+            "");
+  EXPECT_EQ(area.readFile("r.bin"), std::string(128, '\x00'));
+}
+
+TEST(BatchOutput, JsonReportsOneObjectPerCommand) {
+  WorkArea area;
+  const Geometry geometry{1, 16};
+  std::vector<std::uint16_t> words = randomWords(geometry);
+  area.writeFile("chip.bin", bytesOf(words, 16));
+  const std::vector<std::string> target{"--chip", "93C46", "--org", "16"};
+
+  const BinaryRun write = batchRun(area, with({"write", "--json", "chip.bin"}, target));
+  ASSERT_EQ(write.exitCode, 0) << write.err;
+  const nlohmann::json written = nlohmann::json::parse(write.out);
+  EXPECT_EQ(written["command"], "write");
+  EXPECT_EQ(written["chip"], "93C46");
+  EXPECT_EQ(written["organisation"], 16);
+  EXPECT_EQ(written["socket"], 1);
+  EXPECT_EQ(written["words"], 64);
+  EXPECT_EQ(written["words_programmed"], 64);
+  EXPECT_GE(written["seconds"].get<double>(), 0.0);
+  EXPECT_EQ(written["result"], "verified");
+  EXPECT_EQ(written["differences"], nlohmann::json::array());
+
+  words[3] ^= 0x8000;
+  words[40] ^= 0x0001;
+  area.writeFile("other.bin", bytesOf(words, 16));
+  const BinaryRun verify = batchRun(area, with({"verify", "--json", "other.bin"}, target));
+  EXPECT_EQ(verify.exitCode, 4);
+  EXPECT_EQ(std::count(verify.out.begin(), verify.out.end(), '\n'), 1) << verify.out;
+  const nlohmann::json checked = nlohmann::json::parse(verify.out);
+  EXPECT_EQ(checked["result"], "failed");
+  EXPECT_EQ(checked["words_programmed"], 0);
+  EXPECT_EQ(checked["differing"], 2);
+  ASSERT_EQ(checked["differences"].size(), 2u);
+  EXPECT_EQ(checked["differences"][0]["address"], 3);
+  EXPECT_EQ(checked["differences"][0]["expected"], words[3]);
+  EXPECT_EQ(checked["differences"][0]["read"], words[3] ^ 0x8000);
+  EXPECT_EQ(checked["differences"][1]["address"], 40);
+  EXPECT_TRUE(mentions(verify.err, "verify failed: 2 of 64 words differ")) << verify.err;
+
+  // With the data on standard output the object goes to standard error.
+  const BinaryRun read = batchRun(area, with({"read", "--json", "--format", "bin", "-"}, target));
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  EXPECT_EQ(read.out, area.readFile("chip.bin"));
+  EXPECT_EQ(nlohmann::json::parse(read.err)["command"], "read");
+}
+
+TEST(BatchOutput, ListShowsEveryPartAndChipTakesEachInAnyCase) {
+  WorkArea area;
+  const BinaryRun list = batchRun(area, {"list"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_TRUE(mentions(list.out, "93LC46B    93C46    16 only            64\n")) << list.out;
+  EXPECT_TRUE(mentions(list.out, "93AA66A    93C66    8 only             512\n")) << list.out;
+  EXPECT_TRUE(mentions(list.out, "CAT93C57   93C57    8 or 16 (ORG pin)  256 or 128\n")) << list.out;
+  const nlohmann::json json = nlohmann::json::parse(batchRun(area, {"list", "--json"}).out);
+  EXPECT_EQ(json["chips"].size(), chipParts().size());
+
+  for (const ChipPart& part : chipParts()) {
+    const std::string name(part.name);
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(mentions(list.out, "\n" + name + " ")) << "listed";
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string geometry(chipName(part.chipType));
+    std::filesystem::remove(area.path("sim/socket1.bin"));  // an erased chip of the part's size
+    std::vector<std::string> args{"blank", "--chip", lower, "--sim-chips", geometry + ",none"};
+    if (part.fixedOrg == 0) args.insert(args.end(), {"--org", "16"});
+    const BinaryRun blank = batchRun(area, args);
+    EXPECT_EQ(blank.exitCode, 0) << blank.err;
+    const int org = part.fixedOrg == 0 ? 16 : part.fixedOrg;
+    EXPECT_TRUE(mentions(blank.out, "blank " + geometry + " with " + std::to_string(org) + "-bit words")) << blank.out;
+    if (part.fixedOrg != 0) {
+      const std::string other = part.fixedOrg == 8 ? "16" : "8";
+      const BinaryRun refused = batchRun(area, {"blank", "--chip", lower, "--org", other});
+      EXPECT_EQ(refused.exitCode, 2);
+      EXPECT_TRUE(mentions(refused.err, "--chip " + lower + " has " + std::to_string(part.fixedOrg) +
+                                            "-bit words only; leave out --org or give --org " +
+                                            std::to_string(part.fixedOrg)))
+          << refused.err;
+    }
+  }
+}
+
+TEST(BatchOutput, CopyTakesTheBytesBothChipsHoldAndVerifies) {
+  WorkArea area;
+  const std::string source = patternBytes(128);
+  const std::string targetBefore(512, '\x11');
+  area.writeFile("sim/socket1.bin", source);
+  area.writeFile("sim/socket2.bin", targetBefore);
+
+  // A 93C46 in 8-bit words into a 93C66 in 16-bit words: the same bytes at
+  // the same byte addresses, the rest of the larger chip kept.
+  const BinaryRun copy =
+      batchRun(area, with({"copy", "--from", "1", "--to", "2", "--to-chip", "93c66", "--to-org", "16"}, k93C46x8));
+  ASSERT_EQ(copy.exitCode, 0) << copy.err;
+  EXPECT_TRUE(mentions(copy.out,
+                       "copy 93C46 with 8-bit words, socket 1 to 93C66 with 16-bit words, socket 2: 64 of 64 words "
+                       "programmed in "))
+      << copy.out;
+  EXPECT_TRUE(mentions(copy.out, ", verified\n")) << copy.out;
+  EXPECT_EQ(area.readFile("sim/socket2.bin"), source + targetBefore.substr(128));
+  EXPECT_EQ(area.readFile("sim/socket1.bin"), source) << "the source is only read";
+
+  // The larger chip back into the smaller one: as much as it holds, with a warning.
+  area.writeFile("sim/socket2.bin", patternBytes(512));
+  area.writeFile("sim/socket1.bin", std::string(128, '\0'));
+  const BinaryRun back = batchRun(area, {"copy", "--from", "2", "--to", "1", "--chip", "93C66", "--org", "8",
+                                         "--to-chip", "93LC46A", "--json"});
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  EXPECT_TRUE(mentions(back.err, "warning: the 93C46 with 8-bit words holds 128 bytes, the 93C66 with 8-bit words "
+                                 "512; only the first 128 bytes are copied"))
+      << back.err;
+  const nlohmann::json report = nlohmann::json::parse(back.out);
+  EXPECT_EQ(report["to_chip"], "93C46");
+  EXPECT_EQ(report["to_socket"], 1);
+  EXPECT_EQ(report["words_programmed"], 128);
+  EXPECT_EQ(area.readFile("sim/socket1.bin"), patternBytes(512).substr(0, 128));
+
+  // Both sockets are probed first: a target chip that is not the one named
+  // is refused before anything is written.
+  const std::string targetNow = area.readFile("sim/socket2.bin");
+  const BinaryRun wrong = batchRun(area, with({"copy", "--from", "1", "--to", "2"}, k93C46x8));
+  EXPECT_EQ(wrong.exitCode, 5);
+  EXPECT_TRUE(mentions(wrong.err, "prog93: copy: socket 2 answers with 9 address bits")) << wrong.err;
+  EXPECT_EQ(area.readFile("sim/socket2.bin"), targetNow);
+  const BinaryRun noSource =
+      batchRun(area, with({"copy", "--from", "1", "--to", "2", "--to-chip", "93C66", "--sim-chips", "none,93C66"},
+                          k93C46x8));
+  EXPECT_EQ(noSource.exitCode, 5);
+  EXPECT_TRUE(mentions(noSource.err, "prog93: copy: socket 1: no chip answers")) << noSource.err;
+  EXPECT_EQ(area.readFile("sim/socket2.bin"), targetNow);
+
+  const BinaryRun same = batchRun(area, with({"copy", "--from", "1", "--to", "1"}, k93C46x8));
+  EXPECT_EQ(same.exitCode, 2);
+  EXPECT_TRUE(mentions(same.err, "copy: --from and --to name the same socket")) << same.err;
+}
+
+TEST(BatchOutput, APatchProgramsAndComparesOnlyTheWordsItSets) {
+  WorkArea area;
+  const std::string before = patternBytes(256);
+  area.writeFile("sim/socket1.bin", before);
+  const std::vector<std::string> target{"--chip", "93C56", "--org", "16", "--sim-chips", "93C56,none"};
+  // A MAC address at byte 0x10 and a serial number at byte 0xF0 (16-bit
+  // words 8-10 and 120-121), in Intel HEX.
+  area.writeFile("patch.hex",
+                 ":06001000001B2C3D4E5FB9\n"
+                 ":0400F00012345678F8\n"
+                 ":00000001FF\n");
+  std::string after = before;
+  after.replace(0x10, 6, std::string("\x00\x1B\x2C\x3D\x4E\x5F", 6));
+  after.replace(0xF0, 4, "\x12\x34\x56\x78");
+
+  const BinaryRun refused = batchRun(area, with({"write", "patch.hex"}, target));
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_TRUE(mentions(refused.err, "no data at address 0x0000")) << refused.err;
+  EXPECT_TRUE(mentions(refused.err, "--patch")) << "the way out is named: " << refused.err;
+
+  const BinaryRun write = batchRun(area, with({"write", "--patch", "--json", "patch.hex"}, target));
+  ASSERT_EQ(write.exitCode, 0) << write.err;
+  const nlohmann::json report = nlohmann::json::parse(write.out);
+  EXPECT_EQ(report["words"], 5);
+  EXPECT_EQ(report["words_programmed"], 5);
+  EXPECT_EQ(report["result"], "verified");
+  EXPECT_EQ(area.readFile("sim/socket1.bin"), after);
+
+  EXPECT_EQ(batchRun(area, with({"verify", "--patch", "patch.hex"}, target)).exitCode, 0);
+  // A word outside the patch may differ; one inside may not.
+  std::string changed = after;
+  changed[0x00] = '\x00';
+  area.writeFile("sim/socket1.bin", changed);
+  EXPECT_EQ(batchRun(area, with({"verify", "--patch", "patch.hex"}, target)).exitCode, 0);
+  changed[0xF3] = '\x00';
+  area.writeFile("sim/socket1.bin", changed);
+  const BinaryRun differs = batchRun(area, with({"verify", "--patch", "patch.hex"}, target));
+  EXPECT_EQ(differs.exitCode, 4);
+  EXPECT_TRUE(mentions(differs.err, "verify failed: 1 of 5 words differ")) << differs.err;
+  EXPECT_TRUE(mentions(differs.err, "  0x0079  expected 0x5678  read 0x5600\n")) << differs.err;
+
+  area.writeFile("sim/socket1.bin", before);
+  area.writeFile("odd.hex", ":01001100AA44\n:00000001FF\n");
+  area.writeFile("beyond.hex", ":02010000AABB98\n:00000001FF\n");
+  area.writeFile("whole.bin", before);
+  struct Case {
+    const char* file;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"odd.hex", "sets only one byte of the 16-bit word at address 8"},
+                        Case{"beyond.hex", "sets bytes up to address 257, beyond the 256 bytes"},
+                        Case{"whole.bin", "--patch takes an Intel HEX or S-record file"}}) {
+    SCOPED_TRACE(c.file);
+    const BinaryRun run = batchRun(area, with({"write", "--patch", c.file}, target));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(mentions(run.err, c.reason)) << run.err;
+  }
+  EXPECT_EQ(area.readFile("sim/socket1.bin"), before);
+}

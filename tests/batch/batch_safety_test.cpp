@@ -1,0 +1,251 @@
+// What makes the batch mode safe for the only copy of a chip's data, through
+// the built program on the simulated adapter: the refusal of an empty socket
+// or another chip, clean interruption by real signals, a chip that never
+// signals ready, reads that must agree, and writing only what differs.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "support/program_run.h"
+#include "support/vcd_frames.h"
+
+using namespace testsupport;
+
+namespace {
+
+bool mentions(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> withSim(std::vector<std::string> args, const std::string& chips,
+                                 const std::string& writeMicros = "0") {
+  for (const std::string& option : {std::string("--sim-dir"), std::string("sim"), std::string("--sim-chips"), chips,
+                                    std::string("--sim-write-us"), writeMicros})
+    args.push_back(option);
+  return args;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The instructions of a socket's frames in a trace.
+std::vector<std::string> instructionsOf(const WorkArea& area, int socket, int addressBits) {
+  std::vector<std::string> names;
+  for (const std::string& frame : framesOf(readVcd(area.readFile("trace.vcd")), socket))
+    names.push_back(instructionOf(frame, addressBits));
+  return names;
+}
+
+std::size_t countOf(const std::vector<std::string>& names, const std::string& name) {
+  return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
+}
+
+}  // namespace
+
+// Every chip command, against an empty socket, a chip of another type and a
+// chip of the other organisation: exit 5, one line, nothing changed.
+TEST(BatchSafety, EachCommandRefusesAnEmptySocketAnotherChipAndAnotherOrganisation) {
+  struct Refusal {
+    const char* chips;
+    std::vector<std::string> target;
+    const char* line;
+  };
+  const std::vector<Refusal> refusals = {
+      {"none,none", {"--chip", "93C46", "--org", "8"}, "socket 1: no chip answers"},
+      {"93C46,none", {"--chip", "93C66", "--org", "8"},
+       "socket 1 answers with 7 address bits at 8-bit words: a 93C46, not a 93C66"},
+      {"93C46-x16,none", {"--chip", "93C46", "--org", "8"},
+       "socket 1 answers with 6 address bits at 8-bit words, as a 93C46 with 16-bit words does: not a 93C46 with "
+       "8-bit words"},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"read", "out.bin"}, {"write", "image.bin"}, {"verify", "image.bin"}, {"erase"}, {"blank"}};
+  for (const Refusal& refusal : refusals) {
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE(command[0] + std::string(" on ") + refusal.chips + " as " + refusal.target[1]);
+      WorkArea area;
+      const std::string chip(128, '\x42');
+      area.writeFile("sim/socket1.bin", chip);
+      area.writeFile("image.bin", std::string(refusal.target[1] == "93C66" ? 512 : 128, '\x17'));
+      std::vector<std::string> args{command[0]};
+      args.insert(args.end(), refusal.target.begin(), refusal.target.end());
+      args.insert(args.end(), command.begin() + 1, command.end());
+      const BinaryRun run = runBinaryRaw(area.root(), withSim(args, refusal.chips));
+      EXPECT_EQ(run.exitCode, 5);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "prog93: " + command[0] + ": " + refusal.line + " (--force skips this check)\n");
+      EXPECT_EQ(area.readFile("sim/socket1.bin"), chip);
+      EXPECT_FALSE(area.exists("out.bin"));
+    }
+  }
+}
+
+TEST(BatchSafety, ForceSkipsTheProbeAndSaysUnchecked) {
+  WorkArea area;
+  const BinaryRun run = runBinaryRaw(area.root(), withSim({"blank", "--force", "--chip", "93C46", "--org", "8"},
+                                                          "none,none"));
+  EXPECT_EQ(run.exitCode, 0) << "an empty socket reads as all ones";
+  EXPECT_TRUE(mentions(run.out, "128 words in ")) << run.out;
+  EXPECT_TRUE(run.out.ends_with(", blank, unchecked\n")) << run.out;
+}
+
+// Real signals in the middle of a write and of a read: the frame in progress
+// is finished, a write sends EWDS, both CS end low, the trace is whole, no
+// file is left behind, and the exit code is 128 + the signal's number.
+TEST(BatchSafety, ASignalStopsBetweenWords) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const bool writing : {true, false}) {
+      SCOPED_TRACE(std::string(writing ? "write" : "read") + " stopped by signal " + std::to_string(signal));
+      WorkArea area;
+      std::string image(512, '\0');
+      for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + 1);
+      area.writeFile("image.bin", image);
+      area.writeFile("old.bin", "the old backup");
+      // A 3 ms write cycle, and nine read passes, so the signal comes well within the command.
+      const std::vector<std::string> args =
+          writing ? withSim({"write", "--socket", "2", "--chip", "93C66", "--org", "8", "--settle-ms", "0",
+                             "--trace", "trace.vcd", "image.bin"},
+                            "93C46,93C66", "3000")
+                  : withSim({"read", "--socket", "2", "--chip", "93C66", "--org", "8", "--passes", "9", "--trace",
+                             "trace.vcd", "old.bin"},
+                            "93C46,93C66");
+      const std::vector<std::string> before = filesIn(area.root());
+      const StartedBinary started = startBinary(area.root(), args);
+      // Mid-command: some words written to the chip, or a good part of a read pass traced.
+      const auto midway = [&] {
+        if (writing) return area.readFile("sim/socket2.bin").substr(0, 8) == image.substr(0, 8);
+        return std::filesystem::exists(area.path("trace.vcd")) &&
+               std::filesystem::file_size(area.path("trace.vcd")) > 400'000;
+      };
+      for (int wait = 0; wait < 2000 && !midway(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ::kill(started.pid, signal);
+      const BinaryRun run = finishBinary(started);
+
+      EXPECT_FALSE(run.killedBySignal);
+      EXPECT_EQ(run.exitCode, 128 + signal);
+      EXPECT_TRUE(mentions(run.out, (writing ? "write" : "read") +
+                                        std::string(" 93C66 with 8-bit words, socket 2: interrupted after ")))
+          << run.out;
+      const VcdDump trace = readVcd(area.readFile("trace.vcd"));
+      EXPECT_EQ(lastLevel(trace, "cs1"), '0');
+      EXPECT_EQ(lastLevel(trace, "cs2"), '0');
+      EXPECT_TRUE(area.readFile("trace.vcd").ends_with("\n#" + std::to_string(trace.times.back()) + "\n"));
+      const std::vector<std::string> frames = framesOf(trace, 2);
+      ASSERT_GE(frames.size(), 3u);
+      if (writing) {
+        EXPECT_EQ(instructionOf(frames.back(), 9), "EWDS");
+        EXPECT_EQ(instructionOf(frames[frames.size() - 2], 9), "WRITE");
+        EXPECT_EQ(frames[frames.size() - 2].size(), 3u + 9 + 8) << "the last WRITE is whole";
+      } else {
+        EXPECT_EQ(instructionOf(frames.back(), 9), "READ");
+        EXPECT_EQ(frames.back().size(), 3u + 9 + 8) << "the last READ is whole";
+        EXPECT_EQ(area.readFile("old.bin"), "the old backup");
+      }
+      std::vector<std::string> after = filesIn(area.root());
+      after.erase(std::remove(after.begin(), after.end(), "trace.vcd"), after.end());
+      EXPECT_EQ(after, before) << "no file left behind";
+    }
+  }
+}
+
+TEST(BatchSafety, AChipThatNeverSignalsReadyStopsAfterOneWord) {
+  WorkArea area;
+  area.writeFile("image.bin", std::string(128, '\x21'));
+  const BinaryRun write = runBinaryRaw(
+      area.root(), withSim({"write", "--sim-fault", "2:stuck-busy", "--socket", "2", "--chip", "93C46", "--org", "16",
+                            "--trace", "trace.vcd", "image.bin"},
+                           "93C46,93C46"));
+  EXPECT_EQ(write.exitCode, 4);
+  EXPECT_TRUE(mentions(write.err, "write failed: the chip in socket 2 never signalled ready after WRITE at 0x0000\n"))
+      << write.err;
+  EXPECT_TRUE(mentions(write.out, ": 0 of 64 words programmed in ")) << write.out;
+  EXPECT_TRUE(write.out.ends_with(" s, FAILED\n")) << write.out;
+  const std::vector<std::string> frames = instructionsOf(area, 2, 6);
+  EXPECT_EQ(countOf(frames, "WRITE"), 1u) << "no further words";
+  EXPECT_EQ(frames.back(), "EWDS");
+
+  const BinaryRun erase = runBinaryRaw(
+      area.root(), withSim({"erase", "--sim-fault", "1:stuck-busy", "--chip", "93C46", "--org", "8"}, "93C46,none"));
+  EXPECT_EQ(erase.exitCode, 4);
+  EXPECT_TRUE(mentions(erase.err, "erase failed: the chip in socket 1 never signalled ready after ERAL\n")) << erase.err;
+}
+
+TEST(BatchSafety, ReadsThatDifferWriteNoFile) {
+  WorkArea area;
+  area.writeFile("backup.bin", "the old backup");
+  const std::vector<std::string> read = {"read", "--sim-fault", "1:flaky-bit", "--chip", "93C66", "--org", "16"};
+  std::vector<std::string> twice = read;
+  twice.push_back("backup.bin");
+  const BinaryRun unstable = runBinaryRaw(area.root(), withSim(twice, "93C66,none"));
+  EXPECT_EQ(unstable.exitCode, 4);
+  EXPECT_TRUE(unstable.err.starts_with("unstable read: check the chip's contact and the cable; ")) << unstable.err;
+  EXPECT_TRUE(mentions(unstable.err, "\n  0x0")) << "the first addresses with both values: " << unstable.err;
+  EXPECT_TRUE(mentions(unstable.out, "reads differ, nothing written")) << unstable.out;
+  EXPECT_EQ(area.readFile("backup.bin"), "the old backup");
+  EXPECT_EQ(filesIn(area.root()), (std::vector<std::string>{"backup.bin", "data", "setpath.ini", "shots", "sim"}));
+
+  // A single pass cannot see the fault: it writes what it read.
+  std::vector<std::string> once = read;
+  once.insert(once.end(), {"--passes", "1", "once.bin"});
+  EXPECT_EQ(runBinaryRaw(area.root(), withSim(once, "93C66,none")).exitCode, 0);
+  EXPECT_EQ(area.readFile("once.bin").size(), 512u);
+  for (const char* passes : {"0", "10"}) {
+    std::vector<std::string> bad = read;
+    bad.insert(bad.end(), {"--passes", passes, "bad.bin"});
+    EXPECT_EQ(runBinaryRaw(area.root(), withSim(bad, "93C66,none")).exitCode, 2) << passes;
+  }
+}
+
+// The plan a write follows, seen in the trace, and what its summary says.
+TEST(BatchSafety, WriteProgramsOnlyWhatDiffers) {
+  struct Case {
+    const char* name;
+    std::string chip;   // 128 bytes of a 93C46 with 8-bit words
+    std::string image;
+    std::vector<std::string> extra;
+    std::size_t writes;
+    const char* bulk;   // "ERAL", "WRAL" or ""
+    const char* summary;
+  };
+  std::string someWords(128, '\0');
+  for (std::size_t i = 0; i < someWords.size(); ++i) someWords[i] = static_cast<char>(i);
+  std::string threeChanged = someWords;
+  for (const std::size_t address : {3, 64, 127}) threeChanged[address] = '\x5A';
+  std::string mostlyErased(128, '\xFF');
+  mostlyErased[9] = '\x01';
+  const std::vector<Case> cases = {
+      {"equal", someWords, someWords, {}, 0, "", "0 of 128 words programmed (already equal) in "},
+      {"three words", someWords, threeChanged, {}, 3, "", "3 of 128 words programmed in "},
+      {"every word asked", someWords, someWords, {"--all-words"}, 128, "", "128 of 128 words programmed in "},
+      {"erased image", someWords, std::string(128, '\xFF'), {}, 0, "ERAL", "128 of 128 words programmed (ERAL) in "},
+      {"one value", someWords, std::string(128, '\x5A'), {}, 0, "WRAL", "127 of 128 words programmed (WRAL) in "},
+      {"nearly erased", someWords, mostlyErased, {}, 1, "ERAL",
+       "128 of 128 words programmed (ERAL, then 1 of 128 words) in "},
+      {"one word to erase", threeChanged, threeChanged.substr(0, 127) + '\xFF', {}, 1, "",
+       "1 of 128 words programmed in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkArea area;
+    area.writeFile("sim/socket1.bin", c.chip);
+    area.writeFile("image.bin", c.image);
+    std::vector<std::string> args{"write", "--chip", "93C46", "--org", "8", "--settle-ms", "0", "--trace", "trace.vcd"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.push_back("image.bin");
+    const BinaryRun run = runBinaryRaw(area.root(), withSim(args, "93C46,none"));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(mentions(run.out, std::string("write 93C46 with 8-bit words, socket 1: ") + c.summary)) << run.out;
+    EXPECT_TRUE(run.out.ends_with(" s, verified\n")) << run.out;
+    EXPECT_EQ(area.readFile("sim/socket1.bin"), c.image);
+    const std::vector<std::string> frames = instructionsOf(area, 1, 7);
+    EXPECT_EQ(countOf(frames, "WRITE"), c.writes);
+    EXPECT_EQ(countOf(frames, "ERAL"), std::string(c.bulk) == "ERAL" ? 1u : 0u);
+    EXPECT_EQ(countOf(frames, "WRAL"), std::string(c.bulk) == "WRAL" ? 1u : 0u);
+    EXPECT_EQ(countOf(frames, "EWEN"), c.writes == 0 && *c.bulk == 0 ? 0u : 1u) << "no EWEN when nothing differs";
+    EXPECT_EQ(countOf(frames, "EWDS"), countOf(frames, "EWEN"));
+  }
+}

@@ -1,0 +1,98 @@
+// prog93 probe through the built program: what it says of every simulated
+// part in either socket, read from the chip alone, and that it only ever
+// begins READs on the socket it probes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/vcd_frames.h"
+
+using namespace testsupport;
+
+namespace {
+
+struct ProbeCase {
+  const char* chip;    // as --sim-chips names it
+  std::size_t bits;    // address bits it takes with ORG low; 0: none answers
+  const char* says;    // after "socket S: "
+};
+
+const char* const k7Bits = "fixed organisation, 7 address bits (93C46 with 8-bit words only or 93C57 with 16-bit words only)";
+const char* const k8Bits =
+    "fixed organisation, 8 address bits (93C56 with 16-bit words only, 93C57 with 8-bit words only or 93C66 with "
+    "16-bit words only)";
+const char* const k9Bits = "fixed organisation, 9 address bits (93C56 with 8-bit words only or 93C66 with 8-bit words only)";
+
+// Erased chips: a 93C66's halves read alike, as a 93C56's always do.
+const ProbeCase kCases[] = {
+    {"93C46", 7, "93C46 (7 address bits at 8-bit words, 6 at 16-bit words)"},
+    {"93C56", 9, "93C56 or 93C66 (9 address bits at 8-bit words, 8 at 16-bit words)"},
+    {"93C57", 8, "93C57 (8 address bits at 8-bit words, 7 at 16-bit words)"},
+    {"93C66", 9, "93C56 or 93C66 (9 address bits at 8-bit words, 8 at 16-bit words)"},
+    {"93C46-x8", 7, k7Bits},
+    {"93C46-x16", 6, "fixed organisation, 6 address bits (93C46 with 16-bit words only)"},
+    {"93C56-x8", 9, k9Bits},
+    {"93C56-x16", 8, k8Bits},
+    {"93C57-x8", 8, k8Bits},
+    {"93C57-x16", 7, k7Bits},
+    {"93C66-x8", 9, k9Bits},
+    {"93C66-x16", 8, k8Bits},
+    {"none", 0, "no chip answers"},
+};
+
+// Runs probe --socket on the chip in that socket, the other one empty, with a trace.
+BinaryRun probeOne(const WorkArea& area, const std::string& chip, int socket) {
+  const std::string chips = socket == 1 ? chip + ",none" : "none," + chip;
+  return runBinaryRaw(area.root(), {"probe", "--socket", std::to_string(socket), "--sim-chips", chips, "--sim-dir",
+                                    "sim", "--trace", "probe.vcd"});
+}
+
+}  // namespace
+
+TEST(ChipProbe, NamesEveryPartInEitherSocketAndOnlyBeginsReads) {
+  for (const ProbeCase& c : kCases) {
+    for (const int socket : {1, 2}) {
+      SCOPED_TRACE(std::string(c.chip) + " in socket " + std::to_string(socket));
+      WorkArea area;
+      const BinaryRun run = probeOne(area, c.chip, socket);
+      const bool answers = c.bits != 0;
+      EXPECT_EQ(run.exitCode, answers ? 0 : 5);
+      EXPECT_EQ(run.out, "socket " + std::to_string(socket) + ": " + c.says + "\n");
+      EXPECT_EQ(run.err, "");
+
+      const VcdDump trace = readVcd(area.readFile("probe.vcd"));
+      const std::string other = std::to_string(3 - socket);
+      for (const char* line : {"cs", "clk", "di", "org"})
+        for (const auto& [time, level] : trace.changes.at(line + other))
+          EXPECT_NE(level, '1') << line << other << " changed at " << time;
+      const std::vector<std::string> frames = framesOf(trace, socket);
+      ASSERT_GE(frames.size(), 2u) << "one frame at each organisation";
+      for (const std::string& frame : frames) EXPECT_EQ(instructionOf(frame, 9), "READ") << frame;
+      // A frame cut short at the dummy 0 clocks the start bit, the opcode and
+      // the chip's address bits; an empty socket gets the longest probe.
+      EXPECT_EQ(frames[0].size(), 3 + (answers ? c.bits : 12)) << frames[0];
+      EXPECT_EQ(lastLevel(trace, "cs" + std::to_string(socket)), '0');
+    }
+  }
+}
+
+TEST(ChipProbe, A93C66WithDifferentHalvesIsNamedAndBothSocketsByDefault) {
+  WorkArea area;
+  std::string contents(512, '\xFF');
+  contents[300] = '\x12';
+  area.writeFile("sim/socket2.bin", contents);
+  const BinaryRun run = runBinaryRaw(area.root(), {"probe", "--sim-chips", "none,93C66", "--sim-dir", "sim"});
+  EXPECT_EQ(run.exitCode, 5) << "socket 1 is empty";
+  EXPECT_EQ(run.out,
+            "socket 1: no chip answers\n"
+            "socket 2: 93C66 (9 address bits at 8-bit words, 8 at 16-bit words)\n");
+  EXPECT_EQ(area.readFile("sim/socket2.bin"), contents);
+
+  const BinaryRun both = runBinaryRaw(area.root(), {"probe", "--sim-chips", "93C57,93C46-x16", "--sim-dir", "sim2"});
+  EXPECT_EQ(both.exitCode, 0);
+  EXPECT_EQ(both.out,
+            "socket 1: 93C57 (8 address bits at 8-bit words, 7 at 16-bit words)\n"
+            "socket 2: fixed organisation, 6 address bits (93C46 with 16-bit words only)\n");
+}
