@@ -2,6 +2,7 @@
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/program_exit.h"

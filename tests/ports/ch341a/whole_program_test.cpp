@@ -87,10 +87,12 @@ struct Outcome {
 };
 
 // The port under test: the simulated adapter with a 93C46 in socket 1 and
-// socket 2 empty, or the fake CH341A with the same chip, ORG on D1.
+// socket 2 empty, or the fake CH341A with the same chip, ORG on D1 (or tied
+// as the board says).
 struct Rig {
-  explicit Rig(bool onCh341a, FakeCh341a::Board board = {.org = 1}, std::string pins = "org1=D1")
-      : options(testsupport::simOptions("93C46,none", area.simDir())) {
+  explicit Rig(bool onCh341a, FakeCh341a::Board board = {.org = 1}, std::string pins = "org1=D1",
+               const std::string& simChips = "93C46,none")
+      : options(testsupport::simOptions(simChips, area.simDir())) {
     options.simWriteMicros = 0;
     options.traceFile = area.path("trace.vcd");
     if (onCh341a) {
@@ -175,14 +177,20 @@ Outcome runBatch(Rig& rig, const std::vector<std::string>& args, std::string* st
     const platform::Host saved = platform::installedHost();
     platform::installHost({nullptr, nullptr, &speaker, &clock, &backend.port()});
     batch::BatchRequest request;
-    request.command = args[0] == "read"     ? batch::Command::Read
-                      : args[0] == "write"  ? batch::Command::Write
-                      : args[0] == "verify" ? batch::Command::Verify
-                      : args[0] == "erase"  ? batch::Command::Erase
-                                            : batch::Command::Blank;
-    request.chipType = chipTypeOfName(args[1]);
-    request.org = std::stoi(args[2]);
-    if (args.size() > 3) request.file = rig.area.path(args[3]);
+    const std::map<std::string, batch::Command> commands = {
+        {"read", batch::Command::Read},   {"write", batch::Command::Write}, {"verify", batch::Command::Verify},
+        {"erase", batch::Command::Erase}, {"blank", batch::Command::Blank}, {"copy", batch::Command::Copy},
+        {"probe", batch::Command::Probe},
+    };
+    request.command = commands.at(args[0]);
+    if (args.size() > 2) {
+      request.chipType = chipTypeOfName(args[1]);
+      request.org = std::stoi(args[2]);
+    }
+    if (request.command == batch::Command::Copy)
+      request.toSocket = 2;
+    else if (args.size() > 3)
+      request.file = rig.area.path(args[3]);
     if (standardOutput) testing::internal::CaptureStdout();
     exitCode = batch::runBatch(batch::prepareBatch(request));
     if (standardOutput) *standardOutput = testing::internal::GetCapturedStdout();
@@ -197,10 +205,11 @@ TEST(Ch341aWholeProgram, EveryBatchCommandDoesOnTheDeviceWhatItDoesOnTheAdapter)
   const std::vector<std::vector<std::string>> commands = {
       {"blank", "93C46", "8"},          {"write", "93C46", "8", "data/in.bin"}, {"verify", "93C46", "8", "data/in.bin"},
       {"read", "93C46", "8", "data/out.bin"}, {"blank", "93C46", "8"},        {"erase", "93C46", "8"},
-      {"blank", "93C46", "8"},
+      {"blank", "93C46", "8"},          {"probe"},                              {"copy", "93C46", "8"},
   };
-  // The board ties ORG low, as a CH341A's 25xx socket adapter does.
-  Rig sim(false);
+  // The board ties ORG low, as a CH341A's 25xx socket adapter does: the
+  // simulated chip to match has no ORG pin and 8-bit words only.
+  Rig sim(false, {}, "", "93C46-x8,none");
   Rig usb(true, {}, "");
   for (Rig* rig : {&sim, &usb}) rig->area.writeFile("data/in.bin", image);
   for (const auto& command : commands) {
