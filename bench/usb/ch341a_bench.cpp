@@ -45,7 +45,7 @@ void measureRoundTrips(benchmark::State& state, bool programming) {
     for (auto _ : state) {
       device.resetCounts();
       if (programming)
-        benchmark::DoNotOptimize(batch::programChip(words, noProgress));
+        benchmark::DoNotOptimize(batch::programPlan(batch::planEveryWord(words), words, noProgress));
       else
         benchmark::DoNotOptimize(batch::readChip(noProgress));
       port.flush();

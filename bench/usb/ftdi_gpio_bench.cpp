@@ -32,7 +32,7 @@ std::vector<std::uint16_t> someWords() {
 
 void runLoop(bool program, const std::vector<std::uint16_t>& words) {
   if (program)
-    benchmark::DoNotOptimize(batch::programChip(words, noProgress));
+    benchmark::DoNotOptimize(batch::programPlan(batch::planEveryWord(words), words, noProgress));
   else
     benchmark::DoNotOptimize(batch::readChip(noProgress));
 }
