@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "batch/batch_commands.h"
 #include "platform/graphics.h"
@@ -16,6 +17,7 @@
 #include "programmer/chip_geometry.h"
 #include "programmer/device_settings.h"
 #include "support/fake_ch341a.h"
+#include "support/port_recorder.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"
 #include "support/sim_session.h"
@@ -26,16 +28,18 @@ using testsupport::FakeCh341a;
 
 namespace {
 
-// What a trace says about the port, without the timing of ready polls: every
-// change of the input lines in order, and per frame (from a rise of either
-// CS) the values DO took, changes only.
-struct TraceFrames {
+// What the port did, without the timing of ready polls: every change of the
+// input lines in order as the trace shows them, and per frame (from a rise
+// of either CS) the DO values the program read, changes only. DO in the
+// trace itself is left out: the simulator can show it as the chip drives
+// it, a real port only as it was read.
+struct PortRun {
   std::vector<std::string> lineChanges;
-  std::vector<std::vector<std::string>> dataOutPerFrame;
-  bool operator==(const TraceFrames&) const = default;
+  std::vector<std::vector<int>> dataOutPerFrame;
+  bool operator==(const PortRun&) const = default;
 };
 
-TraceFrames framesOf(const std::string& vcdText) {
+PortRun portRunOf(const std::string& vcdText, const std::vector<testsupport::PortAccess>& accesses) {
   const testsupport::VcdDump dump = testsupport::readVcd(vcdText);
   struct Change {
     std::uint64_t time;
@@ -44,28 +48,31 @@ TraceFrames framesOf(const std::string& vcdText) {
   };
   std::vector<Change> changes;
   for (std::size_t wire = 0; wire < dump.wires.size(); ++wire)
-    for (const auto& [time, value] : dump.changes.at(dump.wires[wire])) changes.push_back({time, wire, value});
+    if (!dump.wires[wire].starts_with("do"))
+      for (const auto& [time, value] : dump.changes.at(dump.wires[wire])) changes.push_back({time, wire, value});
   std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
     return a.time != b.time ? a.time < b.time : a.wire < b.wire;
   });
-  TraceFrames frames;
-  frames.dataOutPerFrame.emplace_back();
-  std::map<std::string, char> lastDataOut;
-  for (const Change& change : changes) {
-    const std::string& name = dump.wires[change.wire];
-    if (name.starts_with("do")) {
-      if (lastDataOut[name] == change.value) continue;
-      lastDataOut[name] = change.value;
-      frames.dataOutPerFrame.back().push_back(name + "=" + change.value);
-      continue;
+  PortRun run;
+  for (const Change& change : changes) run.lineChanges.push_back(dump.wires[change.wire] + "=" + change.value);
+
+  constexpr std::uint8_t kBothCs = 0x11, kBothDo = 0x30;
+  std::uint8_t data = 0;
+  int lastDataOut = -1;
+  run.dataOutPerFrame.emplace_back();
+  for (const testsupport::PortAccess& access : accesses) {
+    if (access.kind == testsupport::PortAccess::Kind::WriteData) {
+      if (access.value & kBothCs & ~data) {
+        run.dataOutPerFrame.emplace_back();
+        lastDataOut = -1;
+      }
+      data = access.value;
+    } else if (access.kind == testsupport::PortAccess::Kind::ReadStatus && (access.value & kBothDo) != lastDataOut) {
+      lastDataOut = access.value & kBothDo;
+      run.dataOutPerFrame.back().push_back(lastDataOut);
     }
-    if (name.starts_with("cs") && change.value == '1') {
-      frames.dataOutPerFrame.emplace_back();
-      lastDataOut.clear();
-    }
-    frames.lineChanges.push_back(name + "=" + change.value);
   }
-  return frames;
+  return run;
 }
 
 // The files of a directory, by name.
@@ -81,7 +88,7 @@ struct Outcome {
   int exitCode = 0;
   std::string chip;  // socket 1's bytes
   std::map<std::string, std::string> dataFiles;
-  TraceFrames trace;
+  PortRun trace;
   platform::Surface screen;
   std::vector<std::string> log;
 };
@@ -101,9 +108,13 @@ struct Rig {
       options.pins = std::move(pins);
     }
   }
-  Outcome outcome(int exitCode, std::vector<std::string> log = {}) const {
-    return {exitCode, area.readFile("sim/socket1.bin"), filesIn(area, "data"), framesOf(area.readFile("trace.vcd")),
-            platform::screen(), std::move(log)};
+  Outcome outcome(int exitCode, const testsupport::PortRecorder& recorder, std::vector<std::string> log = {}) const {
+    return {exitCode,
+            area.readFile("sim/socket1.bin"),
+            filesIn(area, "data"),
+            portRunOf(area.readFile("trace.vcd"), recorder.accesses()),
+            platform::screen(),
+            std::move(log)};
   }
 
   testsupport::WorkArea area;
@@ -132,12 +143,14 @@ const std::string kEverywhere =
 
 Outcome runScreens(Rig& rig, std::string_view keys) {
   testsupport::InProcessRun run;
+  std::optional<testsupport::PortRecorder> recorder;
   {
     platform::SteadyClock clock;
     ports::PortBackend backend(rig.options, clock);
-    run = testsupport::runInProcess(rig.area, keys, backend.port());
+    recorder.emplace(backend.port());
+    run = testsupport::runInProcess(rig.area, keys, *recorder);
   }
-  return rig.outcome(run.exitCode, run.log);
+  return rig.outcome(run.exitCode, *recorder, run.log);
 }
 
 TEST(Ch341aWholeProgram, TheScreensAndTheConsoleDoOnTheDeviceWhatTheyDoOnTheAdapter) {
@@ -170,12 +183,14 @@ class NoWaits final : public platform::Speaker {
 
 Outcome runBatch(Rig& rig, const std::vector<std::string>& args, std::string* standardOutput = nullptr) {
   int exitCode = -1;
+  std::optional<testsupport::PortRecorder> recorder;
   {
     platform::SteadyClock clock;
     NoWaits speaker;
     ports::PortBackend backend(rig.options, clock);
+    recorder.emplace(backend.port());
     const platform::Host saved = platform::installedHost();
-    platform::installHost({nullptr, nullptr, &speaker, &clock, &backend.port()});
+    platform::installHost({nullptr, nullptr, &speaker, &clock, &*recorder});
     batch::BatchRequest request;
     const std::map<std::string, batch::Command> commands = {
         {"read", batch::Command::Read},   {"write", batch::Command::Write}, {"verify", batch::Command::Verify},
@@ -196,7 +211,7 @@ Outcome runBatch(Rig& rig, const std::vector<std::string>& args, std::string* st
     if (standardOutput) *standardOutput = testing::internal::GetCapturedStdout();
     platform::installHost(saved);
   }
-  return rig.outcome(exitCode);
+  return rig.outcome(exitCode, *recorder);
 }
 
 TEST(Ch341aWholeProgram, EveryBatchCommandDoesOnTheDeviceWhatItDoesOnTheAdapter) {
