@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "batch/batch_commands.h"
@@ -22,7 +24,9 @@
 #include "ports/sim/adapter.h"
 #include "ports/trace/vcd_trace.h"
 #include "support/device_scripts.h"
+#include "support/port_recorder.h"
 #include "support/program_run.h"
+#include "support/vcd_reader.h"
 #include "support/sim_session.h"
 
 namespace testsupport {
@@ -31,10 +35,68 @@ namespace testsupport {
 // device); an empty function uses the simulated adapter itself.
 using DeviceOpener = std::function<std::unique_ptr<platform::ParallelPort>(platform::ParallelPort& adapter)>;
 
+// Every port access of the program with the value written or read, a
+// sampled status read at its place in the order; the port's own way of
+// answering (at once, or sampled and collected) passes through unchanged.
+class AccessLog final : public platform::ParallelPort {
+ public:
+  explicit AccessLog(platform::ParallelPort& inner) : inner_(inner) {}
+
+  void writeData(std::uint8_t value) override {
+    accesses_.push_back({PortAccess::Kind::WriteData, value});
+    inner_.writeData(value);
+  }
+  std::uint8_t readData() override { return logged(PortAccess::Kind::ReadData, inner_.readData()); }
+  std::uint8_t readStatus() override { return logged(PortAccess::Kind::ReadStatus, inner_.readStatus()); }
+  bool holdsAccessesBack() const override { return inner_.holdsAccessesBack(); }
+  void sampleStatus() override {
+    sampled_.push_back(accesses_.size());
+    accesses_.push_back({PortAccess::Kind::ReadStatus, 0});
+    inner_.sampleStatus();
+  }
+  void collectSamples(std::vector<std::uint8_t>& out) override {
+    const std::size_t first = out.size();
+    inner_.collectSamples(out);
+    for (std::size_t i = 0; i < sampled_.size() && first + i < out.size(); ++i)
+      accesses_[sampled_[i]].value = out[first + i];
+    sampled_.clear();
+  }
+  void flush() override { inner_.flush(); }
+  std::vector<std::string> unwiredLines(std::uint8_t block) const override { return inner_.unwiredLines(block); }
+
+  const std::vector<PortAccess>& accesses() const { return accesses_; }
+
+ private:
+  std::uint8_t logged(PortAccess::Kind kind, std::uint8_t value) {
+    accesses_.push_back({kind, value});
+    return value;
+  }
+
+  platform::ParallelPort& inner_;
+  std::vector<PortAccess> accesses_;
+  std::vector<std::size_t> sampled_;  // places of the samples not yet collected
+};
+
+// "cs1=1", "clk1=0", ...: every change of the eight input lines in a --trace,
+// in order, without its time stamps. DO is left out: a trace may show the
+// simulator's DO as the chip drives it and a device's only as it was read.
+inline std::vector<std::string> lineChangesOf(const std::string& vcdText) {
+  const VcdDump dump = readVcd(vcdText);
+  std::vector<std::tuple<std::uint64_t, std::size_t, char>> changes;
+  for (std::size_t wire = 0; wire < dump.wires.size(); ++wire)
+    if (!dump.wires[wire].starts_with("do"))
+      for (const auto& [time, level] : dump.changes.at(dump.wires[wire])) changes.emplace_back(time, wire, level);
+  std::sort(changes.begin(), changes.end());
+  std::vector<std::string> lines;
+  for (const auto& [time, wire, level] : changes) lines.push_back(dump.wires[wire] + "=" + level);
+  return lines;
+}
+
 struct DeviceRun {
   int exitCode = -1;
   std::string report;  // the one line of a fatal stop
-  std::string trace;  // the VCD of every port access the program made
+  std::vector<PortAccess> accesses;  // every port access the program made
+  std::vector<std::string> lineChanges;  // of the --trace the program wrote
   std::string socket1, socket2;
   std::vector<std::uint8_t> screen;  // the surface at the end (key scripts)
 };
@@ -58,7 +120,7 @@ struct InstantChipsRig {
 inline DeviceRun finishRun(const WorkArea& area, int exitCode) {
   DeviceRun run;
   run.exitCode = exitCode;
-  run.trace = area.readFile("trace.vcd");
+  run.lineChanges = lineChangesOf(area.readFile("trace.vcd"));
   run.socket1 = area.readFile("sim/socket1.bin");
   run.socket2 = area.readFile("sim/socket2.bin");
   return run;
@@ -69,13 +131,17 @@ inline DeviceRun finishRun(const WorkArea& area, int exitCode) {
 inline DeviceRun runKeysOn(const WorkArea& area, std::string_view keys, const DeviceOpener& open) {
   platform::SteadyClock clock;
   int exitCode = -1;
+  std::vector<PortAccess> accesses;
   {
     sim::Adapter adapter(instantChips(area), clock);
     std::unique_ptr<platform::ParallelPort> device = open ? open(adapter) : nullptr;
     ports::VcdTrace trace(device ? *device : adapter, area.path("trace.vcd"));
-    exitCode = runInProcess(area, keys, trace).exitCode;
+    AccessLog log(trace);
+    exitCode = runInProcess(area, keys, log).exitCode;
+    accesses = log.accesses();
   }
   DeviceRun run = finishRun(area, exitCode);
+  run.accesses = std::move(accesses);
   run.screen = platform::screen().pixels();
   return run;
 }
@@ -114,6 +180,7 @@ inline DeviceRun runBatchOn(const WorkArea& area, std::vector<std::string> args,
   const host::ParsedCommandLine parsed = host::parseCommandLine(static_cast<int>(argv.size()), argv.data());
   int exitCode = parsed.exitCode;
   std::string report;
+  std::vector<PortAccess> accesses;
   if (parsed.action == host::ParsedCommandLine::Action::Run) {
     const batch::PreparedBatch prepared = batch::prepareBatch(parsed.batch);
     platform::SteadyClock clock;
@@ -121,8 +188,9 @@ inline DeviceRun runBatchOn(const WorkArea& area, std::vector<std::string> args,
     sim::Adapter adapter(instantChips(area), clock);
     std::unique_ptr<platform::ParallelPort> device = open ? open(adapter) : nullptr;
     ports::VcdTrace trace(device ? *device : adapter, area.path("trace.vcd"));
+    AccessLog log(trace);
     const platform::Host saved = platform::installedHost();
-    platform::installHost({nullptr, nullptr, &speaker, &clock, &trace});
+    platform::installHost({nullptr, nullptr, &speaker, &clock, &log});
     try {
       exitCode = batch::runBatch(prepared);
     } catch (const platform::ProgramExit& exit) {
@@ -130,15 +198,26 @@ inline DeviceRun runBatchOn(const WorkArea& area, std::vector<std::string> args,
       report = exit.report;
     }
     platform::installHost(saved);
+    accesses = log.accesses();
   }
   DeviceRun run = finishRun(area, exitCode);
   run.report = report;
+  run.accesses = std::move(accesses);
   return run;
+}
+
+inline bool sameAccesses(const std::vector<PortAccess>& a, const std::vector<PortAccess>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const PortAccess& x, const PortAccess& y) {
+    return x.kind == y.kind && x.value == y.value;
+  });
 }
 
 inline void expectSameRun(const DeviceRun& run, const DeviceRun& expected) {
   EXPECT_EQ(run.exitCode, expected.exitCode);
-  EXPECT_EQ(run.trace, expected.trace);
+  EXPECT_TRUE(sameAccesses(run.accesses, expected.accesses)) << "the port accesses differ";
+  EXPECT_FALSE(run.accesses.empty());
+  EXPECT_FALSE(run.lineChanges.empty());
+  EXPECT_EQ(run.lineChanges, expected.lineChanges);
   EXPECT_EQ(run.socket1, expected.socket1);
   EXPECT_EQ(run.socket2, expected.socket2);
 }
