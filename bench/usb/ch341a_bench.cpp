@@ -1,7 +1,8 @@
 // The CH341A back-end on the fake device: the round trips on the USB bus of
 // a whole-chip read and of whole-chip programming (write cycle 0, so every
 // ready wait sees ready at its first poll) for every geometry, by the loops
-// of the batch subcommands read and write, and the time they mean at 1 ms
+// of the batch subcommands read and write (every word programmed), and the
+// time they mean at 1 ms
 // (full-speed bus) and 125 us per round trip.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "batch/chip_loops.h"
+#include "batch/write_plan.h"
 #include "bench/sim_rig.h"
 #include "ports/ch341a/ch341a_port.h"
 #include "support/fake_ch341a.h"
