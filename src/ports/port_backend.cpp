@@ -7,6 +7,8 @@
 
 #include "platform/program_exit.h"
 #include "ports/ch341a/ch341a_port.h"
+#include "ports/ftdi/ftdi_port.h"
+#include "ports/gpio/gpio_port.h"
 #include "ports/ppdev/ppdev_port.h"
 #include "ports/trace/vcd_trace.h"
 
@@ -60,6 +62,18 @@ std::unique_ptr<platform::ParallelPort> openCh341a(const PortRequest& request) {
   return std::make_unique<Ch341aPort>(request.argument.empty() ? 1 : indexOf(request.argument), request.wiring);
 }
 
+std::unique_ptr<platform::ParallelPort> openFtdi(const PortRequest& request) {
+  return FtdiPort::open(request.options.port, std::string(request.argument), request.wiring);
+}
+
+std::unique_ptr<platform::ParallelPort> openGpio(const PortRequest& request) {
+  return std::make_unique<GpioPort>(request.options.port, std::string(request.argument), request.wiring);
+}
+
+// A GPIO controller has no wiring of its own: --pins gives all of it.
+constexpr Wiring kNothingWired{{{{kNotWired, kNotWired, kNotWired, kNotWired, kNotWired},
+                                 {kNotWired, kNotWired, kNotWired, kNotWired, kNotWired}}}};
+
 const PortBackendEntry kBackends[] = {
     {"sim", PortArgument::None, "sim", "the simulated two-socket adapter (the default)", false, kConnectorPins,
      kAdapterConnector, openSim},
@@ -68,6 +82,12 @@ const PortBackendEntry kBackends[] = {
     {"ch341a", PortArgument::Index, "ch341a[:N]",
      "the Nth CH341A USB programmer attached (default 1), pins D0-D7, outputs D0-D5", true, Ch341aPort::pinSet(),
      Ch341aPort::defaultWiring(), openCh341a},
+    {"ftdi", PortArgument::Name, "ftdi[:SERIAL]",
+     "an FT232H, FT2232H or FT4232H in MPSSE mode (the first found, or by serial number), pins AD0-AD7, AC0-AC7",
+     true, FtdiPort::pinSet(), FtdiPort::defaultWiring(), openFtdi},
+    {"gpio", PortArgument::Path, "gpio:CHIP",
+     "lines of a Linux GPIO controller (CHIP: gpiochip0, its path, number or label), no default wiring: give it "
+     "with --pins", true, GpioPort::pinSet(), kNothingWired, openGpio},
 };
 
 // The lines of the wired sockets that a wiring leaves out, as --help says them.
@@ -81,6 +101,18 @@ std::string linesLeftOut(const Wiring& wiring) {
               "=PIN wires it)";
   }
   return text;
+}
+
+// The lowest pin that can be an output and that the default wiring leaves
+// free: where --pins could put ORG, for the example of list --ports.
+std::string freeOutputPin(const PortBackendEntry& entry) {
+  for (int pin = 0; pin < kMaxPins; ++pin) {
+    bool used = false;
+    for (const auto& socket : entry.defaultWiring.pins)
+      for (const int wired : socket) used |= wired == pin;
+    if (!used && entry.pinSet.canOutput(pin)) return entry.pinSet.nameOfPin(pin);
+  }
+  return "PIN";
 }
 
 }  // namespace
@@ -107,6 +139,7 @@ const PortBackendEntry* backendOfPort(std::string_view port) {
       case PortArgument::None: return hasArgument ? nullptr : &entry;
       case PortArgument::Path: return argument.empty() ? nullptr : &entry;
       case PortArgument::Index: return !hasArgument || indexOf(argument) != 0 ? &entry : nullptr;
+      case PortArgument::Name: return !hasArgument || !argument.empty() ? &entry : nullptr;
     }
   }
   return nullptr;
@@ -132,7 +165,7 @@ std::string describePorts() {
       text += "  " + table.substr(start, end - start + 1);
       start = end + 1;
     }
-    text += entry.pinsApply ? "  --pins NAME=PIN,... changes it (for example --pins org1=D1)\n"
+    text += entry.pinsApply ? "  --pins NAME=PIN,... changes it (for example --pins org1=" + freeOutputPin(entry) + ")\n"
                             : "  fixed by the adapter\n";
   }
   return text;

@@ -25,6 +25,7 @@ enum class PortArgument {
   None,   // "sim"
   Path,   // "ppdev:/dev/parport0": required
   Index,  // "ch341a" or "ch341a:2": the Nth such device attached, from 1
+  Name,   // "ftdi" or "ftdi:FT1ZK0PA": optional, any text
 };
 
 // What a back-end opens with.

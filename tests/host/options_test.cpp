@@ -126,7 +126,8 @@ TEST(HostOptions, SubcommandMistakesAreOnePlainLine) {
        subcommandLine("read", "--byte-order middle is not a byte order; give be (high byte first) or le (low byte "
                               "first).")},
       {{"erase", "--chip", "93C46", "--org", "8", "--port", "lpt1"},
-       subcommandLine("erase", "--port lpt1 is not a port; give sim, ppdev:/dev/parportN or ch341a[:N].")},
+       subcommandLine("erase", "--port lpt1 is not a port; give sim, ppdev:/dev/parportN, ch341a[:N], "
+                               "ftdi[:SERIAL] or gpio:CHIP.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());

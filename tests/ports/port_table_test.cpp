@@ -69,7 +69,8 @@ TEST(PortTable, BadPinsAreAUsageErrorNamingTheReason) {
        "prog93: --pins cs1=3: the wiring of --port sim is the adapter's own; --pins applies to USB and GPIO "
        "programmers. See 'prog93 --help'.\n"},
       {{"--port", "ch341a:0"},
-       "prog93: --port ch341a:0 is not a port; give sim, ppdev:/dev/parportN or ch341a[:N]. See 'prog93 --help'.\n"},
+       "prog93: --port ch341a:0 is not a port; give sim, ppdev:/dev/parportN, ch341a[:N], ftdi[:SERIAL] or "
+       "gpio:CHIP. See 'prog93 --help'.\n"},
       {{"list", "--ports", "--pins", "org1=D1"},
        "prog93: list: list does not use the programmer; leave out --pins. See 'prog93 list --help'.\n"},
   };
