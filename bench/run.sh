@@ -38,4 +38,5 @@ else
   on_display --benchmark_filter="$window_benchmarks"
   "$build/bench/prog93_bench" --benchmark_filter="-($window_benchmarks)"
 fi
+"$build/bench/prog93_usb_bench" "$@"
 bash "$here/idle_cpu.sh" "$build/prog93"

@@ -85,7 +85,10 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
   platform::installHost({nullptr, nullptr, &speaker, &clock, portBackend ? &portBackend->port() : nullptr});
 
   try {
-    return batch::runBatch(prepared);
+    const int code = batch::runBatch(prepared);
+    // What the port still holds back (the last deselect) goes out while a failure can be reported.
+    if (portBackend) portBackend->port().flush();
+    return code;
   } catch (const batch::BatchError& error) {
     return batchFailure(parsed.batch.command, error);
   } catch (const platform::ProgramExit& portFailure) {

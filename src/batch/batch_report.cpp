@@ -4,6 +4,8 @@
 
 #include "batch/interruption.h"
 #include "platform/clock.h"
+#include "platform/host.h"
+#include "platform/port.h"
 #include "programmer/chip_geometry.h"
 
 namespace batch {
@@ -18,6 +20,20 @@ nlohmann::ordered_json differencesJson(const Comparison& comparison) {
   for (const Difference& difference : comparison.first)
     list.push_back({{"address", difference.address}, {"expected", difference.expected}, {"read", difference.read}});
   return list;
+}
+
+// What the port's wiring leaves out of a socket, for the summary line: the
+// board decides those lines, and an unwired socket reads as empty.
+std::string wiringNote(std::uint8_t socket) {
+  if (socket == 0 || !platform::installedHost().port) return {};
+  const std::vector<std::string> unwired = platform::portUnwiredLines(socket);
+  if (unwired.empty()) return {};
+  constexpr std::size_t kSocketLines = 5;
+  if (unwired.size() == kSocketLines)
+    return " (the port does not wire socket " + std::to_string(socket) + ": it reads as empty)";
+  std::string names;
+  for (const std::string& line : unwired) names += (names.empty() ? "" : ", ") + line;
+  return " (" + names + " not wired: the board fixes " + (unwired.size() == 1 ? "it" : "them") + ")";
 }
 
 }  // namespace
@@ -86,13 +102,15 @@ void Reporter::finish(const ChipReport& report) const {
   // Failures stand out in capitals.
   std::string outcome = report.result == "failed" ? "FAILED" : report.result == "not blank" ? "NOT BLANK" : report.result;
   if (request_.command == Command::Read && report.result == "read") outcome = "to " + report.file;
-  const char* unchecked = request_.force ? ", unchecked" : "";
+  const std::string unchecked = std::string(request_.force ? ", unchecked" : "") + wiringNote(report.socket) +
+                                wiringNote(report.toSocket);
   if (report.programming)
     std::fprintf(summaryStream(), "%s%zu of %zu words programmed%s in %.2f s, %s%s\n", head(report).c_str(),
-                 report.wordsProgrammed, report.words, report.how.c_str(), seconds(), outcome.c_str(), unchecked);
+                 report.wordsProgrammed, report.words, report.how.c_str(), seconds(), outcome.c_str(),
+                 unchecked.c_str());
   else
     std::fprintf(summaryStream(), "%s%zu word%s in %.2f s, %s%s\n", head(report).c_str(), report.words,
-                 report.words == 1 ? "" : "s", seconds(), outcome.c_str(), unchecked);
+                 report.words == 1 ? "" : "s", seconds(), outcome.c_str(), unchecked.c_str());
 }
 
 int Reporter::interrupted(ChipReport report, std::size_t done, std::size_t total, const std::string& during) const {

@@ -12,6 +12,7 @@
 #include "batch/batch_report.h"
 #include "batch/image_files.h"
 #include "platform/text.h"
+#include "ports/port_backend.h"
 #include "ports/sim/datasheet.h"
 #include "programmer/chip_geometry.h"
 #include "programmer/chip_parts.h"
@@ -22,42 +23,40 @@ namespace {
 
 constexpr const char* kVersion = "prog93 1.0.0";
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && platform::lowerCase(text.substr(0, prefix.size())) == prefix;
-}
-
 // A validator that may rewrite the value into its canonical form; it returns
 // the complete sentence of what is wrong, or nothing.
 CLI::Validator rule(std::function<std::string(std::string&)> check) { return CLI::Validator(std::move(check), ""); }
 
 // ---------------------------------------------------------------- port options
 
-// The port back-ends --port names: a name alone, or a prefix before a device.
-struct PortKind {
-  std::string_view prefix;  // in lower case
-  bool takesDevice;         // "ppdev:" is followed by the device path
-  std::string_view shown;   // how the help and the messages show it
-};
-constexpr PortKind kPortKinds[] = {
-    {"sim", false, "sim"},
-    {"ppdev:", true, "ppdev:/dev/parportN"},
-};
-
-std::string portKindList() {
-  std::string list;
-  for (const PortKind& kind : kPortKinds) list += std::string(list.empty() ? "" : " or ") + std::string(kind.shown);
-  return list;
+// "sim, ppdev:/dev/parportN or ch341a[:N]": the --port values of the back-end table.
+std::string portForms() {
+  const auto backends = ports::portBackends();
+  std::string text;
+  for (std::size_t i = 0; i < backends.size(); ++i) {
+    if (i > 0) text += i + 1 == backends.size() ? " or " : ", ";
+    text += backends[i].form;
+  }
+  return text;
 }
 
+// A --port value: its back-end's name in any letter case, then what follows it.
 std::string checkPort(std::string& value) {
-  for (const PortKind& kind : kPortKinds) {
-    const bool matches = kind.takesDevice ? startsWithIgnoringCase(value, kind.prefix) && value.size() > kind.prefix.size()
-                                          : platform::lowerCase(value) == kind.prefix;
-    if (!matches) continue;
-    value = std::string(kind.prefix) + value.substr(kind.prefix.size());
-    return {};
+  const std::size_t colon = value.find(':');
+  const std::string canonical = platform::lowerCase(value.substr(0, colon)) +
+                                (colon == std::string::npos ? std::string() : value.substr(colon));
+  if (!ports::backendOfPort(canonical)) return "--port " + value + " is not a port; give " + portForms();
+  value = canonical;
+  return {};
+}
+
+// A --pins text that does not fit --port, found once both are known.
+void checkPins(const HostOptions& options) {
+  try {
+    ports::wiringOf(options);
+  } catch (const ports::WiringError& error) {
+    throw batch::UsageError("--pins " + options.pins + ": " + error.what());
   }
-  return "--port " + value + " is not a port; give " + portKindList();
 }
 
 std::string simChipNames() {
@@ -99,9 +98,16 @@ CLI::Validator wholeNumber(std::string name, long low, long high, std::string me
 // subcommand on a chip take them.
 void addPortOptions(CLI::App& app, HostOptions& options) {
   const std::string group = "Port options";
-  app.add_option("--port", options.port, "The programmer: sim (the simulated adapter) or ppdev:/dev/parportN")
+  app.add_option("--port", options.port,
+                 "The programmer: sim (the simulated adapter), ppdev:/dev/parportN or ch341a[:N] (the Nth CH341A "
+                 "USB programmer); 'prog93 list --ports' shows each one's wiring")
       ->type_name("PORT")
       ->transform(rule(checkPort))
+      ->group(group);
+  app.add_option("--pins", options.pins,
+                 "The wiring of a USB or GPIO programmer, as NAME=PIN,...: NAME one of cs1 clk1 di1 org1 do1 cs2 "
+                 "clk2 di2 org2 do2, PIN a pin of the device or none")
+      ->type_name("NAME=PIN,...")
       ->group(group);
   app.add_option("--sim-dir", options.simDir,
                  "Where the simulated chips keep their contents (default $XDG_STATE_HOME/prog93, else "
@@ -451,6 +457,8 @@ void addBatchCommands(CLI::App& app, CommandLineState& state) {
                  "nothing is written.\n" + footer;
         break;
       case Command::List:
+        command.add_flag("--ports", state.parsed.listPorts,
+                         "List the port back-ends and the wiring table of each instead of the chips");
         footer = "Exit code 0.\n";
         break;
       case Command::None:
@@ -461,7 +469,8 @@ void addBatchCommands(CLI::App& app, CommandLineState& state) {
       addSafetyOptions(command, entry.command, request);
       addPortOptions(command, state.parsed.options);
     } else {
-      for (const char* option : {"--port", "--sim-dir", "--sim-chips", "--sim-write-us", "--sim-fault", "--trace"})
+      for (const char* option :
+           {"--port", "--pins", "--sim-dir", "--sim-chips", "--sim-write-us", "--sim-fault", "--trace"})
         state.refused.add(command, option, true,
                           std::string(name) + " does not use the programmer; leave out " + option);
     }
@@ -498,7 +507,7 @@ std::string topLevelFooter() {
          "  2      a bad option, a port that cannot be opened, a fatal file error\n"
          "  3      headless: the key script ran out while the program waited for a key\n"
          "Exit codes of the subcommands:\n" +
-         std::string(kBatchExitCodes).substr(std::string_view("Exit codes:\n").size());
+         std::string(kBatchExitCodes).substr(std::string_view("Exit codes:\n").size()) + ports::portsHelp();
 }
 
 // ---------------------------------------------------------------- error wording
@@ -681,6 +690,11 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     checkCombination(app, state);
+    checkPins(parsed.options);
+    if (parsed.listPorts) {
+      std::cout << ports::describePorts();
+      parsed.action = ParsedCommandLine::Action::Exit;
+    }
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     parsed.action = ParsedCommandLine::Action::Exit;

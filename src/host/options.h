@@ -16,7 +16,8 @@ struct HostOptions {
   std::string shotsDir = ".";
   std::string screenshotFile;
   std::string logFile;
-  std::string port = "sim";    // "sim" or "ppdev:/dev/parportN", its back-end prefix in lower case
+  std::string port = "sim";    // a --port value of the port back-end table: "sim", "ppdev:/dev/parportN", "ch341a[:N]", ...
+  std::string pins;            // --pins NAME=PIN,...: the wiring of a USB or GPIO programmer
   std::string simDir;          // empty: $XDG_STATE_HOME/prog93, else ~/.local/state/prog93
   std::string simChips = "93C46,93C66";  // each part as the simulator names it, or "none"
   std::uint32_t simWriteMicros = 3000;
@@ -31,6 +32,7 @@ struct ParsedCommandLine {
   int exitCode = 0;  // with Exit: 0 after --help/--version, 2 after a bad option
   HostOptions options;
   batch::BatchRequest batch;  // command None: the interactive program
+  bool listPorts = false;     // list --ports: print the port back-ends and their wiring
 };
 
 // Parses argv. --help and --version print to standard output; a bad option

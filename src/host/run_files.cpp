@@ -42,7 +42,8 @@ std::vector<RunFile> filesOfRun(const ParsedCommandLine& parsed) {
   } else if (request.command != batch::Command::None) {
     add(inputOfBatch(request.command) ? "the input file" : "the output file", request.file);
   }
-  if (usesPort(parsed) && !options.port.starts_with("ppdev:")) {
+  const ports::PortBackendEntry* backend = ports::backendOfPort(options.port);
+  if (usesPort(parsed) && backend && backend->name == "sim") {
     const std::string dir = ports::simDirOf(options);
     addImplied("the simulated adapter's lock file", sim::lockFilePath(dir));
     for (int socket = 1; socket <= 2; ++socket)

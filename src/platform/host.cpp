@@ -5,8 +5,15 @@
 namespace platform {
 
 namespace {
+
 Host installed;
+
+// The lines show every write before the program waits for a key or for time.
+void flushBeforeWaiting() {
+  if (installed.port) installed.port->flush();
 }
+
+}  // namespace
 
 void installHost(const Host& host) { installed = host; }
 const Host& installedHost() { return installed; }
@@ -32,13 +39,19 @@ ParallelPort& port() {
   return *installed.port;
 }
 
-std::uint8_t readKey() { return keyboard().readKey(); }
+std::uint8_t readKey() {
+  flushBeforeWaiting();
+  return keyboard().readKey();
+}
 
 std::uint8_t upCase(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c; }
 
 void sound(int hertz) { speaker().sound(hertz); }
 void noSound() { speaker().noSound(); }
-void delay(int milliseconds) { speaker().delay(milliseconds); }
+void delay(int milliseconds) {
+  flushBeforeWaiting();
+  speaker().delay(milliseconds);
+}
 void beep(int hertz, int milliseconds) {
   sound(hertz);
   delay(milliseconds);
@@ -50,8 +63,10 @@ std::uint64_t nowMicros() { return clock().nowMicros(); }
 void portWriteData(std::uint8_t value) { port().writeData(value); }
 std::uint8_t portReadData() { return port().readData(); }
 std::uint8_t portReadStatus() { return port().readStatus(); }
+bool portHoldsAccessesBack() { return port().holdsAccessesBack(); }
 void portSampleStatus() { port().sampleStatus(); }
 void portCollectSamples(std::vector<std::uint8_t>& out) { port().collectSamples(out); }
 void portFlush() { port().flush(); }
+std::vector<std::string> portUnwiredLines(std::uint8_t block) { return port().unwiredLines(block); }
 
 }  // namespace platform

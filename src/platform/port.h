@@ -5,9 +5,12 @@
 // device pays a round trip per answer it gives). The accesses still take
 // effect on the lines in the order they were made: held-back writes go out
 // before any status read, at flush(), and when the back-end is destroyed.
+// The platform flushes the port before every key read and every wait, so the
+// lines never sit on held-back writes while the program waits.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -23,6 +26,10 @@ class ParallelPort {
   // answer. Bit 5 and bit 4 carry the two sockets' DO lines.
   virtual std::uint8_t readStatus() = 0;
 
+  // Whether the port holds accesses back, so that sampling status reads and
+  // collecting them once saves round trips. A port that does not answers
+  // every status read at once, and its caller reads them one by one.
+  virtual bool holdsAccessesBack() const { return false; }
   // A status read whose value is needed only later: it takes its place in
   // the sequence of accesses now, and collectSamples delivers its value.
   virtual void sampleStatus() { samples_.push_back(readStatus()); }
@@ -36,6 +43,12 @@ class ParallelPort {
   // (before a wait, and at the end of every instruction frame).
   virtual void flush() {}
 
+  // The lines of socket block (1 or 2) that the port's wiring leaves out, by
+  // name ("ORG"; all of "CS", "CLK", "DI", "DO", "ORG" for a socket that is
+  // not wired at all). A line left out keeps whatever level the board gives
+  // it; a socket left out reads as an empty socket.
+  virtual std::vector<std::string> unwiredLines(std::uint8_t /*block*/) const { return {}; }
+
  private:
   std::vector<std::uint8_t> samples_;
 };
@@ -43,8 +56,10 @@ class ParallelPort {
 void portWriteData(std::uint8_t value);
 std::uint8_t portReadData();
 std::uint8_t portReadStatus();
+bool portHoldsAccessesBack();
 void portSampleStatus();
 void portCollectSamples(std::vector<std::uint8_t>& out);
 void portFlush();
+std::vector<std::string> portUnwiredLines(std::uint8_t block);
 
 }  // namespace platform

@@ -35,10 +35,8 @@ void selectChip(std::uint8_t settle) {
   else
     clearLines(lines.org);
   setLines(lines.cs);
-  if (settle == 1 && settleWaitMillis > 0) {
-    platform::portFlush();
-    platform::delay(settleWaitMillis);
-  }
+  // The wait sends what the port holds back first, so the chip is selected while it lasts.
+  if (settle == 1 && settleWaitMillis > 0) platform::delay(settleWaitMillis);
 }
 
 void setSettleMillis(int milliseconds) { settleWaitMillis = milliseconds; }
@@ -60,17 +58,25 @@ void shiftOut(std::uint16_t value, int count) {
   }
 }
 
-// The samples are collected once the whole word is clocked, so a back-end
-// that batches can send a word's frame in one transfer.
+// On a port that holds accesses back the samples are collected once the
+// whole word is clocked, so the word's frame goes out in one transfer; any
+// other port is read bit by bit. The accesses are the same either way.
 std::uint16_t shiftIn(int count) {
+  const std::uint8_t doStatus = currentLines().doStatus;
+  std::uint16_t result = 0;
+  if (!platform::portHoldsAccessesBack()) {
+    for (int bit = 0; bit < count; ++bit) {
+      clockPulse();
+      result = static_cast<std::uint16_t>(result << 1 | ((platform::portReadStatus() & doStatus) != 0));
+    }
+    return result;
+  }
   for (int bit = 0; bit < count; ++bit) {
     clockPulse();
     platform::portSampleStatus();
   }
   sampledStatus.clear();
   platform::portCollectSamples(sampledStatus);
-  const std::uint8_t doStatus = currentLines().doStatus;
-  std::uint16_t result = 0;
   for (const std::uint8_t status : sampledStatus)
     result = static_cast<std::uint16_t>(result << 1 | ((status & doStatus) != 0));
   return result;
@@ -93,7 +99,7 @@ void waitReady() {
 
 std::uint64_t readyTimeoutCount() { return readyTimeouts; }
 
-void deselectChip() {
-  clearLines(kBothCs);
-  platform::portFlush();
-}
+// A port that holds writes back sends this one with the next frame, or
+// before the program next waits: a whole-chip loop then pays one round trip
+// per word (the answer it needs), not two.
+void deselectChip() { clearLines(kBothCs); }

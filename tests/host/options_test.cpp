@@ -126,7 +126,8 @@ TEST(HostOptions, SubcommandMistakesAreOnePlainLine) {
        subcommandLine("read", "--byte-order middle is not a byte order; give be (high byte first) or le (low byte "
                               "first).")},
       {{"erase", "--chip", "93C46", "--org", "8", "--port", "lpt1"},
-       subcommandLine("erase", "--port lpt1 is not a port; give sim or ppdev:/dev/parportN.")},
+       subcommandLine("erase", "--port lpt1 is not a port; give sim, ppdev:/dev/parportN, ch341a[:N], "
+                               "ftdi[:SERIAL] or gpio:CHIP.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
@@ -212,7 +213,7 @@ TEST(HostOptions, EveryHelpIsComplete) {
       {"probe", plus({"--socket 1|2 ", "--quiet ", "--json "}, port), plus(interactive, {"--chip", "--force"})},
       {"convert", {"IN REQUIRED", "OUT REQUIRED", "--chip CHIP ", "--org 8|16 ", "--in-format FORMAT ",
                    "--out-format FORMAT ", "--byte-order be|le "}, plus(interactive, {"--port", "--sim-"})},
-      {"list", {"--json "}, plus(interactive, {"--port", "--sim-", "--quiet"})},
+      {"list", {"--json ", "--ports "}, plus(interactive, {"--port ", "--pins", "--sim-", "--quiet"})},
   };
   for (const Help& help : helps) {
     SCOPED_TRACE(help.command);

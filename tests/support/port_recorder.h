@@ -24,9 +24,28 @@ class PortRecorder final : public platform::ParallelPort {
   }
   std::uint8_t readData() override { return record(PortAccess::Kind::ReadData, inner_.readData()); }
   std::uint8_t readStatus() override { return record(PortAccess::Kind::ReadStatus, inner_.readStatus()); }
+  bool holdsAccessesBack() const override { return inner_.holdsAccessesBack(); }
+  // A sample takes its place in the order now; its value is filled in when collected.
+  void sampleStatus() override {
+    pendingSamples_.push_back(accesses_.size());
+    accesses_.push_back({PortAccess::Kind::ReadStatus, 0});
+    inner_.sampleStatus();
+  }
+  void collectSamples(std::vector<std::uint8_t>& out) override {
+    const std::size_t first = out.size();
+    inner_.collectSamples(out);
+    for (std::size_t i = 0; i < pendingSamples_.size() && first + i < out.size(); ++i)
+      accesses_[pendingSamples_[i]].value = out[first + i];
+    pendingSamples_.clear();
+  }
+  void flush() override { inner_.flush(); }
+  std::vector<std::string> unwiredLines(std::uint8_t block) const override { return inner_.unwiredLines(block); }
 
   const std::vector<PortAccess>& accesses() const { return accesses_; }
-  void clear() { accesses_.clear(); }
+  void clear() {
+    accesses_.clear();
+    pendingSamples_.clear();
+  }
 
   // The values written to the data register, in order.
   std::vector<std::uint8_t> writes() const {
@@ -56,6 +75,7 @@ class PortRecorder final : public platform::ParallelPort {
 
   platform::ParallelPort& inner_;
   std::vector<PortAccess> accesses_;
+  std::vector<std::size_t> pendingSamples_;  // where the samples not yet collected stand in accesses_
 };
 
 // Performs the same accesses on port, in order.

@@ -82,4 +82,11 @@ void BitBangPort::collectSamples(std::vector<std::uint8_t>& out) {
 
 void BitBangPort::flush() { transfer(inputs_); }
 
+std::vector<std::string> BitBangPort::unwiredLines(std::uint8_t block) const {
+  std::vector<std::string> lines;
+  for (const Line line : {Line::Cs, Line::Clk, Line::Di, Line::Do, Line::Org})
+    if (!wiring_.wired(block - 1u, line)) lines.emplace_back(lineLabel(line));
+  return lines;
+}
+
 }  // namespace ports

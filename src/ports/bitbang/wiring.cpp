@@ -61,6 +61,8 @@ void checkWiring(const Wiring& wiring, const PinSet& pinSet) {
 
 }  // namespace
 
+std::string_view lineLabel(Line line) { return kLineLabels[static_cast<std::size_t>(line)]; }
+
 std::string wireName(std::size_t socket, Line line) {
   return std::string(kLineNames[static_cast<std::size_t>(line)]) + std::to_string(socket + 1);
 }
@@ -105,7 +107,7 @@ std::string describeWiring(const Wiring& wiring, const PinSet& pinSet) {
     for (const Line line : kShownOrder) {
       text += separator;
       separator = ", ";
-      text += kLineLabels[static_cast<std::size_t>(line)];
+      text += lineLabel(line);
       text += wiring.wired(socket, line) ? " " + pinSet.nameOfPin(wiring.pin(socket, line))
                                          : std::string(" not wired (the board fixes the organisation)");
     }

@@ -49,6 +49,8 @@ struct WiringError : std::invalid_argument {
 
 // "cs1", "clk1", "di1", "org1", "do1", "cs2", ... as --pins names the lines.
 std::string wireName(std::size_t socket, Line line);
+// "CS", "CLK", "DI", "ORG" or "DO", as the tables name a line.
+std::string_view lineLabel(Line line);
 
 // base with the items of a --pins text applied: NAME=PIN separated by
 // commas, PIN a pin name of the device or "none" to leave the line out.

@@ -48,6 +48,8 @@ class VcdTrace final : public platform::ParallelPort {
   void sampleStatus() override;
   void collectSamples(std::vector<std::uint8_t>& out) override;
   void flush() override;
+  bool holdsAccessesBack() const override { return inner_.holdsAccessesBack(); }
+  std::vector<std::string> unwiredLines(std::uint8_t block) const override { return inner_.unwiredLines(block); }
 
  private:
   static constexpr std::size_t kWires = 10;  // cs1 clk1 di1 org1 do1 cs2 clk2 di2 org2 do2

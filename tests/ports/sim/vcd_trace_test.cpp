@@ -134,6 +134,7 @@ class BatchingPort final : public platform::ParallelPort {
     held_.clear();
   }
   void flush() override { ++flushes; }
+  bool holdsAccessesBack() const override { return true; }
 
   int statusReads = 0, collections = 0, flushes = 0;
 
@@ -161,7 +162,7 @@ TEST(VcdTrace, RealPortSamplesPassThroughAndLandAtTheirRisingEdges) {
     testsupport::runInProcess(area, "", trace, [] { EXPECT_EQ(issueRead(3, 0, false), "8421"); });
     EXPECT_EQ(batching.statusReads, readsBefore);  // the word's bits were sampled, not read one by one
     EXPECT_EQ(batching.collections, 1);
-    EXPECT_GE(batching.flushes, 3);
+    EXPECT_GE(batching.flushes, 1);  // the settle waits and the end of the run send what is held
   }
   const VcdDump dump = readVcd(area.readFile("trace.vcd"));
   const std::vector<testsupport::MicrowireFrame> frames = testsupport::microwireFrames(dump, 1);

@@ -1,0 +1,73 @@
+// The CH341A back-end on the fake device: the round trips on the USB bus of
+// a whole-chip read and of whole-chip programming (write cycle 0, so every
+// ready wait sees ready at its first poll) for every geometry, by the loops
+// of the batch subcommands read and write (every word programmed), and the
+// time they mean at 1 ms
+// (full-speed bus) and 125 us per round trip.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "batch/chip_loops.h"
+#include "batch/write_plan.h"
+#include "bench/sim_rig.h"
+#include "ports/ch341a/ch341a_port.h"
+#include "support/fake_ch341a.h"
+
+namespace {
+
+void noProgress(std::size_t) {}
+
+// ORG on D1, so both organisations can be driven.
+constexpr int kOrgPin = 1;
+
+void measureRoundTrips(benchmark::State& state, bool programming) {
+  bench::useGeometryOf(state);
+  std::string dir = (std::filesystem::temp_directory_path() / "prog93-bench-XXXXXX").string();
+  if (!::mkdtemp(dir.data())) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
+  {
+    testsupport::FakeCh341a device(sim::chipModelOfName(chipName(deviceSettings.chipType)), dir, 0,
+                                   {.org = kOrgPin});
+    ports::Wiring wiring = ports::Ch341aPort::defaultWiring();
+    wiring.pins[0][static_cast<std::size_t>(ports::Line::Org)] = kOrgPin;
+    ports::Ch341aPort port(1, wiring);
+    bench::UnsleptWaits waits;
+    platform::SteadyClock clock;
+    platform::installHost({nullptr, nullptr, &waits, &clock, &port});
+    std::vector<std::uint16_t> words(currentGeometry().lastAddress + 1u);
+    for (std::size_t address = 0; address < words.size(); ++address)
+      words[address] = static_cast<std::uint16_t>(address * 0x9E37u);
+
+    long roundTrips = 0;
+    for (auto _ : state) {
+      device.resetCounts();
+      if (programming)
+        benchmark::DoNotOptimize(batch::programPlan(batch::planEveryWord(words), words, noProgress));
+      else
+        benchmark::DoNotOptimize(batch::readChip(noProgress));
+      port.flush();
+      roundTrips = device.roundTrips();
+    }
+    platform::installHost({});
+    const double count = static_cast<double>(words.size());
+    state.counters["words"] = count;
+    state.counters["round trips"] = static_cast<double>(roundTrips);
+    state.counters["trips-words"] = static_cast<double>(roundTrips) - count;
+    state.counters["s at 1ms"] = static_cast<double>(roundTrips) * 1e-3;
+    state.counters["s at 125us"] = static_cast<double>(roundTrips) * 125e-6;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+void BM_Ch341aWholeChipRead(benchmark::State& state) { measureRoundTrips(state, false); }
+void BM_Ch341aWholeChipProgram(benchmark::State& state) { measureRoundTrips(state, true); }
+
+BENCHMARK(BM_Ch341aWholeChipRead)->Apply(bench::everyGeometry)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ch341aWholeChipProgram)->Apply(bench::everyGeometry)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,99 @@
+// Whole-chip read and programming through the FTDI MPSSE and Linux GPIO
+// back-ends, their real code, on the fakes of the tests (which decode every
+// command and drive the simulated chips). For the FTDI chip the figure that
+// counts is the number of USB transfers the fake sees, and what they cost at
+// the high-speed bus's 125 us each; for GPIO, where each line change or read
+// is one system call, the calls per word and the time per word on the fake.
+// The chip's write cycle is zero, so programming polls ready once per word;
+// a real write cycle adds the polls that fit in it.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "batch/chip_loops.h"
+#include "bench/sim_rig.h"
+#include "ports/ftdi/ftdi_port.h"
+#include "ports/gpio/gpio_port.h"
+#include "support/fake_ftdi.h"
+#include "support/fake_gpiod.h"
+
+namespace {
+
+constexpr double kRoundTripMicros = 125;  // one USB 2.0 high-speed microframe
+
+void noProgress(std::size_t) {}
+
+std::vector<std::uint16_t> someWords() {
+  std::vector<std::uint16_t> words;
+  for (std::uint32_t address = 0; address <= currentGeometry().lastAddress; ++address)
+    words.push_back(static_cast<std::uint16_t>(address * 0x9E37u));
+  return words;
+}
+
+void runLoop(bool program, const std::vector<std::uint16_t>& words) {
+  if (program)
+    benchmark::DoNotOptimize(batch::programPlan(batch::planEveryWord(words), words, noProgress));
+  else
+    benchmark::DoNotOptimize(batch::readChip(noProgress));
+}
+
+void ftdiWholeChip(benchmark::State& state, bool program) {
+  bench::useGeometryOf(state);
+  bench::SimRig rig(deviceSettings.chipType, 0);
+  const ports::Wiring& wiring = ports::FtdiPort::defaultWiring();
+  testsupport::FakeFtdi device(rig.adapter(), wiring);
+  const auto port = ports::FtdiPort::open("ftdi", "", wiring);
+  rig.useProgramPort(*port);
+  const std::vector<std::uint16_t> words = someWords();
+  double roundTrips = 0;
+  double writes = 0;
+  for (auto _ : state) {
+    port->flush();
+    device.resetCounts();
+    runLoop(program, words);
+    port->flush();  // what the loop leaves held back, as the program's next key read or exit sends it
+    roundTrips += device.roundTrips();
+    writes += device.writes();
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["round trips"] = roundTrips / runs;
+  state.counters["USB writes"] = writes / runs;
+  state.counters["round trips/word"] = roundTrips / (runs * bench::wordsOfCurrentChip());
+  state.counters["ms at 125us"] = writes / runs * kRoundTripMicros / 1000;
+}
+
+void gpioWholeChip(benchmark::State& state, bool program) {
+  bench::useGeometryOf(state);
+  bench::SimRig rig(deviceSettings.chipType, 0);
+  ports::Wiring wiring{};
+  for (auto& socket : wiring.pins) socket.fill(ports::kNotWired);
+  wiring = ports::applyPins(wiring, "cs1=8,clk1=11,di1=10,do1=9,org1=25", ports::GpioPort::pinSet());
+  testsupport::FakeGpioChip chip(rig.adapter(), wiring);
+  ports::GpioPort port("gpio", testsupport::FakeGpioChip::kChip, wiring);
+  rig.useProgramPort(port);
+  const std::vector<std::uint16_t> words = someWords();
+  double seconds = 0;
+  double calls = 0;
+  for (auto _ : state) {
+    const int before = chip.valueCalls();
+    const double run = bench::secondsOf([&] { runLoop(program, words); });
+    state.SetIterationTime(run);
+    seconds += run;
+    calls += chip.valueCalls() - before;
+  }
+  const double words_ = bench::wordsOfCurrentChip() * static_cast<double>(state.iterations());
+  state.counters["us/word"] = seconds * 1e6 / words_;
+  state.counters["calls/word"] = calls / words_;
+}
+
+void BM_FtdiRead(benchmark::State& state) { ftdiWholeChip(state, false); }
+void BM_FtdiProgram(benchmark::State& state) { ftdiWholeChip(state, true); }
+void BM_GpioRead(benchmark::State& state) { gpioWholeChip(state, false); }
+void BM_GpioProgram(benchmark::State& state) { gpioWholeChip(state, true); }
+
+BENCHMARK(BM_FtdiRead)->Apply(bench::everyGeometry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtdiProgram)->Apply(bench::everyGeometry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GpioRead)->Apply(bench::everyGeometry)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GpioProgram)->Apply(bench::everyGeometry)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

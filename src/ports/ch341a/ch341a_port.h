@@ -1,0 +1,81 @@
+// A CH341A USB programmer (USB 1a86:5512) in its bit-bang mode, through
+// libusb-1.0. Its data pins D0-D7 carry the socket lines as the wiring table
+// says; D0-D5 can be outputs, all of them inputs. Pin levels and pin reads
+// go out as a stream of UIO commands (0xAB) in 32-byte bulk packets, and the
+// levels read come back on the bulk IN endpoint, so a transfer of any length
+// costs one round trip on the bus.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ports/bitbang/bitbang_port.h"
+
+struct libusb_context;
+struct libusb_device_handle;
+
+namespace ports {
+
+// The device's USB identity and its protocol, as its command set fixes them.
+namespace ch341a {
+constexpr std::uint16_t kVendorId = 0x1A86;
+constexpr std::uint16_t kProductId = 0x5512;
+constexpr int kInterface = 0;
+constexpr unsigned char kBulkOut = 0x02;
+constexpr unsigned char kBulkIn = 0x82;
+constexpr std::size_t kPacketBytes = 32;  // one command a packet
+constexpr std::uint8_t kUioStream = 0xAB;  // the command: UIO sub-commands up to End
+constexpr std::uint8_t kUioIn = 0x00;      // read D0-D7: one byte of the answer
+constexpr std::uint8_t kUioDirection = 0x40;  // | the D0-D5 pins that are outputs
+constexpr std::uint8_t kUioOut = 0x80;        // | the levels of D0-D5
+constexpr std::uint8_t kUioDelayMicros = 0xC0;  // | 0..63 microseconds
+constexpr std::uint8_t kUioEnd = 0x20;
+constexpr std::uint8_t kOutputPins = 0x3F;  // D0-D5
+constexpr unsigned kTimeoutMillis = 1000;
+}  // namespace ch341a
+
+class Ch341aPort final : public BitBangPort {
+ public:
+  // Opens the index-th CH341A attached (from 1), claims it and makes the
+  // wiring's output pins outputs, all low. Throws PortOpenError naming the
+  // device and the reason: none attached, no permission, held by another
+  // program.
+  Ch341aPort(int index, const Wiring& wiring);
+  // Sends what is still held back, then releases and closes the device.
+  ~Ch341aPort() override;
+  Ch341aPort(const Ch341aPort&) = delete;
+  Ch341aPort& operator=(const Ch341aPort&) = delete;
+
+  // Pins D0-D7; D0-D5 can be outputs.
+  static const PinSet& pinSet();
+  // One socket as a simple 93Cxx adapter on the 25xx socket wires it: CS D0,
+  // CLK D3 (SCK), DI D5 (MOSI), DO D7 (MISO); ORG left to the board.
+  static Wiring defaultWiring();
+
+ protected:
+  void queueOutputs(std::uint64_t levels) override;
+  void queueInputRead() override;
+  // A device that fails, is unplugged or answers short is the fatal stop;
+  // after it nothing more is sent.
+  void transfer(std::vector<std::uint64_t>& inputs) override;
+
+ private:
+  // Sends the queued sub-commands and reads the answer of their input
+  // reads; an empty text when that worked, else the reason.
+  std::string exchange(std::vector<std::uint64_t>& inputs);
+  void close();
+  [[noreturn]] void failOpening(const char* step, int error);
+
+  std::string name_;  // "CH341A 1 (USB bus 3, device 7)"
+  libusb_context* context_ = nullptr;
+  libusb_device_handle* handle_ = nullptr;
+  bool claimed_ = false;
+  bool failed_ = false;
+  std::vector<std::uint8_t> queued_;  // UIO sub-commands not yet sent
+  std::size_t queuedReads_ = 0;
+  std::vector<std::uint8_t> packets_;  // kept between transfers, so a frame allocates nothing
+  std::vector<std::uint8_t> answer_;
+};
+
+}  // namespace ports

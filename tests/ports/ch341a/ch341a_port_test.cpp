@@ -1,0 +1,168 @@
+// The CH341A back-end, its real code, against the fake device at the libusb
+// boundary: opening and closing, the round trips of a frame, and every way
+// the device can fail.
+#include <gtest/gtest.h>
+
+#include "platform/program_exit.h"
+#include "ports/ch341a/ch341a_port.h"
+#include "programmer/device_settings.h"
+#include "programmer/instructions.h"
+#include "ports/sim/datasheet.h"
+#include "support/fake_ch341a.h"
+#include "support/program_run.h"
+#include "support/sim_session.h"
+
+namespace {
+
+using testsupport::FakeCh341a;
+
+host::HostOptions ch341aOptions(const std::string& pins = "") {
+  host::HostOptions options = testsupport::simOptions();
+  options.port = "ch341a";
+  options.pins = pins;
+  return options;
+}
+
+TEST(Ch341a, OpensTheDeviceSetsItsOutputsAndLetsItGoAtTheEnd) {
+  const struct {
+    const char* pins;
+    std::uint8_t outputs;
+  } cases[] = {
+      {"", 0x29},           // CS D0, CLK D3, DI D5
+      {"org1=D1", 0x2B},    // and ORG on D1
+      {"cs1=D2,do1=D6", 0x2C},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pins);
+    FakeCh341a device;
+    {
+      testsupport::SimSession session(ch341aOptions(c.pins));
+      EXPECT_TRUE(device.open());
+      EXPECT_TRUE(device.claimed());
+      EXPECT_EQ(device.outputPins(), c.outputs);
+    }
+    EXPECT_FALSE(device.open());
+    EXPECT_FALSE(device.claimed());
+    EXPECT_EQ(FakeCh341a::liveContextCount(), 0);
+    EXPECT_EQ(device.protocolErrors(), std::vector<std::string>{});
+  }
+}
+
+TEST(Ch341a, AFrameCostsOneRoundTripAndReadsTheChip) {
+  testsupport::WorkArea chips;
+  FakeCh341a device(sim::chipModelOfName("93C66"), chips.simDir());
+  testsupport::SimSession session(ch341aOptions());
+  deviceSettings = {4, 1, 1};
+  issueEwen();
+  issueWrite(300, 0xA5, 0);
+  device.resetCounts();
+  EXPECT_EQ(issueRead(300, 0, false), "A5");
+  EXPECT_EQ(device.roundTrips(), 1);
+  EXPECT_EQ(device.pinReads(), 8);
+  // The deselect of that frame goes with the next one.
+  EXPECT_EQ(issueRead(301, 0, false), "FF");
+  EXPECT_EQ(device.roundTrips(), 2);
+  EXPECT_EQ(chips.readFile("sim/socket1.bin")[300], '\xA5');
+  EXPECT_EQ(device.protocolErrors(), std::vector<std::string>{});
+}
+
+TEST(Ch341a, AnAnswerInSeveralPacketsIsGatheredWhole) {
+  testsupport::WorkArea chips;
+  FakeCh341a device(sim::chipModelOfName("93C46"), chips.simDir(), 0, {.org = 1});
+  device.answerPacketByPacket();
+  testsupport::SimSession session(ch341aOptions("org1=D1"));
+  deviceSettings = {1, 1, 2};
+  issueEwen();
+  issueWrite(63, 0xBEEF, 0);
+  device.resetCounts();
+  EXPECT_EQ(issueRead(63, 0, false), "BEEF");
+  EXPECT_GT(device.inTransfers(), device.outTransfers());
+  EXPECT_EQ(device.protocolErrors(), std::vector<std::string>{});
+}
+
+TEST(Ch341a, SocketTwoReadsAsAnEmptySocket) {
+  testsupport::WorkArea chips;
+  FakeCh341a device(sim::chipModelOfName("93C46"), chips.simDir());
+  testsupport::SimSession session(ch341aOptions());
+  deviceSettings = {1, 2, 1};
+  EXPECT_EQ(issueRead(0, 0, false), "FF");
+  EXPECT_EQ(platform::portUnwiredLines(2), (std::vector<std::string>{"CS", "CLK", "DI", "DO", "ORG"}));
+  EXPECT_EQ(platform::portUnwiredLines(1), std::vector<std::string>{"ORG"});
+}
+
+TEST(Ch341a, ADeviceThatCannotBeUsedIsNamedWithTheReason) {
+  const struct {
+    const char* name;
+    int attached;  // fakes plugged in
+    void (*setUp)(FakeCh341a&);
+    int index;
+    const char* message;
+  } cases[] = {
+      {"absent", 0, nullptr, 1, "cannot open CH341A 1: no CH341A (USB 1a86:5512) is attached"},
+      {"second of one", 1, nullptr, 2, "cannot open CH341A 2: only 1 CH341A attached"},
+      {"denied", 1, [](FakeCh341a& d) { d.denyAccess(); }, 1,
+       "cannot open CH341A 1 (USB bus 3, device 11): permission denied (install the udev rule "
+       "60-prog93-ch341a.rules, see the README)"},
+      {"busy", 1, [](FakeCh341a& d) { d.holdByAnotherProgram(); }, 1,
+       "cannot claim CH341A 1 (USB bus 3, device 11): it is busy (another program holds it)"},
+      {"unplugged while set up", 1, [](FakeCh341a& d) { d.faultAfter(0, FakeCh341a::Fault::Unplugged); }, 1,
+       "cannot set up the pins of CH341A 1 (USB bus 3, device 11): it was unplugged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<FakeCh341a>> devices;
+    for (int i = 0; i < c.attached; ++i) devices.push_back(std::make_unique<FakeCh341a>());
+    if (c.setUp) c.setUp(*devices.front());
+    try {
+      ports::Ch341aPort port(c.index, ports::Ch341aPort::defaultWiring());
+      ADD_FAILURE() << "opened";
+    } catch (const ports::PortOpenError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+    EXPECT_EQ(FakeCh341a::liveContextCount(), 0);
+    for (const auto& device : devices) {
+      EXPECT_FALSE(device->open());
+      EXPECT_FALSE(device->claimed());
+    }
+  }
+}
+
+TEST(Ch341a, ADeviceThatFailsMidFrameIsTheFatalStopAndIsLeftAlone) {
+  const struct {
+    FakeCh341a::Fault fault;
+    int transfersFirst;
+    const char* reason;
+  } cases[] = {
+      {FakeCh341a::Fault::Unplugged, 0, "CH341A 1 (USB bus 3, device 11) stopped answering: it was unplugged"},
+      {FakeCh341a::Fault::Unplugged, 1, "CH341A 1 (USB bus 3, device 11) stopped answering: it was unplugged"},
+      {FakeCh341a::Fault::Short, 0, "CH341A 1 (USB bus 3, device 11) stopped answering: it took "},
+      {FakeCh341a::Fault::Failed, 1,
+       "CH341A 1 (USB bus 3, device 11) stopped answering: Input/Output Error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason + std::to_string(c.transfersFirst));
+    testsupport::WorkArea chips;
+    FakeCh341a device(sim::chipModelOfName("93C46"), chips.simDir());
+    {
+      testsupport::SimSession session(ch341aOptions());
+      deviceSettings = {1, 1, 1};
+      device.faultAfter(c.transfersFirst, c.fault);
+      try {
+        issueRead(0, 0, false);
+        ADD_FAILURE() << "no fatal stop";
+      } catch (const platform::ProgramExit& exit) {
+        EXPECT_EQ(exit.code, platform::exit_code::kFatal);
+        EXPECT_EQ(exit.report.rfind(c.reason, 0), 0u) << exit.report;
+      }
+      // The way out sends nothing more.
+      const long transfers = device.outTransfers() + device.inTransfers();
+      EXPECT_NO_THROW(issueRead(0, 0, false));
+      EXPECT_NO_THROW(platform::portFlush());
+      EXPECT_EQ(device.outTransfers() + device.inTransfers(), transfers);
+    }
+    EXPECT_FALSE(device.claimed());
+    EXPECT_FALSE(device.open());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// The FTDI MPSSE back-end, its real code, against a fake chip that decodes
+// every MPSSE command and drives the simulated adapter's chips.
+#include <gtest/gtest.h>
+
+#include "platform/program_exit.h"
+#include "ports/ftdi/ftdi_port.h"
+#include "ports/port_open_error.h"
+#include "ports/sim/adapter.h"
+#include "programmer/device_settings.h"
+#include "programmer/instructions.h"
+#include "support/device_runs.h"
+#include "support/device_scripts.h"
+#include "support/fake_ftdi.h"
+#include "support/program_run.h"
+#include "support/sim_session.h"
+
+namespace {
+
+using ports::FtdiPort;
+using testsupport::FakeFtdi;
+using Calls = std::vector<std::string>;
+
+const ports::Wiring& kDefault = FtdiPort::defaultWiring();
+
+// The back-end on a fake FT232H wired as the default says.
+testsupport::DeviceOpener onFakeFtdi(std::unique_ptr<FakeFtdi>& fake) {
+  return [&fake](platform::ParallelPort& adapter) -> std::unique_ptr<platform::ParallelPort> {
+    fake.reset();
+    fake = std::make_unique<FakeFtdi>(adapter, kDefault);
+    return FtdiPort::open("ftdi", "", kDefault);
+  };
+}
+
+TEST(Ftdi, OpensInMpsseModeWithTheOutputsLowAndLetsThePinsGoAtTheEnd) {
+  sim::Adapter emptyAdapter;
+  FakeFtdi device(emptyAdapter, kDefault);
+  {
+    const auto port = FtdiPort::open("ftdi:FT0001", "FT0001", kDefault);
+    EXPECT_EQ(device.calls(), (Calls{"interface A", "open 6014 FT0001", "reset", "bitmode 00 00", "bitmode 00 02",
+                                     "flush", "bad command AA"}));
+    EXPECT_EQ(device.pinDirections(), 0x1B1B);  // CS, CLK, DI, ORG of both sockets; DO an input
+    EXPECT_EQ(device.pinLevels(), 0);
+    port->writeData(0x93);  // socket 1 CS and CLK, socket 2 CS and ORG
+    EXPECT_EQ(device.pinLevels(), 0) << "held back until an answer or a flush";
+    port->flush();
+    EXPECT_EQ(device.pinLevels(), 0x1809);
+    EXPECT_EQ(port->readStatus(), 0xFF);  // empty sockets read high through the pull-ups
+  }
+  EXPECT_EQ(device.pinDirections(), 0);
+  EXPECT_EQ(device.calls().back(), "close");
+  EXPECT_FALSE(device.isOpen());
+}
+
+TEST(Ftdi, AReadFrameCostsOneRoundTripAndEveryAnswerIsPushedOut) {
+  testsupport::InstantChipsRig rig;
+  auto& [area, clock, adapter] = rig;
+  FakeFtdi device(adapter, kDefault);
+  const auto port = FtdiPort::open("ftdi", "", kDefault);
+  testsupport::PortInstalled installed(*port);
+  deviceSettings = {4, 2, 2};
+  issueEwen();
+  issueWrite(255, 0xC0DE, 0);
+  device.resetCounts();
+  EXPECT_EQ(issueRead(255, 0, false), "C0DE");
+  EXPECT_EQ(device.roundTrips(), 1);
+  EXPECT_EQ(device.writes(), 1);  // the frame and its reads; its deselect goes out with the next
+  deviceSettings = {1, 1, 1};
+  EXPECT_EQ(issueRead(0, 0, false), "FF");
+  EXPECT_EQ(device.latencyWaits(), 0);
+  EXPECT_EQ(std::count(device.calls().begin(), device.calls().end(), "bad command AA"), 1) << "only the probe";
+  EXPECT_EQ(area.readFile("sim/socket2.bin").substr(510), "\xC0\xDE");
+}
+
+// Samples whose answers would overflow the chip's buffer go out in more
+// than one exchange, and still come back in order.
+TEST(Ftdi, ManySamplesAreFetchedBeforeTheirAnswersFillTheChip) {
+  testsupport::InstantChipsRig rig;
+  FakeFtdi device(rig.adapter, kDefault);
+  const auto port = FtdiPort::open("ftdi", "", kDefault);
+  device.resetCounts();
+  for (int i = 0; i < 1000; ++i) port->sampleStatus();
+  std::vector<std::uint8_t> samples;
+  port->collectSamples(samples);
+  EXPECT_EQ(samples, std::vector<std::uint8_t>(1000, 0xFF));
+  EXPECT_EQ(device.roundTrips(), 4);  // 255 samples of two bytes each at a time
+  EXPECT_EQ(std::count(device.calls().begin(), device.calls().end(), "answer buffer overflow"), 0);
+}
+
+// The same run on the simulated adapter and on the fake FT232H gives the
+// same trace of port accesses, the same chips and the same screen.
+TEST(Ftdi, TheWholeProgramRunsOnItAsOnTheSimulatedAdapter) {
+  std::unique_ptr<FakeFtdi> fake;
+  testsupport::expectEveryScreenAsOnSim(onFakeFtdi(fake));
+  EXPECT_EQ(fake->latencyWaits(), 0);
+}
+
+TEST(Ftdi, EveryBatchCommandRunsOnItAsOnTheSimulatedAdapter) {
+  std::unique_ptr<FakeFtdi> fake;
+  testsupport::expectEveryBatchCommandAsOnSim(onFakeFtdi(fake));
+}
+
+// Unplugged in the middle of the viewer's whole-chip read, and of a batch read.
+TEST(Ftdi, UnpluggedMidRunTheProgramStopsWithCodeTwo) {
+  std::unique_ptr<FakeFtdi> fake;
+  const testsupport::DeviceOpener opener = onFakeFtdi(fake);
+  auto unpluggedSoon = [&](platform::ParallelPort& adapter) {
+    auto port = opener(adapter);
+    fake->unplugAfter(40);
+    return port;
+  };
+  testsupport::expectFailingDeviceStopsTheProgram(unpluggedSoon, "port ftdi stopped answering: writing failed: usb bulk write failed");
+  EXPECT_FALSE(fake->isOpen());
+}
+
+// The back-end as the host options choose it: --port ftdi:SERIAL with --pins.
+TEST(Ftdi, ChosenByTheHostOptionsWithItsPins) {
+  testsupport::InstantChipsRig rig;
+  const ports::Wiring wiring = ports::applyPins(kDefault, "org1=AD7", FtdiPort::pinSet());
+  FakeFtdi device(rig.adapter, wiring, FakeFtdi::Chip::Ft2232h, "FT2Z9");
+  host::HostOptions options = testsupport::simOptions();
+  options.port = "ftdi:FT2Z9";
+  options.pins = "org1=AD7";
+  testsupport::SimSession session(options);
+  deviceSettings = {1, 1, 2};
+  issueEwen();
+  issueWrite(5, 0x4243, 0);
+  EXPECT_EQ(issueRead(5, 0, false), "4243");
+  EXPECT_EQ(rig.area.readFile("sim/socket1.bin").substr(10, 2), "BC");
+  EXPECT_EQ(device.calls()[1], "open 6010 FT2Z9");
+}
+
+// The built program with the real libftdi1: this machine has no FTDI chip,
+// or no USB at all.
+TEST(Ftdi, WithoutADeviceTheBinaryEndsWithOneLineAndCodeTwo) {
+  testsupport::WorkArea area;
+  const auto run = testsupport::runBinaryRaw(
+      area.root(), {"--headless", "--port", "ftdi:NOSUCH1", "--screenshot", area.path("end.png"), "--log", area.path("log")});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("prog93: cannot open port ftdi:NOSUCH1: "), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_FALSE(area.exists("end.png"));
+  EXPECT_EQ(area.readFile("log"), "exit 2\n");
+  const auto batchRun = testsupport::runBinaryRaw(area.root(), {"blank", "--chip", "93C46", "--org", "8", "--port", "ftdi"});
+  EXPECT_EQ(batchRun.exitCode, 2);
+  EXPECT_NE(batchRun.err.find("cannot open port ftdi: "), std::string::npos) << batchRun.err;
+  EXPECT_EQ(batchRun.out, "");
+}
+
+struct OpenFailure {
+  const char* what;
+  std::function<void(FakeFtdi&)> arrange;
+  const char* serial;
+  const char* reason;
+};
+
+TEST(Ftdi, ADeviceThatCannotBeUsedIsNamedWithTheReason) {
+  const OpenFailure cases[] = {
+      {"absent", [](FakeFtdi&) {}, "OTHER1", "no FT232H, FT2232H or FT4232H with serial number OTHER1"},
+      {"not permitted", [](FakeFtdi& fake) { fake.denyAccess(); }, "", "permission denied"},
+      {"busy", [](FakeFtdi& fake) { fake.claimElsewhere(); }, "", "busy"},
+      {"silent", [](FakeFtdi& fake) { fake.mute(); }, "", "does not answer"},
+  };
+  for (const OpenFailure& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::Adapter emptyAdapter;
+    FakeFtdi device(emptyAdapter, kDefault);
+    c.arrange(device);
+    try {
+      FtdiPort::open("ftdi:X", c.serial, kDefault);
+      ADD_FAILURE() << "opened";
+    } catch (const ports::PortOpenError& error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.rfind("cannot open port ftdi:X: ", 0), 0u) << message;
+      EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+    EXPECT_FALSE(device.isOpen());
+  }
+}
+
+struct MidRunFault {
+  const char* what;
+  std::function<void(FakeFtdi&)> arrange;
+  const char* reason;
+};
+
+TEST(Ftdi, ADeviceLostMidCommandIsTheFatalStopAndIsLeftAlone) {
+  const MidRunFault cases[] = {
+      {"unplugged", [](FakeFtdi& fake) { fake.unplugAfter(0); }, "writing failed"},
+      {"unplugged before the answer", [](FakeFtdi& fake) { fake.unplugAfter(1); }, "reading failed"},
+      {"short write", [](FakeFtdi& fake) { fake.shortenNextWrite(); }, "it took"},
+      {"no answer", [](FakeFtdi& fake) { fake.mute(); }, "it answered 0 of 16 bytes"},
+  };
+  for (const MidRunFault& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::InstantChipsRig rig;
+    auto& [area, clock, adapter] = rig;
+    FakeFtdi device(adapter, kDefault);
+    auto port = FtdiPort::open("ftdi", "", kDefault);
+    testsupport::PortInstalled installed(*port);
+    c.arrange(device);
+    try {
+      issueRead(3, 0, false);
+      ADD_FAILURE() << "no fatal stop";
+    } catch (const platform::ProgramExit& exit) {
+      EXPECT_EQ(exit.code, platform::exit_code::kFatal);
+      EXPECT_EQ(exit.report.rfind("port ftdi stopped answering: ", 0), 0u) << exit.report;
+      EXPECT_NE(exit.report.find(c.reason), std::string::npos) << exit.report;
+    }
+    const int writes = device.writes();
+    EXPECT_EQ(port->readStatus(), 0xFF);  // the way out reads nothing more from it
+    port->writeData(0);
+    port->flush();
+    port.reset();
+    EXPECT_EQ(device.writes(), writes);
+    EXPECT_FALSE(device.isOpen());
+  }
+}
+
+TEST(Ftdi, TheFt4232hHasNoAcbusSoItsSecondSocketIsEmptyUnlessWiredOnAdbus) {
+  testsupport::InstantChipsRig rig;
+  auto& [area, clock, adapter] = rig;
+  {
+    FakeFtdi device(adapter, kDefault, FakeFtdi::Chip::Ft4232h);
+    const auto port = FtdiPort::open("ftdi", "", kDefault);
+    EXPECT_EQ(ports::describeWiring(port->wiring(), FtdiPort::pinSet()),
+              "socket 1: CS AD3, CLK AD0, DI AD1, DO AD2, ORG AD4\nsocket 2: not wired\n");
+    testsupport::PortInstalled installed(*port);
+    deviceSettings = {1, 1, 1};
+    EXPECT_EQ(issueRead(0, 0, false), "FF");
+    EXPECT_EQ(std::count(device.calls().begin(), device.calls().end(), "bad command AA"), 1)
+        << "no high-byte command reaches it";
+  }
+  FakeFtdi device(adapter, kDefault, FakeFtdi::Chip::Ft4232h);
+  const ports::Wiring onAcbus = ports::applyPins(kDefault, "cs1=AC6", FtdiPort::pinSet());
+  try {
+    FtdiPort::open("ftdi", "", onAcbus);
+    ADD_FAILURE() << "opened";
+  } catch (const ports::PortOpenError& error) {
+    EXPECT_NE(std::string(error.what()).find("the FT4232H has no ACBUS pins"), std::string::npos) << error.what();
+  }
+}
+
+TEST(Ftdi, PinsAreNamedAsFtdiNamesThem) {
+  const ports::Wiring wiring =
+      ports::applyPins(kDefault, "cs2=ad5,clk2=AD6,di2=AD7,do2=AC7,org2=none", FtdiPort::pinSet());
+  EXPECT_EQ(ports::describeWiring(wiring, FtdiPort::pinSet()),
+            "socket 1: CS AD3, CLK AD0, DI AD1, DO AD2, ORG AD4\n"
+            "socket 2: CS AD5, CLK AD6, DI AD7, DO AC7, ORG not wired (the board fixes the organisation)\n");
+  EXPECT_THROW(ports::applyPins(kDefault, "cs1=AD8", FtdiPort::pinSet()), ports::WiringError);
+  EXPECT_THROW(ports::applyPins(kDefault, "cs1=BD0", FtdiPort::pinSet()), ports::WiringError);
+}
+
+// A board wired otherwise: both bytes are set and read in one frame.
+TEST(Ftdi, AWiringAcrossBothBytesReadsAndWritesTheChips) {
+  testsupport::InstantChipsRig rig;
+  auto& [area, clock, adapter] = rig;
+  const ports::Wiring wiring = ports::applyPins(kDefault, "do1=AC5,cs2=AD5,clk2=AD6,di2=AD7,org2=AC4,do2=AD2", FtdiPort::pinSet());
+  FakeFtdi device(adapter, wiring);
+  const auto port = FtdiPort::open("ftdi", "", wiring);
+  testsupport::PortInstalled installed(*port);
+  for (const std::uint8_t block : {1, 2}) {
+    deviceSettings = {block == 1 ? std::uint8_t{1} : std::uint8_t{4}, block, 2};
+    issueEwen();
+    issueWrite(9, 0x1234 + block, 0);
+    EXPECT_EQ(issueRead(9, 0, false), block == 1 ? "1235" : "1236");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The table of port back-ends: which --port values it takes, the wiring
+// --pins makes of each, and what --help and list --ports say about it.
+#include <gtest/gtest.h>
+
+#include "ports/port_backend.h"
+#include "support/program_run.h"
+
+namespace {
+
+TEST(PortTable, PortValuesNameTheirBackEnd) {
+  const struct {
+    const char* port;
+    const char* backend;  // nullptr: refused
+  } cases[] = {
+      {"sim", "sim"},          {"sim:1", nullptr},   {"ppdev:/dev/parport0", "ppdev"}, {"ppdev:", nullptr},
+      {"ppdev", nullptr},      {"ch341a", "ch341a"}, {"ch341a:2", "ch341a"},          {"ch341a:0", nullptr},
+      {"ch341a:x", nullptr},   {"ch341a:", nullptr}, {"ch341a:1x", nullptr},          {"lpt1", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    const ports::PortBackendEntry* entry = ports::backendOfPort(c.port);
+    EXPECT_EQ(entry ? std::string(entry->name) : std::string("refused"), c.backend ? c.backend : "refused");
+  }
+}
+
+TEST(PortTable, PinsApplyToTheUsbProgrammerOnly) {
+  host::HostOptions options;
+  options.port = "ch341a";
+  options.pins = "org1=d1";
+  const ports::Wiring wiring = ports::wiringOf(options);
+  EXPECT_EQ(wiring.pin(0, ports::Line::Org), 1);
+  EXPECT_EQ(wiring.pin(0, ports::Line::Do), 7);
+  options.pins = "org1=D6";
+  EXPECT_THROW(ports::wiringOf(options), ports::WiringError);
+  options.port = "sim";
+  options.pins = "org1=5";
+  EXPECT_THROW(ports::wiringOf(options), ports::WiringError);
+}
+
+TEST(PortTable, ListPortsAndHelpShowTheWiringAndWhatItLeavesOut) {
+  testsupport::WorkArea area;
+  const testsupport::BinaryRun list = testsupport::runBinaryRaw(area.root(), {"list", "--ports"});
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_NE(list.out.find("--port ch341a[:N]: "), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("  socket 1: CS D0, CLK D3, DI D5, DO D7, ORG not wired (the board fixes the organisation)\n"
+                          "  socket 2: not wired\n"),
+            std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("  socket 1: CS pin 2, CLK pin 3, DI pin 4, DO pin 12, ORG pin 5\n"), std::string::npos);
+  const testsupport::BinaryRun help = testsupport::runBinaryRaw(area.root(), {"--help"});
+  EXPECT_NE(help.out.find("ch341a[:N]: the Nth CH341A USB programmer attached (default 1), pins D0-D7, outputs "
+                          "D0-D5; org1 not wired"),
+            std::string::npos)
+      << help.out;
+}
+
+TEST(PortTable, BadPinsAreAUsageErrorNamingTheReason) {
+  testsupport::WorkArea area;
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{"--headless", "--port", "ch341a", "--pins", "do1=D5"},
+       "prog93: --pins do1=D5: pin D5 carries both di1 and do1; give each line a pin of its own. See 'prog93 "
+       "--help'.\n"},
+      {{"blank", "--chip", "93C46", "--org", "8", "--port", "ch341a", "--pins", "org1=D7"},
+       "prog93: blank: --pins org1=D7: pin D7 cannot be an output, as org1 needs. See 'prog93 blank --help'.\n"},
+      {{"--headless", "--pins", "cs1=3"},
+       "prog93: --pins cs1=3: the wiring of --port sim is the adapter's own; --pins applies to USB and GPIO "
+       "programmers. See 'prog93 --help'.\n"},
+      {{"--port", "ch341a:0"},
+       "prog93: --port ch341a:0 is not a port; give sim, ppdev:/dev/parportN, ch341a[:N], ftdi[:SERIAL] or "
+       "gpio:CHIP. See 'prog93 --help'.\n"},
+      {{"list", "--ports", "--pins", "org1=D1"},
+       "prog93: list: list does not use the programmer; leave out --pins. See 'prog93 list --help'.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const testsupport::BinaryRun run = testsupport::runBinaryRaw(area.root(), c.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, c.reason);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace

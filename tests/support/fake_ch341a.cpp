@@ -1,0 +1,271 @@
+#include "support/fake_ch341a.h"
+
+#include <libusb.h>
+
+#include <cstdio>
+#include <map>
+
+namespace testsupport {
+
+namespace {
+
+// The command set of the device's UIO mode.
+constexpr std::size_t kPacketBytes = 32;
+constexpr std::uint8_t kUioStream = 0xAB;
+constexpr std::uint8_t kSubcommandKind = 0xC0;  // the top two bits say which
+constexpr std::uint8_t kIn = 0x00;
+constexpr std::uint8_t kDirection = 0x40;
+constexpr std::uint8_t kOut = 0x80;
+constexpr std::uint8_t kDelay = 0xC0;
+constexpr std::uint8_t kEnd = 0x20;
+constexpr std::uint8_t kSixPins = 0x3F;  // D0-D5 can be outputs
+constexpr int kInterface = 0;
+constexpr unsigned char kBulkOut = 0x02;
+constexpr unsigned char kBulkIn = 0x82;
+
+std::vector<FakeCh341a*> plugged;
+int liveContexts = 0;
+int contextToken = 0;  // libusb_context is opaque: its address stands for one
+
+struct FakeUsbDevice {
+  std::uint16_t vendor;
+  std::uint16_t product;
+  std::uint8_t bus;
+  std::uint8_t address;
+  FakeCh341a* ch341a;  // nullptr: the other device on the bus
+};
+
+// The devices of each list handed out, until it is freed.
+std::map<libusb_device**, std::vector<FakeUsbDevice>> deviceLists;
+
+FakeUsbDevice* deviceOf(libusb_device* device) { return reinterpret_cast<FakeUsbDevice*>(device); }
+FakeCh341a* ch341aOf(libusb_device_handle* handle) { return reinterpret_cast<FakeCh341a*>(handle); }
+
+std::string hex(unsigned byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
+}
+
+}  // namespace
+
+FakeCh341a::FakeCh341a(const sim::ChipModel* chip, const std::string& dir, std::uint32_t writeMicros, Board board)
+    : board_(board) {
+  if (chip) {
+    store_ = std::make_unique<sim::ChipStore>(dir + "/socket1.bin", chip->bytes);
+    chip_ = std::make_unique<sim::Chip93Cxx>(*chip, store_->bytes(), writeMicros, false, clock_);
+  }
+  plugged.push_back(this);
+}
+
+FakeCh341a::FakeCh341a() : FakeCh341a(nullptr, "") {}
+
+FakeCh341a::~FakeCh341a() { std::erase(plugged, this); }
+
+int FakeCh341a::liveContextCount() { return liveContexts; }
+
+int FakeCh341a::openDevice() {
+  if (unplugged_) return LIBUSB_ERROR_NO_DEVICE;
+  if (denyAccess_) return LIBUSB_ERROR_ACCESS;
+  ++openCount_;
+  return 0;
+}
+
+void FakeCh341a::closeDevice() {
+  if (claimed_) errors_.push_back("closed while the interface was claimed");
+  --openCount_;
+}
+
+int FakeCh341a::claim(int interface) {
+  if (interface != kInterface) return LIBUSB_ERROR_NOT_FOUND;
+  if (held_) return LIBUSB_ERROR_BUSY;
+  claimed_ = true;
+  return 0;
+}
+
+int FakeCh341a::release(int interface) {
+  if (interface != kInterface || !claimed_) return LIBUSB_ERROR_NOT_FOUND;
+  claimed_ = false;
+  return 0;
+}
+
+// 0 when the transfer goes ahead; 1 for a short one; else the error.
+int FakeCh341a::faultNow() {
+  if (unplugged_) return LIBUSB_ERROR_NO_DEVICE;
+  if (transfersBeforeFault_ < 0) return 0;
+  if (transfersBeforeFault_-- > 0) return 0;
+  switch (fault_) {
+    case Fault::Unplugged:
+      unplugged_ = true;
+      return LIBUSB_ERROR_NO_DEVICE;
+    case Fault::Short: return 1;
+    case Fault::Failed: return LIBUSB_ERROR_IO;
+  }
+  return 0;
+}
+
+int FakeCh341a::bulkTransfer(unsigned char endpoint, unsigned char* data, int length, int* transferred) {
+  *transferred = 0;
+  if (!claimed_) {
+    errors_.push_back("a bulk transfer without the interface claimed");
+    return LIBUSB_ERROR_IO;
+  }
+  const int fault = faultNow();
+  if (fault < 0) return fault;
+  if (endpoint == kBulkOut) {
+    ++outTransfers_;
+    ++roundTrips_;
+    answeredSinceOut_ = false;
+    const int taken = fault == 1 ? length / 2 : length;
+    for (int first = 0; first < taken; first += static_cast<int>(kPacketBytes))
+      runPacket(data + first, std::min<std::size_t>(kPacketBytes, static_cast<std::size_t>(taken - first)));
+    *transferred = taken;
+    return 0;
+  }
+  if (endpoint != kBulkIn) {
+    errors_.push_back("a transfer on endpoint " + hex(endpoint));
+    return LIBUSB_ERROR_PIPE;
+  }
+  ++inTransfers_;
+  if (answeredSinceOut_) ++roundTrips_;
+  answeredSinceOut_ = true;
+  if (answers_.empty()) {
+    errors_.push_back("an IN transfer with no pin read to answer");
+    return LIBUSB_ERROR_TIMEOUT;
+  }
+  std::vector<std::uint8_t> answer;
+  const std::size_t packets = packetByPacket_ ? 1 : answers_.size();
+  for (std::size_t i = 0; i < packets; ++i) answer.insert(answer.end(), answers_[i].begin(), answers_[i].end());
+  if (answer.size() > static_cast<std::size_t>(length)) {
+    errors_.push_back("an IN transfer of " + std::to_string(length) + " bytes for " + std::to_string(answer.size()));
+    return LIBUSB_ERROR_OVERFLOW;
+  }
+  answers_.erase(answers_.begin(), answers_.begin() + static_cast<std::ptrdiff_t>(packets));
+  std::copy(answer.begin(), answer.end(), data);
+  *transferred = static_cast<int>(answer.size());
+  return 0;
+}
+
+void FakeCh341a::runPacket(const std::uint8_t* bytes, std::size_t size) {
+  if (bytes[0] != kUioStream) {
+    errors_.push_back("a packet starting " + hex(bytes[0]) + ", not the UIO stream command");
+    return;
+  }
+  std::vector<std::uint8_t> answer;
+  for (std::size_t i = 1; i < size; ++i) {
+    const std::uint8_t subcommand = bytes[i];
+    if (subcommand == kEnd) {
+      if (i + 1 != size) errors_.push_back("bytes after End in a packet");
+      break;
+    }
+    switch (subcommand & kSubcommandKind) {
+      case kDirection:
+        direction_ = subcommand & kSixPins;
+        driveChip();
+        break;
+      case kOut:
+        latch_ = subcommand & kSixPins;
+        driveChip();
+        break;
+      case kDelay: break;
+      default:
+        if (subcommand != kIn) {
+          errors_.push_back("an unknown sub-command " + hex(subcommand));
+          break;
+        }
+        ++pinReads_;
+        std::uint8_t levels = 0;
+        for (int n = 0; n < 8; ++n) levels = static_cast<std::uint8_t>(levels | (pin(n) ? 1u << n : 0u));
+        answer.push_back(levels);
+        break;
+    }
+  }
+  if (!answer.empty()) answers_.push_back(std::move(answer));
+}
+
+// An output pin shows its latch; an input pin what drives it, or the pull-up.
+bool FakeCh341a::pin(int number) {
+  const bool output = number < 6 && (direction_ >> number & 1);
+  if (number == board_.dataOut && chip_) {
+    const std::optional<bool> level = chip_->dataOut();
+    if (output && level) errors_.push_back("pin D" + std::to_string(number) + " drives against the chip's DO");
+    if (!output) return level.value_or(true);
+  }
+  return output ? (latch_ >> number & 1) != 0 : true;
+}
+
+void FakeCh341a::driveChip() {
+  if (!chip_) return;
+  chip_->applyInputs({pin(board_.cs), pin(board_.clk), pin(board_.di),
+                      board_.org >= 0 ? pin(board_.org) : board_.orgTiedHigh});
+}
+
+}  // namespace testsupport
+
+using testsupport::FakeCh341a;
+using testsupport::FakeUsbDevice;
+
+extern "C" {
+
+int __wrap_libusb_init(libusb_context** context) {
+  ++testsupport::liveContexts;
+  *context = reinterpret_cast<libusb_context*>(&testsupport::contextToken);
+  return 0;
+}
+
+void __wrap_libusb_exit(libusb_context*) { --testsupport::liveContexts; }
+
+ssize_t __wrap_libusb_get_device_list(libusb_context*, libusb_device*** list) {
+  std::vector<FakeUsbDevice> devices{{0x046D, 0xC52B, 1, 2, nullptr}};
+  for (FakeCh341a* device : testsupport::plugged)
+    devices.push_back({0x1A86, 0x5512, 3, static_cast<std::uint8_t>(10 + devices.size()), device});
+  auto* pointers = new libusb_device*[devices.size() + 1];
+  auto [entry, added] = testsupport::deviceLists.emplace(pointers, std::move(devices));
+  for (std::size_t i = 0; i < entry->second.size(); ++i)
+    pointers[i] = reinterpret_cast<libusb_device*>(&entry->second[i]);
+  pointers[entry->second.size()] = nullptr;
+  *list = pointers;
+  return static_cast<ssize_t>(entry->second.size());
+}
+
+void __wrap_libusb_free_device_list(libusb_device** list, int) {
+  testsupport::deviceLists.erase(list);
+  delete[] list;
+}
+
+int __wrap_libusb_get_device_descriptor(libusb_device* device, libusb_device_descriptor* descriptor) {
+  *descriptor = {};
+  descriptor->idVendor = testsupport::deviceOf(device)->vendor;
+  descriptor->idProduct = testsupport::deviceOf(device)->product;
+  return 0;
+}
+
+uint8_t __wrap_libusb_get_bus_number(libusb_device* device) { return testsupport::deviceOf(device)->bus; }
+uint8_t __wrap_libusb_get_device_address(libusb_device* device) { return testsupport::deviceOf(device)->address; }
+
+int __wrap_libusb_open(libusb_device* device, libusb_device_handle** handle) {
+  FakeCh341a* ch341a = testsupport::deviceOf(device)->ch341a;
+  if (!ch341a) return LIBUSB_ERROR_ACCESS;  // nobody's business of ours
+  const int result = ch341a->openDevice();
+  if (result == 0) *handle = reinterpret_cast<libusb_device_handle*>(ch341a);
+  return result;
+}
+
+void __wrap_libusb_close(libusb_device_handle* handle) { testsupport::ch341aOf(handle)->closeDevice(); }
+
+int __wrap_libusb_set_auto_detach_kernel_driver(libusb_device_handle*, int) { return 0; }
+
+int __wrap_libusb_claim_interface(libusb_device_handle* handle, int interface) {
+  return testsupport::ch341aOf(handle)->claim(interface);
+}
+
+int __wrap_libusb_release_interface(libusb_device_handle* handle, int interface) {
+  return testsupport::ch341aOf(handle)->release(interface);
+}
+
+int __wrap_libusb_bulk_transfer(libusb_device_handle* handle, unsigned char endpoint, unsigned char* data, int length,
+                                int* transferred, unsigned int) {
+  return testsupport::ch341aOf(handle)->bulkTransfer(endpoint, data, length, transferred);
+}
+
+}  // extern "C"

@@ -1,0 +1,87 @@
+// An FTDI MPSSE chip that exists only inside the test executable: the
+// libftdi1 calls of the back-end are answered here (the test binary is
+// linked with them wrapped), every byte written is decoded as an MPSSE
+// command, and the pins drive the simulated adapter's chips through a board
+// with the given wiring. With no fake alive no device is plugged in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/port.h"
+#include "ports/bitbang/wiring.h"
+#include "support/sim_board.h"
+
+namespace testsupport {
+
+class FakeFtdi {
+ public:
+  enum class Chip { Ft232h, Ft2232h, Ft4232h };
+
+  FakeFtdi(platform::ParallelPort& adapter, const ports::Wiring& wiring, Chip chip = Chip::Ft232h,
+           std::string serial = "FT0001");
+  ~FakeFtdi();
+  FakeFtdi(const FakeFtdi&) = delete;
+  FakeFtdi& operator=(const FakeFtdi&) = delete;
+
+  // Faults of the open: the user may not open the device; another program
+  // or driver has claimed it.
+  void denyAccess() { denied_ = true; }
+  void claimElsewhere() { claimed_ = true; }
+  // After count more writes or reads, every one fails as for an unplugged device.
+  void unplugAfter(int count) { transfersLeft_ = count; }
+  // The next write takes only part of its bytes.
+  void shortenNextWrite() { shortWrite_ = true; }
+  // Answers never come back (reads give nothing).
+  void mute() { muted_ = true; }
+
+  // USB writes, and those of them that asked for an answer (a round trip).
+  int writes() const { return writes_; }
+  int roundTrips() const { return roundTrips_; }
+  void resetCounts() { writes_ = roundTrips_ = 0; }
+  // Everything but the data: "open 6014 FT0001", "interface A", "reset",
+  // "bitmode 00 00", "flush", "close", "free while open", "bad command XX"
+  // for each command the MPSSE did not know, and "answer buffer overflow"
+  // when more answers wait than the chip can hold.
+  const std::vector<std::string>& calls() const { return calls_; }
+  // True when the device is open (between a successful open and its close).
+  bool isOpen() const { return open_; }
+  // Times an answer was read before "send immediate" pushed it out, so that
+  // it came only when the latency timer ran out.
+  int latencyWaits() const { return latencyWaits_; }
+  // Pin levels the device drives now and the directions (1 = output).
+  std::uint16_t pinLevels() const { return levels_; }
+  std::uint16_t pinDirections() const { return directions_; }
+
+  // Called from the wrapped library calls.
+  struct Api;
+
+ private:
+  void record(std::string call) { calls_.push_back(std::move(call)); }
+  void decode(const std::uint8_t* bytes, int size);
+  std::uint8_t readPins(bool high);
+  void setPins(bool high, std::uint8_t value, std::uint8_t directions);
+
+  SimBoard board_;
+  const Chip chip_;
+  const std::string serial_;
+  std::vector<std::string> calls_;
+  bool denied_ = false;
+  bool claimed_ = false;
+  bool open_ = false;
+  bool mpsse_ = false;
+  bool shortWrite_ = false;
+  bool muted_ = false;
+  int transfersLeft_ = -1;  // negative: no failure planned
+  int writes_ = 0;
+  int roundTrips_ = 0;
+  int latencyWaits_ = 0;
+  std::uint16_t levels_ = 0;
+  std::uint16_t directions_ = 0;
+  std::vector<std::uint8_t> pending_;  // a command not yet complete
+  std::vector<std::uint8_t> answers_;  // answers pushed out to the host
+  std::vector<std::uint8_t> held_;     // answers still in the chip's buffer
+};
+
+}  // namespace testsupport
