@@ -58,8 +58,9 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bash bench/run.sh $(BENCH_BUILD)
 
-# The program, its man page and its bash completion under PREFIX (DESTDIR for
-# staging); the list of installed files stays in $(BUILD)/install_manifest.txt.
+# The program, its man page, its bash completion and its udev rules under
+# PREFIX (DESTDIR for staging); the list of installed files stays in
+# $(BUILD)/install_manifest.txt.
 # A configured build is only brought up to date, so that `sudo make install`
 # after `make build` leaves no files of root's in the build tree.
 install:
