@@ -16,8 +16,6 @@ using namespace testsupport;
 
 namespace {
 
-void PrintTo(const Geometry& geometry, std::ostream* out) { *out << geometry.name(); }
-
 class BatchRoundTrip : public ::testing::TestWithParam<Geometry> {};
 
 std::vector<Geometry> everyGeometry() {

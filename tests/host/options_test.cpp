@@ -227,8 +227,9 @@ TEST(HostOptions, EveryHelpIsComplete) {
       EXPECT_GT(line.size(), 32u) << "a meaning follows the option: " << line;
     }
     for (const std::string& refused : help.hidden) EXPECT_FALSE(mentions(run.out, refused)) << refused;
-    if (help.command != "list")
+    if (help.command != "list") {
       for (const std::string& code : batchCodes) EXPECT_TRUE(mentions(run.out, code)) << code;
+    }
   }
   const BinaryRun top = runBinaryRaw(area.root(), {"--help"});
   for (const std::string& code : batchCodes) EXPECT_TRUE(mentions(top.out, code)) << code;
