@@ -6,13 +6,8 @@
 # Usage: help_coverage.sh PATH-TO-PROG93
 set -euo pipefail
 
-binary=$(realpath "$1")
-root=$(cd "$(dirname "$0")/../.." && pwd)
 # The completion asks the program it completes for the part numbers.
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-ln -s "$binary" "$tmp/prog93"
-export PATH="$tmp:$PATH"
+source "$(dirname "$0")/lib/prog93_on_path.sh" "$1"
 man_page=$root/docs/prog93.1
 completion=$root/packaging/bash-completion/prog93
 failures=0

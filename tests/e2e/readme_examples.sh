@@ -10,14 +10,9 @@
 # Usage: readme_examples.sh PATH-TO-PROG93
 set -euo pipefail
 
-binary=$(realpath "$1")
-root=$(cd "$(dirname "$0")/../.." && pwd)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-mkdir -p "$tmp/bin" "$tmp/state"
-ln -s "$binary" "$tmp/bin/prog93"
-export PATH="$tmp/bin:$PATH" XDG_STATE_HOME="$tmp/state" LC_ALL=C.UTF-8
+source "$(dirname "$0")/lib/prog93_on_path.sh" "$1"
+mkdir -p "$tmp/state"
+export XDG_STATE_HOME="$tmp/state" LC_ALL=C.UTF-8
 
 # The examples' text, and their commands one to a line.
 awk '/^<!-- example -->$/ { armed = 1; next }
