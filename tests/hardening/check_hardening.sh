@@ -26,7 +26,7 @@ imports=$(readelf --dyn-syms -W "$binary" | awk '$7 == "UND" { sub(/@.*/, "", $8
 
 grep -qx '__stack_chk_fail' <<<"$imports" || fail "no stack protector (__stack_chk_fail is not called)"
 if [ "$fortified" = --fortified ]; then
-  grep -v '^__stack_chk_fail$' <<<"$imports" | grep -qE '^__[a-z0-9_]+_chk$' ||
+  awk '/^__[a-z0-9_]+_chk$/ && $0 != "__stack_chk_fail" { found = 1 } END { exit !found }' <<<"$imports" ||
     fail "no fortified library calls (_FORTIFY_SOURCE)"
 fi
 grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*\bNOW\b' <<<"$dynamic" || fail "relocations are not bound at start (-z now)"
@@ -44,10 +44,11 @@ if grep -qE '^\s*Machine:.*X86-64' <<<"$header"; then
   start_file=$(${CXX:-c++} -print-file-name=Scrt1.o)
   if grep -q 'x86 feature: IBT, SHSTK' <<<"$notes"; then
     :
-  elif [ -f "$start_file" ] && readelf -nW "$start_file" | grep -q 'x86 feature:.*IBT'; then
+  elif [ -f "$start_file" ] && grep -q 'x86 feature:.*IBT' <<<"$(readelf -nW "$start_file")"; then
     fail "no IBT and shadow-stack property notes (-fcf-protection), though the C library has them"
   else
-    objdump -d --no-show-raw-insn --disassemble=main "$binary" | grep -A2 '<main>:' | grep -q endbr64 ||
+    main_code=$(objdump -d --no-show-raw-insn --disassemble=main "$binary")
+    awk '/<main>:/ { left = 3 } left-- > 0 && /endbr64/ { found = 1 } END { exit !found }' <<<"$main_code" ||
       fail "the program's code is not built for control-flow protection (-fcf-protection): main has no endbr64"
   fi
 fi
