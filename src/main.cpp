@@ -3,6 +3,7 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "batch/batch_commands.h"
 #include "batch/batch_report.h"
@@ -84,18 +85,23 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
   batch::QuietSpeaker speaker;
   platform::installHost({nullptr, nullptr, &speaker, &clock, portBackend ? &portBackend->port() : nullptr});
 
+  const std::string name = batch::commandName(parsed.batch.command);
+  int code = platform::exit_code::kOk;
   try {
-    const int code = batch::runBatch(prepared);
+    code = batch::runBatch(prepared);
     // What the port still holds back (the last deselect) goes out while a failure can be reported.
     if (portBackend) portBackend->port().flush();
-    return code;
   } catch (const batch::BatchError& error) {
-    return batchFailure(parsed.batch.command, error);
+    code = batchFailure(parsed.batch.command, error);
   } catch (const platform::ProgramExit& portFailure) {
-    if (!portFailure.report.empty())
-      std::cerr << "prog93: " << batch::commandName(parsed.batch.command) << ": " << portFailure.report << '\n';
-    return portFailure.code;
+    if (!portFailure.report.empty()) std::cerr << "prog93: " << name << ": " << portFailure.report << '\n';
+    code = portFailure.code;
   }
+  if (const std::optional<std::string> traceFailure = portBackend ? portBackend->finishTrace() : std::nullopt) {
+    std::cerr << "prog93: " << name << ": " << *traceFailure << '\n';
+    if (code == platform::exit_code::kOk) code = platform::exit_code::kFatal;
+  }
+  return code;
 }
 
 }  // namespace
@@ -160,7 +166,12 @@ int main(int argc, char** argv) {
     session.writeFinalScreenshot();
     platform::closeGraphics();
   }
+  // A trace or log that could not be written is told as a screenshot is; the
+  // run's own outcome stands.
+  const std::optional<std::string> traceFailure = port.finishTrace();
   log.write("exit " + std::to_string(ending.code));
   if (!ending.report.empty()) std::cerr << "prog93: " << ending.report << '\n';
+  for (const std::optional<std::string>& failure : {traceFailure, log.failure()})
+    if (failure) std::cerr << "prog93: " << *failure << '\n';
   return ending.code;
 }

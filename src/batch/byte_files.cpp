@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <srecord/input/file/intel.h>
@@ -16,6 +15,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -75,11 +75,11 @@ class ThrowingQuit final : public srecord::quit {
 // descriptor of ours. libsrecord would end the process if it could not open
 // it, so it is looked up first.
 std::string descriptorName(int fd) {
-  const std::string name = "/proc/self/fd/" + std::to_string(fd);
-  struct stat info {};
-  if (::lstat(name.c_str(), &info) != 0)
-    throw BatchError("cannot reach " + name + " (is /proc mounted?): " + std::strerror(errno));
-  return name;
+  const std::optional<std::string> name = platform::descriptorPath(fd);
+  if (!name)
+    throw BatchError("cannot reach /proc/self/fd/" + std::to_string(fd) + " (is /proc mounted?): " +
+                     std::strerror(errno));
+  return *name;
 }
 
 srecord::input::pointer openInput(const std::string& path, ByteFormat format) {

@@ -45,7 +45,6 @@ void programEnabled(const WritePlan& plan, const std::vector<std::uint16_t>& ima
       outcome.notReady = NotReady{eraseAll ? "ERAL" : "WRAL", 0};
       return;
     }
-    outcome.bulkDone = true;
   }
   for (const std::uint16_t address : plan.addresses) {
     if (stopRequested()) {

@@ -29,7 +29,6 @@ struct NotReady {
 
 struct ProgramOutcome {
   std::size_t wordWrites = 0;        // WRITEs done
-  bool bulkDone = false;             // the plan's ERAL or WRAL was done
   std::optional<NotReady> notReady;  // the loop stopped at this instruction
   bool interrupted = false;          // the loop stopped at a stop request
 };

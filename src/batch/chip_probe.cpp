@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "batch/chip_loops.h"
+#include "platform/text.h"
 #include "programmer/chip_geometry.h"
 #include "programmer/device_settings.h"
 #include "programmer/microwire.h"
@@ -27,14 +28,6 @@ struct ChipAndMode {
 std::string wordsText(std::uint8_t mode) { return mode == 1 ? "8-bit words" : "16-bit words"; }
 
 std::string bitsText(std::optional<int> bits) { return bits ? std::to_string(*bits) : "none"; }
-
-// "93C46", "93C56 or 93C66", "93C46, 93C56 or 93C57".
-std::string namesText(const std::vector<std::string>& names) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
-  return text;
-}
 
 // Every chip type and organisation whose address field is that wide.
 std::vector<ChipAndMode> chipsWithAddressBits(int bits, std::optional<std::uint8_t> onlyMode = {}) {
@@ -90,10 +83,10 @@ SocketProbe describeBothOrganisations(std::uint8_t socket, std::optional<int> bi
   if (*bits8 == *bits16) {
     for (const ChipAndMode& chip : chips)
       names.push_back(std::string(chipName(chip.chipType)) + " with " + wordsText(chip.mode) + " only");
-    return {true, prefix + "fixed organisation, " + widths + " (" + namesText(names) + ")"};
+    return {true, prefix + "fixed organisation, " + widths + " (" + platform::alternativesText(names) + ")"};
   }
   for (const ChipAndMode& chip : chips) names.emplace_back(chipName(chip.chipType));
-  return {true, prefix + namesText(names) + " (" + widths + ")"};
+  return {true, prefix + platform::alternativesText(names) + " (" + widths + ")"};
 }
 
 }  // namespace
@@ -121,13 +114,13 @@ std::string chipMismatch() {
   std::vector<std::string> names;
   for (const ChipAndMode& chip : chipsWithAddressBits(*bits, deviceSettings.mode))
     names.emplace_back(chipName(chip.chipType));
-  if (!names.empty()) return found + ": a " + namesText(names) + ", not a " + wanted;
+  if (!names.empty()) return found + ": a " + platform::alternativesText(names) + ", not a " + wanted;
   // No chip of either organisation has that width at this one: a chip of
   // fixed organisation, answering as it does at the other.
   const std::uint8_t other = deviceSettings.mode == 1 ? 2 : 1;
   for (const ChipAndMode& chip : chipsWithAddressBits(*bits, other))
     names.push_back(std::string(chipName(chip.chipType)) + " with " + wordsText(other));
-  const std::string like = names.empty() ? "" : ", as a " + namesText(names) + " does";
+  const std::string like = names.empty() ? "" : ", as a " + platform::alternativesText(names) + " does";
   return found + like + ": not a " + wanted + " with " + words;
 }
 

@@ -1,18 +1,12 @@
 #include "batch/image_files.h"
 
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <optional>
 
 #include "datafile/memory_image.h"
-#include "platform/files.h"
 #include "platform/text.h"
 #include "programmer/chip_geometry.h"
 
@@ -149,10 +143,9 @@ std::optional<FileFormat> fileFormatOfName(std::string_view name) {
 }
 
 std::string fileFormatNames() {
-  std::string names;
-  for (std::size_t i = 0; i < kFormats.size(); ++i)
-    names += std::string(i == 0 ? "" : i + 1 == kFormats.size() ? " or " : ", ") + std::string(kFormats[i].name);
-  return names;
+  std::vector<std::string> names;
+  for (const FormatRow& row : kFormats) names.emplace_back(row.name);
+  return platform::alternativesText(names);
 }
 
 FileFormat formatOfFile(const std::string& path, std::optional<FileFormat> given) {

@@ -35,8 +35,6 @@ StopSignals::~StopSignals() {
 
 bool stopRequested() { return firstSignal != 0; }
 
-int stopSignal() { return firstSignal; }
-
 int interruptedExitCode() { return kSignalExitBase + firstSignal; }
 
 }  // namespace batch

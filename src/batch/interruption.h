@@ -18,8 +18,6 @@ class StopSignals {
 
 // Whether one of the signals has arrived.
 bool stopRequested();
-// The first signal that arrived, 0 when none.
-int stopSignal();
 // The exit code of a command stopped by that signal: 128 + its number.
 int interruptedExitCode();
 

@@ -9,7 +9,7 @@ namespace batch {
 
 class ProgressBar {
  public:
-  ProgressBar(std::string label, std::size_t total, bool wanted = true);
+  ProgressBar(std::string label, std::size_t total, bool wanted);
   // Clears the bar's line.
   ~ProgressBar();
   ProgressBar(const ProgressBar&) = delete;

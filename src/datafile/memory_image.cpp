@@ -14,11 +14,6 @@ void MemoryImage::setEntry(int n, std::string_view text) {
   entries_[static_cast<std::size_t>(n - 1)] = std::string(text.substr(0, kWordTextLength));
 }
 
-void MemoryImage::appendToEntry(int n, char c) {
-  std::string& text = entries_[static_cast<std::size_t>(n - 1)];
-  if (text.size() < kWordTextLength) text += c;
-}
-
 void MemoryImage::clear() {
   for (std::string& text : entries_) text.clear();
 }
@@ -44,24 +39,16 @@ constexpr char kLineFeed = '\n';
 // A piece of the file read at a time.
 constexpr std::size_t kReadPiece = 64 * 1024;
 
-void fillImage(DataFileInput& input) {
-  clearImage();
-  input.skipHeader();
-  // Words past the last entry of the table are not read.
-  int n = 1;
-  for (const std::string& word : input.words(kImageEntries)) memoryImage.setEntry(n++, word);
-}
-
 }  // namespace
 
 bool DataFileInput::open(const std::string& path) {
-  fromFile_ = file_.open(path);
-  buffer_.resize(fromFile_ ? kReadPiece : 0);
+  const bool opened = file_.open(path);
+  buffer_.resize(opened ? kReadPiece : 0);
   chunk_ = {};
   position_ = 0;
-  ended_ = !fromFile_;
+  ended_ = !opened;
   failed_ = false;
-  return fromFile_;
+  return opened;
 }
 
 // The character at the reading position; at the end of the file (or after a
@@ -141,13 +128,12 @@ void loadImageFromFile(const std::string& fileName) {
   const std::string path = loadWorkDir() + fileName;
   DataFileInput input;
   if (!input.open(path)) platform::fatalStop("cannot read " + path + ": " + input.reason());
-  fillImage(input);
+  clearImage();
+  input.skipHeader();
+  // Words past the last entry of the table are not read.
+  int n = 1;
+  for (const std::string& word : input.words(kImageEntries)) memoryImage.setEntry(n++, word);
   if (input.failed()) platform::fatalStop("cannot read " + path + ": " + input.reason());
-}
-
-void fillImageFromDataFile(std::string_view bytes) {
-  DataFileInput input(bytes);
-  fillImage(input);
 }
 
 std::string dataFileText(std::uint8_t chipType, std::uint8_t mode,

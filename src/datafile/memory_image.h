@@ -21,8 +21,6 @@ class MemoryImage {
   const std::string& entry(int n) const { return entries_[static_cast<std::size_t>(n - 1)]; }
   // Sets entry n; a longer text keeps its first four characters.
   void setEntry(int n, std::string_view text);
-  // Appends one character to entry n unless it holds four already.
-  void appendToEntry(int n, char c);
   void clear();
 
  private:
@@ -42,9 +40,6 @@ void fillImageFromChip();
 // directory. fileName is the file's complete name on disk, extension included.
 // A file that cannot be read, or is no ordinary file, is the fatal stop.
 void loadImageFromFile(const std::string& fileName);
-// Clears the image and fills it from a data file's bytes, as loadImageFromFile
-// reads them.
-void fillImageFromDataFile(std::string_view bytes);
 
 // The text of a data file: the header of chipType and mode, then the words
 // of every address of that chip, wordHex(address) being the word in hex.
@@ -111,7 +106,6 @@ class DataFileInput {
   static constexpr char kEndOfFileMark = 26;
 
   platform::InputFile file_;
-  bool fromFile_ = false;
   bool ended_ = true;  // nothing more to read than chunk_
   bool failed_ = false;
   std::string buffer_;

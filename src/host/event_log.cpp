@@ -1,8 +1,12 @@
 #include "host/event_log.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace host {
 
 bool EventLog::open(const std::string& path) {
+  path_ = path;
   file_ = std::fopen(path.c_str(), "w");
   return file_ != nullptr;
 }
@@ -12,10 +16,9 @@ EventLog::~EventLog() {
 }
 
 void EventLog::write(const std::string& text) {
-  if (!file_) return;
-  std::fputs(text.c_str(), file_);
-  std::fputc('\n', file_);
-  std::fflush(file_);
+  if (!file_ || failure_) return;
+  if (std::fputs(text.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF || std::fflush(file_) != 0)
+    failure_ = "cannot write event log " + path_ + ": " + std::strerror(errno);
 }
 
 }  // namespace host

@@ -1,7 +1,10 @@
-// The event log of --log: one line per platform event, flushed as written.
+// The event log of --log: one line per platform event, flushed as written,
+// so that the file shows each event as it happens (it is written in place,
+// not replaced when complete).
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -15,11 +18,16 @@ class EventLog {
   EventLog(const EventLog&) = delete;
   EventLog& operator=(const EventLog&) = delete;
 
-  // Writes one line (no line end in text); does nothing when not open.
+  // Writes one line (no line end in text); does nothing when not open or
+  // after a line could not be written.
   void write(const std::string& text);
+  // Why a line could not be written (a full disk), or nothing.
+  const std::optional<std::string>& failure() const { return failure_; }
 
  private:
+  std::string path_;
   std::FILE* file_ = nullptr;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace host

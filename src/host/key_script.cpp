@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include "host/stop_signals.h"
 #include "platform/keyboard.h"
+#include "platform/text.h"
 
 namespace host {
 
@@ -40,12 +40,6 @@ constexpr std::array<NamedKey, 26> kNamedKeys = {{
 
 // How much of a too long token its error shows.
 constexpr std::size_t kShownTokenLength = 32;
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 ScriptItem keyItem(std::uint8_t byte) { return ScriptItem{false, byte, {}}; }
 
@@ -164,7 +158,7 @@ ScriptItem KeyScriptReader::tokenItem() {
     token.push_back(static_cast<char>(c));
   }
 
-  const std::string name = lowered(token);
+  const std::string name = platform::lowerCase(token);
   if (name == "lt") return keyItem('<');
   if (name.starts_with("shot ") && token.size() > 5) return ScriptItem{true, 0, token.substr(5)};
   if (name.size() > 1 && name[0] == '#') {

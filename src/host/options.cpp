@@ -14,7 +14,6 @@
 #include "platform/text.h"
 #include "ports/port_backend.h"
 #include "ports/sim/datasheet.h"
-#include "programmer/chip_geometry.h"
 #include "programmer/chip_parts.h"
 
 namespace host {
@@ -29,15 +28,11 @@ CLI::Validator rule(std::function<std::string(std::string&)> check) { return CLI
 
 // ---------------------------------------------------------------- port options
 
-// "sim, ppdev:/dev/parportN or ch341a[:N]": the --port values of the back-end table.
+// "sim, ppdev:/dev/parportN, ... or gpio:CHIP": the --port values of the back-end table.
 std::string portForms() {
-  const auto backends = ports::portBackends();
-  std::string text;
-  for (std::size_t i = 0; i < backends.size(); ++i) {
-    if (i > 0) text += i + 1 == backends.size() ? " or " : ", ";
-    text += backends[i].form;
-  }
-  return text;
+  std::vector<std::string> forms;
+  for (const ports::PortBackendEntry& backend : ports::portBackends()) forms.emplace_back(backend.form);
+  return platform::alternativesText(forms);
 }
 
 // A --port value: its back-end's name in any letter case, then what follows it.
@@ -99,8 +94,8 @@ CLI::Validator wholeNumber(std::string name, long low, long high, std::string me
 void addPortOptions(CLI::App& app, HostOptions& options) {
   const std::string group = "Port options";
   app.add_option("--port", options.port,
-                 "The programmer: sim (the simulated adapter), ppdev:/dev/parportN or ch341a[:N] (the Nth CH341A "
-                 "USB programmer); 'prog93 list --ports' shows each one's wiring")
+                 "The programmer: " + portForms() + " (the list below says what each is); 'prog93 list --ports' "
+                 "shows each one's wiring")
       ->type_name("PORT")
       ->transform(rule(checkPort))
       ->group(group);
@@ -208,7 +203,7 @@ constexpr const char* kFileFormats =
 constexpr const char* kBatchExitCodes =
     "Exit codes:\n"
     "  0      done\n"
-    "  2      bad arguments, an unreadable or unwritable file, a port that cannot be opened\n"
+    "  2      bad arguments, an unreadable or unwritable file, a port that cannot be opened or stops answering\n"
     "  4      a verify or blank check failed, the chip never signalled ready, or two reads differ\n"
     "  5      no chip answers, or the chip is not the one named\n"
     "  128+N  interrupted by signal N (after the word in progress, EWDS and both CS low)\n";

@@ -1,6 +1,5 @@
 #include "image/save_chip.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
+#include "platform/text.h"
 #include "programmer/instructions.h"
 #include "programmer/device_settings.h"
 
@@ -76,12 +76,6 @@ bool enterName(std::string& name) {
 // lists. An empty name or one beginning with "." would be a hidden file.
 bool listableName(const std::string& name) { return !name.empty() && name.front() != '.'; }
 
-bool sameNameInAnyCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return upCase(static_cast<std::uint8_t>(x)) == upCase(static_cast<std::uint8_t>(y));
-  });
-}
-
 // The data file of that name in directory (empty: the current one), its
 // name compared in any letter case as the chooser lists it; the name exactly
 // as typed first, when it is there.
@@ -89,7 +83,7 @@ std::optional<std::string> dataFileNamed(const std::string& directory, const std
   std::optional<std::string> found;
   for (DirectorySearch search(directory, kExtension); search.found(); search.next()) {
     if (search.name() == fileName) return search.name();
-    if (!found && sameNameInAnyCase(search.name(), fileName)) found = search.name();
+    if (!found && platform::sameIgnoringCase(search.name(), fileName)) found = search.name();
   }
   return found;
 }

@@ -7,17 +7,15 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/files.h"
+#include "platform/text.h"
+
 namespace platform {
 
 namespace {
 
 bool endsInAnyCase(std::string_view name, std::string_view extension) {
-  if (name.size() < extension.size()) return false;
-  const std::string_view tail = name.substr(name.size() - extension.size());
-  return std::equal(tail.begin(), tail.end(), extension.begin(), extension.end(), [](char a, char b) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(a) == lower(b);
-  });
+  return name.size() >= extension.size() && sameIgnoringCase(name.substr(name.size() - extension.size()), extension);
 }
 
 struct DirCloser {
@@ -27,8 +25,8 @@ struct DirCloser {
 }  // namespace
 
 DirectorySearch::DirectorySearch(const std::string& directory, std::string_view extension) {
-  if (directory.find('\0') != std::string::npos) return;  // it would name a different directory
-  const std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.empty() ? "." : directory.c_str()));
+  if (holdsNul(directory)) return;
+  const std::unique_ptr<DIR, DirCloser> dir(::opendir(directoryName(directory)));
   if (!dir) return;
   const int dirFd = ::dirfd(dir.get());
   while (const dirent* item = ::readdir(dir.get())) {

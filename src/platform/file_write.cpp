@@ -25,15 +25,8 @@ constexpr std::string_view kTemporarySuffix = ".tmp";
 
 std::atomic<unsigned> temporaryCounter{0};
 
-// The directory part of a path, separator included; empty for a bare name.
-std::string directoryOf(const std::string& path) {
-  const std::size_t separator = path.rfind(kPathSeparator);
-  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}
-
-std::string descriptorName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-const char* directoryName(const std::string& directory) { return directory.empty() ? "." : directory.c_str(); }
+// How much of the contents is kept before it is written.
+constexpr std::size_t kWritePiece = 64 * 1024;
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -52,6 +45,19 @@ bool writeAll(int fd, std::string_view bytes) {
 std::string temporaryName() {
   return std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(temporaryCounter++) +
          std::string(kTemporarySuffix);
+}
+
+// Tries make(path) under fresh temporary names in directory until one is
+// not taken yet (an earlier run of the same process id may have left one);
+// the path made, or nothing with errno telling why.
+template <typename Make>
+std::optional<std::string> underFreshTemporaryName(const std::string& directory, Make make) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = directory + temporaryName();
+    if (make(candidate)) return candidate;
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 // The writer's process id in a temporary file's name, or nothing for any other name.
@@ -95,8 +101,9 @@ bool ReplacingFile::fail(int error) {
 bool ReplacingFile::create(const std::string& targetPath) {
   discard();
   contents_.clear();
+  writeError_ = 0;
   const std::optional<std::string> target = linkTarget(targetPath);
-  if (!target) return fail(targetPath.find('\0') != std::string::npos ? ENOENT : ELOOP);
+  if (!target) return fail(holdsNul(targetPath) ? ENOENT : ELOOP);
   targetPath_ = *target;
   directory_ = directoryOf(targetPath_);
 
@@ -117,8 +124,7 @@ bool ReplacingFile::create(const std::string& targetPath) {
   way_ = Way::Unnamed;
   int unnamedError = errno;
   // An unnamed file is linked into place through its name under /proc.
-  struct stat procName {};
-  if (fd_ >= 0 && ::lstat(descriptorName(fd_).c_str(), &procName) != 0) {
+  if (fd_ >= 0 && !descriptorPath(fd_)) {
     ::close(fd_);
     fd_ = -1;
     unnamedError = EOPNOTSUPP;
@@ -126,9 +132,11 @@ bool ReplacingFile::create(const std::string& targetPath) {
   if (fd_ < 0) {
     // Only a file system without unnamed files gets a named one.
     if (unnamedError == EOPNOTSUPP || unnamedError == EISDIR || unnamedError == EINVAL) {
-      const std::string candidate = directory_ + temporaryName();
-      fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-      if (fd_ >= 0) temporaryPath_ = candidate;
+      const std::optional<std::string> made = underFreshTemporaryName(directory_, [&](const std::string& path) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        return fd_ >= 0;
+      });
+      if (made) temporaryPath_ = *made;
       way_ = Way::Named;
     }
     if (fd_ < 0) {
@@ -146,12 +154,20 @@ bool ReplacingFile::create(const std::string& targetPath) {
   return true;
 }
 
-void ReplacingFile::write(std::string_view text) { contents_.append(text); }
+// In place the old contents stay until commit, so nothing is written before.
+void ReplacingFile::write(std::string_view text) {
+  contents_.append(text);
+  if (way_ == Way::InPlace || fd_ < 0 || contents_.size() < kWritePiece) return;
+  if (writeError_ == 0 && !writeAll(fd_, contents_)) writeError_ = errno;
+  contents_.clear();
+}
 
 bool ReplacingFile::commit() {
   if (way_ == Way::None) return fail(EBADF);
   if (way_ == Way::InPlace) return commitInPlace();
+  if (writeError_ != 0) return fail(writeError_);
   if (!writeAll(fd_, contents_) || ::fsync(fd_) != 0) return fail(errno);
+  contents_.clear();
   bool underTargetName = false;
   if (way_ == Way::Unnamed && !linkUnnamed(underTargetName)) return false;
   const int closed = ::close(fd_);
@@ -170,19 +186,18 @@ bool ReplacingFile::commit() {
 // name when there is no such file yet, else under a temporary name that is
 // then renamed over the target.
 bool ReplacingFile::linkUnnamed(bool& underTargetName) {
-  const std::string self = descriptorName(fd_);
-  underTargetName = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, targetPath_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  const std::optional<std::string> self = descriptorPath(fd_);
+  if (!self) return fail(EOPNOTSUPP);
+  const auto linkAs = [&](const std::string& path) {
+    return ::linkat(AT_FDCWD, self->c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  };
+  underTargetName = linkAs(targetPath_);
   if (underTargetName) return true;
   if (errno != EEXIST) return fail(errno);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = directory_ + temporaryName();
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      temporaryPath_ = candidate;
-      return true;
-    }
-    if (errno != EEXIST) return fail(errno);
-  }
-  return fail(EEXIST);
+  const std::optional<std::string> linked = underFreshTemporaryName(directory_, linkAs);
+  if (!linked) return fail(errno);
+  temporaryPath_ = *linked;
+  return true;
 }
 
 // The old contents are gone from the open on; only used where no new file
@@ -212,7 +227,7 @@ void ReplacingFile::discard() {
 }
 
 void removeStaleTemporaries(const std::string& directory) {
-  if (directory.find('\0') != std::string::npos) return;
+  if (holdsNul(directory)) return;
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directoryName(directory)), ::closedir);
   if (!dir) return;
   while (const dirent* item = ::readdir(dir.get())) {

@@ -9,7 +9,8 @@ namespace platform {
 // A file that takes the place of its target only once it is complete. The
 // contents are written to an unnamed file in the target's directory (a
 // hidden named one, ".prog93-PID-N.tmp", where the file system has no unnamed
-// files), synced and renamed over the target. On any failure, and when the
+// files) as they come, a piece at a time, so that a long file costs no more
+// memory than a short one (but where it is rewritten in place); then it is synced and renamed over the target. On any failure, and when the
 // writer goes without a commit, the new file is removed and the target is
 // left as it was.
 //
@@ -30,7 +31,8 @@ class ReplacingFile {
   // (no such directory, no permission, a read-only or directory target, a
   // name the system refuses).
   bool create(const std::string& targetPath);
-  // Adds text to the file's contents; they reach the disk in commit.
+  // Adds text to the file's contents. A failure to write them shows in
+  // commit.
   void write(std::string_view text);
   // Writes the contents, syncs the file and puts it in the target's place;
   // false on any error of these steps (a full disk, a file size limit).
@@ -50,7 +52,8 @@ class ReplacingFile {
   std::string targetPath_;     // symbolic links followed
   std::string directory_;      // of targetPath_, separator included; empty for the current one
   std::string temporaryPath_;  // the named file while it exists
-  std::string contents_;
+  std::string contents_;  // not yet written; in place, all of the file
+  int writeError_ = 0;    // of the first piece that could not be written
   std::string reason_;
   int fd_ = -1;
 };

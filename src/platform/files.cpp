@@ -11,16 +11,21 @@
 
 namespace platform {
 
-namespace {
+bool holdsNul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
-bool holdsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
-
-std::string directoryPart(const std::string& path) {
+std::string directoryOf(const std::string& path) {
   const std::size_t separator = path.rfind(kPathSeparator);
   return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
-}  // namespace
+const char* directoryName(const std::string& directory) { return directory.empty() ? "." : directory.c_str(); }
+
+std::optional<std::string> descriptorPath(int fd) {
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return path;
+}
 
 InputFile::~InputFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -124,7 +129,7 @@ std::optional<std::string> linkTarget(const std::string& path) {
     const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
     if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
     const std::string text(target.data(), static_cast<std::size_t>(length));
-    current = text.front() == kPathSeparator ? text : directoryPart(current) + text;
+    current = text.front() == kPathSeparator ? text : directoryOf(current) + text;
   }
   return std::nullopt;
 }
@@ -134,8 +139,8 @@ std::optional<FileIdentity> fileIdentity(const std::string& path) {
   if (!target) return std::nullopt;
   struct stat info {};
   if (::stat(target->c_str(), &info) == 0) return FileIdentity{info.st_dev, info.st_ino, {}};
-  const std::string directory = directoryPart(*target);
-  if (::stat(directory.empty() ? "." : directory.c_str(), &info) != 0) return std::nullopt;
+  const std::string directory = directoryOf(*target);
+  if (::stat(directoryName(directory), &info) != 0) return std::nullopt;
   return FileIdentity{info.st_dev, info.st_ino, target->substr(directory.size())};
 }
 

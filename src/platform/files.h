@@ -59,6 +59,18 @@ FileContents readFileStart(const std::string& path, std::size_t maxBytes);
 // CR LF, LF or CR), cut to maxLength characters.
 std::string firstLine(std::string_view text, std::size_t maxLength);
 
+// Whether path holds a NUL character: the system would read it as a shorter
+// path, another file, so such a path names no file.
+bool holdsNul(std::string_view path);
+// The directory part of a path, separator included; empty for a bare name.
+std::string directoryOf(const std::string& path);
+// A directory part as the system takes it: "." for the empty one.
+const char* directoryName(const std::string& directory);
+// The name under which a library that opens files by name reaches open
+// descriptor fd (/proc/self/fd/N); nothing when that name does not lead to
+// it (no /proc).
+std::optional<std::string> descriptorPath(int fd);
+
 // The current directory as an absolute path.
 std::string currentDirectory();
 

@@ -26,12 +26,10 @@ class ParallelPort {
   // answer. Bit 5 and bit 4 carry the two sockets' DO lines.
   virtual std::uint8_t readStatus() = 0;
 
-  // Whether the port holds accesses back, so that sampling status reads and
-  // collecting them once saves round trips. A port that does not answers
-  // every status read at once, and its caller reads them one by one.
-  virtual bool holdsAccessesBack() const { return false; }
   // A status read whose value is needed only later: it takes its place in
-  // the sequence of accesses now, and collectSamples delivers its value.
+  // the sequence of accesses now, and collectSamples delivers its value. A
+  // port that holds accesses back sends a frame's samples in one transfer;
+  // any other reads each at once.
   virtual void sampleStatus() { samples_.push_back(readStatus()); }
   // Sends what is held back, then appends to out the values of the status
   // reads sampled since the last call, in the order they were sampled.
@@ -56,7 +54,6 @@ class ParallelPort {
 void portWriteData(std::uint8_t value);
 std::uint8_t portReadData();
 std::uint8_t portReadStatus();
-bool portHoldsAccessesBack();
 void portSampleStatus();
 void portCollectSamples(std::vector<std::uint8_t>& out);
 void portFlush();

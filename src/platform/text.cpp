@@ -39,6 +39,12 @@ std::optional<std::int32_t> integerOfText(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
+std::string alternativesText(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
+  return text;
+}
+
 std::string lowerCase(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -16,6 +17,9 @@ std::string decimalText(std::int64_t value);
 // digit and nothing after the digits. Returns nothing when the text breaks
 // that rule or the value does not fit 32 bits.
 std::optional<std::int32_t> integerOfText(std::string_view text);
+
+// The items as a choice: "a", "a or b", "a, b or c".
+std::string alternativesText(const std::vector<std::string>& items);
 
 // The text with ASCII letters in lower case.
 std::string lowerCase(std::string_view text);

@@ -212,7 +212,7 @@ PortBackend::PortBackend(const host::HostOptions& options, platform::Clock& cloc
   // Only the simulator knows what its chips drive on DO; a real port's DO is
   // known from its reads alone.
   if (!options.traceFile.empty())
-    trace_ = std::make_unique<ports::VcdTrace>(*port_, options.traceFile, dynamic_cast<StatusLineMonitor*>(port_.get()));
+    trace_ = std::make_unique<VcdTrace>(*port_, options.traceFile, dynamic_cast<StatusLineMonitor*>(port_.get()));
 }
 
 PortBackend::~PortBackend() = default;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "ports/bitbang/wiring.h"
 #include "ports/port_open_error.h"
 #include "ports/sim/adapter.h"
+#include "ports/trace/vcd_trace.h"
 
 namespace ports {
 
@@ -75,10 +77,14 @@ class PortBackend {
   ~PortBackend();
 
   platform::ParallelPort& port() { return trace_ ? *trace_ : *port_; }
+  // Ends the trace of --trace and puts its file in place (VcdTrace::finish):
+  // nothing, or the reason it could not be written. Call after the last
+  // access.
+  std::optional<std::string> finishTrace() { return trace_ ? trace_->finish() : std::nullopt; }
 
  private:
   std::unique_ptr<platform::ParallelPort> port_;
-  std::unique_ptr<platform::ParallelPort> trace_;  // around port_ with --trace
+  std::unique_ptr<VcdTrace> trace_;  // around port_ with --trace
 };
 
 // The port of the host options, opened at its first access. Start-up touches
@@ -101,10 +107,11 @@ class DeferredPort final : public platform::ParallelPort {
     if (backend_) backend_->port().flush();
   }
   // Asked only once the program has written to the port, so it is open.
-  bool holdsAccessesBack() const override { return backend_ && backend_->port().holdsAccessesBack(); }
   std::vector<std::string> unwiredLines(std::uint8_t block) const override {
     return backend_ ? backend_->port().unwiredLines(block) : std::vector<std::string>{};
   }
+  // As PortBackend::finishTrace; a port never opened has no trace.
+  std::optional<std::string> finishTrace() { return backend_ ? backend_->finishTrace() : std::nullopt; }
 
  private:
   platform::ParallelPort& opened();

@@ -36,10 +36,7 @@ const ChipPart* chipPartOfName(std::string_view name) {
 }
 
 std::string genericChipNames() {
-  std::string names;
-  for (std::uint8_t chipType = 1; chipType <= kChipTypeCount; ++chipType) {
-    if (chipType > 1) names += chipType == kChipTypeCount ? " or " : ", ";
-    names += chipName(chipType);
-  }
-  return names;
+  std::vector<std::string> names;
+  for (std::uint8_t chipType = 1; chipType <= kChipTypeCount; ++chipType) names.emplace_back(chipName(chipType));
+  return platform::alternativesText(names);
 }

@@ -58,19 +58,11 @@ void shiftOut(std::uint16_t value, int count) {
   }
 }
 
-// On a port that holds accesses back the samples are collected once the
-// whole word is clocked, so the word's frame goes out in one transfer; any
-// other port is read bit by bit. The accesses are the same either way.
+// The samples are collected once the whole word is clocked, so that on a
+// port that holds accesses back the word's frame goes out in one transfer.
 std::uint16_t shiftIn(int count) {
   const std::uint8_t doStatus = currentLines().doStatus;
   std::uint16_t result = 0;
-  if (!platform::portHoldsAccessesBack()) {
-    for (int bit = 0; bit < count; ++bit) {
-      clockPulse();
-      result = static_cast<std::uint16_t>(result << 1 | ((platform::portReadStatus() & doStatus) != 0));
-    }
-    return result;
-  }
   for (int bit = 0; bit < count; ++bit) {
     clockPulse();
     platform::portSampleStatus();

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "support/program_run.h"
@@ -42,6 +43,16 @@ std::vector<std::string> instructionsOf(const WorkArea& area, int socket, int ad
 
 std::size_t countOf(const std::vector<std::string>& names, const std::string& name) {
   return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
+}
+
+// The bytes a running process has written so far (its wchar), 0 once it is gone.
+long bytesWrittenBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string field;
+  long value = 0;
+  while (io >> field >> value)
+    if (field == "wchar:") return value;
+  return 0;
 }
 
 }  // namespace
@@ -115,11 +126,11 @@ TEST(BatchSafety, ASignalStopsBetweenWords) {
                             "93C46,93C66");
       const std::vector<std::string> before = filesIn(area.root());
       const StartedBinary started = startBinary(area.root(), args);
-      // Mid-command: some words written to the chip, or a good part of a read pass traced.
+      // Mid-command: some words written to the chip, or a good part of a read pass traced (the trace
+      // file appears only at the end; what the program has written so far shows its progress).
       const auto midway = [&] {
         if (writing) return area.readFile("sim/socket2.bin").substr(0, 8) == image.substr(0, 8);
-        return std::filesystem::exists(area.path("trace.vcd")) &&
-               std::filesystem::file_size(area.path("trace.vcd")) > 400'000;
+        return bytesWrittenBy(started.pid) > 400'000;
       };
       for (int wait = 0; wait < 2000 && !midway(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       ::kill(started.pid, signal);

@@ -78,3 +78,40 @@ TEST(FullDisk, AScreenshotKeepsTheOldOne) {
   EXPECT_EQ(namesIn(area.root()),
             (std::vector<std::string>{"data", "final.png", "keys.txt", "setpath.ini", "shots", "sim"}));
 }
+
+// The trace appears only complete; the event log, which shows each event as
+// it happens, is written where it is, and a line it could not take is told.
+// A batch command fails for either; an interactive run keeps its exit code,
+// as for a screenshot.
+TEST(FullDisk, ATraceKeepsTheOldOneAndALogThatFillsIsTold) {
+  {
+    WorkArea area;
+    area.writeFile("t.vcd", kOld);
+    const BinaryRun run = runBinaryRaw(
+        area.root(), {"read", "--chip", "93C46", "--org", "8", "--sim-dir", "sim", "--trace", "t.vcd", "out.bin"}, {},
+        RunLimits{1000});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.ends_with("prog93: read: cannot write trace file t.vcd: File too large\n")) << run.err;
+    EXPECT_EQ(area.readFile("t.vcd"), kOld);
+    EXPECT_EQ(area.readFile("out.bin").size(), 128u) << "the command's own file is whole";
+    EXPECT_EQ(namesIn(area.root()),
+              (std::vector<std::string>{"data", "out.bin", "setpath.ini", "shots", "sim", "t.vcd"}));
+  }
+  WorkArea area;
+  area.writeFile("t.vcd", kOld);
+  area.writeFile("sim/socket1.bin", std::string(128, 'c'));
+  area.writeFile("sim/socket2.bin", std::string(512, 'c'));
+  std::string keys = "<Enter>";  // the console, where each unknown line beeps: a log of about 300 bytes
+  for (int line = 0; line < 10; ++line) keys += "X<Enter>";
+  area.writeFile("keys.txt", keys + "<Esc>");
+  const BinaryRun run = runBinaryRaw(
+      area.root(), {"--headless", "--keys", "keys.txt", "--sim-dir", "sim", "--trace", "t.vcd", "--log", "e.log"}, {},
+      RunLimits{250});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err,
+            "prog93: cannot write trace file t.vcd: File too large\n"
+            "prog93: cannot write event log e.log: File too large\n");
+  EXPECT_EQ(area.readFile("t.vcd"), kOld);
+  EXPECT_EQ(namesIn(area.root()),
+            (std::vector<std::string>{"data", "e.log", "keys.txt", "setpath.ini", "shots", "sim", "t.vcd"}));
+}

@@ -163,3 +163,20 @@ TEST(ReplacingFile, StaleTemporaryFilesOfDeadWritersAreRemoved) {
   platform::removeStaleTemporaries(area.dataDir() + "/");
   EXPECT_EQ(namesIn(area.dataDir()), (std::set<std::string>{liveName, ".prog93-x-1.tmp", "A.tvk"}));
 }
+
+// A process id comes round again: names that an earlier run under this
+// process's id left are passed over, not failed on, and stay as they are.
+TEST(ReplacingFile, TemporaryNamesLeftUnderThisProcessIdArePassedOver) {
+  WorkArea area;
+  area.writeFile("data/T.tvk", "old");
+  std::set<std::string> leftOver;
+  for (int counter = 0; counter < 10; ++counter) {
+    const std::string name = ".prog93-" + std::to_string(::getpid()) + "-" + std::to_string(counter) + ".tmp";
+    area.writeFile("data/" + name, "left");
+    leftOver.insert(name);
+  }
+  ASSERT_TRUE(replace(area.path("data/T.tvk"), "new"));
+  EXPECT_EQ(area.readFile("data/T.tvk"), "new");
+  leftOver.insert("T.tvk");
+  EXPECT_EQ(namesIn(area.dataDir()), leftOver);
+}

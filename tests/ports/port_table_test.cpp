@@ -65,6 +65,9 @@ TEST(PortTable, BadPinsAreAUsageErrorNamingTheReason) {
        "--help'.\n"},
       {{"blank", "--chip", "93C46", "--org", "8", "--port", "ch341a", "--pins", "org1=D7"},
        "prog93: blank: --pins org1=D7: pin D7 cannot be an output, as org1 needs. See 'prog93 blank --help'.\n"},
+      {{"probe", "--port", "ftdi", "--pins", "cs1=none,clk1=none,di1=none,do1=none,cs2=none,clk2=none,di2=none,do2=none"},
+       "prog93: probe: --pins cs1=none,clk1=none,di1=none,do1=none,cs2=none,clk2=none,di2=none,do2=none: no socket is "
+       "wired; give one socket its cs, clk, di and do. See 'prog93 probe --help'.\n"},
       {{"--headless", "--pins", "cs1=3"},
        "prog93: --pins cs1=3: the wiring of --port sim is the adapter's own; --pins applies to USB and GPIO "
        "programmers. See 'prog93 --help'.\n"},

@@ -48,7 +48,6 @@ class AccessLog final : public platform::ParallelPort {
   }
   std::uint8_t readData() override { return logged(PortAccess::Kind::ReadData, inner_.readData()); }
   std::uint8_t readStatus() override { return logged(PortAccess::Kind::ReadStatus, inner_.readStatus()); }
-  bool holdsAccessesBack() const override { return inner_.holdsAccessesBack(); }
   void sampleStatus() override {
     sampled_.push_back(accesses_.size());
     accesses_.push_back({PortAccess::Kind::ReadStatus, 0});

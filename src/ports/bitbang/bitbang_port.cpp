@@ -20,20 +20,10 @@ std::uint8_t dataBitOf(const AdapterSocketWiring& socket, Line line) {
   return 0;
 }
 
-std::uint64_t pinsWhere(const Wiring& wiring, bool inputs) {
-  std::uint64_t pins = 0;
-  for (std::size_t socket = 0; socket < kSocketCount; ++socket)
-    for (std::size_t line = 0; line < kLineCount; ++line) {
-      const Line which = static_cast<Line>(line);
-      if (wiring.wired(socket, which) && (which == Line::Do) == inputs) pins |= pinBit(wiring.pin(socket, which));
-    }
-  return pins;
-}
-
 }  // namespace
 
 BitBangPort::BitBangPort(const Wiring& wiring)
-    : wiring_(wiring), outputPins_(pinsWhere(wiring, false)), inputPins_(pinsWhere(wiring, true)) {}
+    : wiring_(wiring), outputPins_(pinsCarrying(wiring, false)) {}
 
 std::uint64_t BitBangPort::pinsOfData(std::uint8_t data) const {
   std::uint64_t levels = 0;
@@ -84,7 +74,7 @@ void BitBangPort::flush() { transfer(inputs_); }
 
 std::vector<std::string> BitBangPort::unwiredLines(std::uint8_t block) const {
   std::vector<std::string> lines;
-  for (const Line line : {Line::Cs, Line::Clk, Line::Di, Line::Do, Line::Org})
+  for (const Line line : kShownOrder)
     if (!wiring_.wired(block - 1u, line)) lines.emplace_back(lineLabel(line));
   return lines;
 }

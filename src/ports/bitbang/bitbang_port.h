@@ -21,7 +21,6 @@ class BitBangPort : public platform::ParallelPort {
   void writeData(std::uint8_t value) override;
   std::uint8_t readData() override { return data_; }
   std::uint8_t readStatus() override;
-  bool holdsAccessesBack() const override { return true; }
   void sampleStatus() override;
   void collectSamples(std::vector<std::uint8_t>& out) override;
   void flush() override;
@@ -32,7 +31,6 @@ class BitBangPort : public platform::ParallelPort {
  protected:
   // Pin n is bit n of a pin mask or of pin levels.
   std::uint64_t outputPins() const { return outputPins_; }
-  std::uint64_t inputPins() const { return inputPins_; }
 
   // Queues new levels of the output pins (only the bits of outputPins()).
   virtual void queueOutputs(std::uint64_t levels) = 0;
@@ -50,7 +48,6 @@ class BitBangPort : public platform::ParallelPort {
 
   const Wiring wiring_;
   const std::uint64_t outputPins_;
-  const std::uint64_t inputPins_;
   std::uint8_t data_ = 0;
   std::uint64_t queuedLevels_ = 0;
   bool levelsKnown_ = false;  // nothing has been queued yet: the first write always goes out

@@ -2,20 +2,14 @@
 
 #include <cctype>
 
+#include "platform/text.h"
+
 namespace ports {
 
 namespace {
 
 constexpr std::array<std::string_view, kLineCount> kLineNames = {"cs", "clk", "di", "org", "do"};
 constexpr std::array<std::string_view, kLineCount> kLineLabels = {"CS", "CLK", "DI", "ORG", "DO"};
-// The order in which describeWiring lists the lines.
-constexpr std::array<Line, kLineCount> kShownOrder = {Line::Cs, Line::Clk, Line::Di, Line::Do, Line::Org};
-
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -25,10 +19,9 @@ std::string_view trimmed(std::string_view text) {
 
 // The socket and line of a --pins name.
 std::optional<std::pair<std::size_t, Line>> wireOfName(std::string_view name) {
-  const std::string lower = lowerCase(name);
   for (std::size_t socket = 0; socket < kSocketCount; ++socket)
     for (std::size_t line = 0; line < kLineCount; ++line)
-      if (lower == wireName(socket, static_cast<Line>(line))) return std::pair(socket, static_cast<Line>(line));
+      if (platform::sameIgnoringCase(name, wireName(socket, static_cast<Line>(line)))) return std::pair(socket, static_cast<Line>(line));
   return std::nullopt;
 }
 
@@ -57,9 +50,27 @@ void checkWiring(const Wiring& wiring, const PinSet& pinSet) {
                         ", clk" + std::to_string(socket + 1) + ", di" + std::to_string(socket + 1) + " and do" +
                         std::to_string(socket + 1) + ", or none of them");
   }
+  if (!anySocketWired(wiring)) throw WiringError("no socket is wired; give one socket its cs, clk, di and do");
 }
 
 }  // namespace
+
+bool anySocketWired(const Wiring& wiring) {
+  for (std::size_t socket = 0; socket < kSocketCount; ++socket)
+    if (wiring.wired(socket, Line::Cs)) return true;
+  return false;
+}
+
+std::uint64_t pinsCarrying(const Wiring& wiring, bool inputs) {
+  std::uint64_t pins = 0;
+  for (std::size_t socket = 0; socket < kSocketCount; ++socket)
+    for (std::size_t line = 0; line < kLineCount; ++line) {
+      const Line which = static_cast<Line>(line);
+      if (wiring.wired(socket, which) && (which == Line::Do) == inputs)
+        pins |= std::uint64_t{1} << wiring.pin(socket, which);
+    }
+  return pins;
+}
 
 std::string_view lineLabel(Line line) { return kLineLabels[static_cast<std::size_t>(line)]; }
 
@@ -83,7 +94,7 @@ Wiring applyPins(const Wiring& base, std::string_view text, const PinSet& pinSet
       throw WiringError("\"" + std::string(name) + "\" names no line; the lines are cs1 clk1 di1 org1 do1 cs2 clk2 di2 "
                         "org2 do2");
     int pin = kNotWired;
-    if (lowerCase(pinText) != "none") {
+    if (!platform::sameIgnoringCase(pinText, "none")) {
       const std::optional<int> found = pinSet.pinOfName(pinText);
       if (!found || *found < 0 || *found >= kMaxPins)
         throw WiringError("\"" + std::string(pinText) + "\" is no pin of this device");

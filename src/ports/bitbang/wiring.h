@@ -17,6 +17,8 @@ namespace ports {
 // The five lines of one socket, in the order --pins and the tables name them.
 enum class Line : std::uint8_t { Cs, Clk, Di, Org, Do };
 inline constexpr std::size_t kLineCount = 5;
+// The order in which tables and reports list the lines.
+inline constexpr std::array<Line, kLineCount> kShownOrder = {Line::Cs, Line::Clk, Line::Di, Line::Do, Line::Org};
 inline constexpr std::size_t kSocketCount = 2;
 // Device pins are numbered 0 .. kMaxPins - 1.
 inline constexpr int kMaxPins = 64;
@@ -47,6 +49,12 @@ struct WiringError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
+// Whether a socket of the wiring is there (its lines are all wired or none).
+bool anySocketWired(const Wiring& wiring);
+// The pins that carry the DO lines (inputs true) or the other lines (inputs
+// false) of both sockets: pin n is bit n.
+std::uint64_t pinsCarrying(const Wiring& wiring, bool inputs);
+
 // "cs1", "clk1", "di1", "org1", "do1", "cs2", ... as --pins names the lines.
 std::string wireName(std::size_t socket, Line line);
 // "CS", "CLK", "DI", "ORG" or "DO", as the tables name a line.
@@ -55,8 +63,8 @@ std::string_view lineLabel(Line line);
 // base with the items of a --pins text applied: NAME=PIN separated by
 // commas, PIN a pin name of the device or "none" to leave the line out.
 // The result is checked: CS, CLK and DI outputs, DO an input, no pin
-// carrying two lines, and a socket either with all of CS, CLK, DI and DO or
-// with none of its lines. Throws WiringError.
+// carrying two lines, a socket either with all of CS, CLK, DI and DO or
+// with none of its lines, and at least one socket. Throws WiringError.
 Wiring applyPins(const Wiring& base, std::string_view text, const PinSet& pinSet);
 
 // One line per socket, for example

@@ -29,7 +29,6 @@ constexpr std::uint8_t kUioStream = 0xAB;  // the command: UIO sub-commands up t
 constexpr std::uint8_t kUioIn = 0x00;      // read D0-D7: one byte of the answer
 constexpr std::uint8_t kUioDirection = 0x40;  // | the D0-D5 pins that are outputs
 constexpr std::uint8_t kUioOut = 0x80;        // | the levels of D0-D5
-constexpr std::uint8_t kUioDelayMicros = 0xC0;  // | 0..63 microseconds
 constexpr std::uint8_t kUioEnd = 0x20;
 constexpr std::uint8_t kOutputPins = 0x3F;  // D0-D5
 constexpr unsigned kTimeoutMillis = 1000;

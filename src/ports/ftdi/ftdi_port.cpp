@@ -134,23 +134,9 @@ class OpeningDevice {
   bool opened_ = false;
 };
 
-std::uint8_t directionsOf(const Wiring& wiring, bool high) {
-  std::uint8_t directions = 0;
-  for (std::size_t socket = 0; socket < kSocketCount; ++socket)
-    for (const Line line : {Line::Cs, Line::Clk, Line::Di, Line::Org}) {
-      const int pin = wiring.pin(socket, line);
-      if (pin != kNotWired && (pin >= kPinsPerByte) == high)
-        directions = static_cast<std::uint8_t>(directions | 1u << (pin % kPinsPerByte));
-    }
-  return directions;
-}
-
-bool readsByte(const Wiring& wiring, bool high) {
-  for (std::size_t socket = 0; socket < kSocketCount; ++socket) {
-    const int pin = wiring.pin(socket, Line::Do);
-    if (pin != kNotWired && (pin >= kPinsPerByte) == high) return true;
-  }
-  return false;
+// The pins of the low (ADBUS) or high (ACBUS) byte among pins.
+std::uint8_t byteOf(std::uint64_t pins, bool high) {
+  return static_cast<std::uint8_t>(pins >> (high ? kPinsPerByte : 0) & 0xFF);
 }
 
 }  // namespace
@@ -178,8 +164,10 @@ std::unique_ptr<FtdiPort> FtdiPort::open(const std::string& name, const std::str
       if (onAcbus(used, socket))
         opening.refuse("the FT4232H has no ACBUS pins, which socket " + std::to_string(socket + 1) +
                        "'s wiring uses; give it ADBUS pins with --pins");
+    if (!anySocketWired(used)) opening.refuse("the FT4232H has no ACBUS pins; give socket 1 ADBUS pins with --pins");
   }
-  opening.startMpsse(directionsOf(used, false), directionsOf(used, true));
+  const std::uint64_t outputs = pinsCarrying(used, false);
+  opening.startMpsse(byteOf(outputs, false), byteOf(outputs, true));
   return std::unique_ptr<FtdiPort>(new FtdiPort(name, opening.release(), used));
 }
 
@@ -187,10 +175,10 @@ FtdiPort::FtdiPort(std::string name, ftdi_context* device, const Wiring& wiring)
     : BitBangPort(wiring),
       name_(std::move(name)),
       device_(device),
-      lowDirections_(directionsOf(wiring, false)),
-      highDirections_(directionsOf(wiring, true)),
-      readLow_(readsByte(wiring, false)),
-      readHigh_(readsByte(wiring, true)) {}
+      lowDirections_(byteOf(outputPins(), false)),
+      highDirections_(byteOf(outputPins(), true)),
+      readLow_(byteOf(pinsCarrying(wiring, true), false) != 0),
+      readHigh_(byteOf(pinsCarrying(wiring, true), true) != 0) {}
 
 // Every pin back to an input, so the clip can come off a powered board.
 FtdiPort::~FtdiPort() {

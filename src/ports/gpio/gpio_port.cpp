@@ -2,14 +2,13 @@
 
 #include <gpiod.h>
 
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <strings.h>
 #include <optional>
 
 #include "platform/program_exit.h"
+#include "platform/text.h"
 #include "ports/port_open_error.h"
 
 namespace ports {
@@ -19,7 +18,7 @@ namespace {
 constexpr const char* kConsumer = "prog93";
 
 std::optional<int> pinOfName(std::string_view name) {
-  if (name.size() > 4 && strncasecmp(name.data(), "gpio", 4) == 0) name.remove_prefix(4);
+  if (name.size() > 4 && platform::sameIgnoringCase(name.substr(0, 4), "gpio")) name.remove_prefix(4);
   int pin = -1;
   const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pin);
   if (name.empty() || error != std::errc() || end != name.data() + name.size()) return std::nullopt;
@@ -58,7 +57,7 @@ GpioPort::GpioPort(const std::string& name, const std::string& chip, const Wirin
     }
     throw PortOpenError("cannot open port " + name_ + ": " + reason);
   };
-  if (!wiring.wired(0, Line::Cs) && !wiring.wired(1, Line::Cs))
+  if (!anySocketWired(wiring))
     refuse("a GPIO controller has no default wiring; give it with --pins, for example "
            "--pins cs1=8,clk1=11,di1=10,do1=9,org1=25");
   chip_ = gpiod_chip_open_lookup(chip.c_str());

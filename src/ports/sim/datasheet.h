@@ -1,6 +1,6 @@
-// The simulated chips' datasheet: address width, word count and write-cycle
-// rules of every 93Cxx part the simulator offers, independent of the
-// program's own geometry table.
+// The simulated chips' datasheet: address width, word width and word count
+// of every 93Cxx part the simulator offers, independent of the program's own
+// geometry table.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,6 @@
 #include "ports/trace/vcd_trace.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <limits>
 
 #include "ports/adapter_wiring.h"
@@ -27,22 +25,27 @@ std::size_t wireOf(std::size_t socket, std::size_t line) { return socket * kWire
 }  // namespace
 
 VcdTrace::VcdTrace(platform::ParallelPort& inner, const std::string& path, StatusLineMonitor* monitor)
-    : inner_(inner), file_(std::fopen(path.c_str(), "w")), monitor_(monitor) {
-  if (!file_) throw PortOpenError("cannot create trace file " + path + ": " + std::strerror(errno));
+    : inner_(inner), path_(path), monitor_(monitor) {
+  if (!file_.create(path)) throw PortOpenError("cannot create trace file " + path + ": " + file_.reason());
   written_.fill('x');
-  std::fputs("$version prog93 port trace $end\n$timescale 1us $end\n$scope module adapter $end\n", file_);
+  file_.write("$version prog93 port trace $end\n$timescale 1us $end\n$scope module adapter $end\n");
   for (std::size_t wire = 0; wire < kWires; ++wire)
-    std::fprintf(file_, "$var wire 1 %c %s $end\n", wireCode(wire), kWireNames[wire]);
-  std::fputs("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n", file_);
-  for (std::size_t wire = 0; wire < kWires; ++wire) std::fprintf(file_, "x%c\n", wireCode(wire));
-  std::fputs("$end\n", file_);
+    file_.write(std::string("$var wire 1 ") + wireCode(wire) + " " + kWireNames[wire] + " $end\n");
+  file_.write("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n");
+  for (std::size_t wire = 0; wire < kWires; ++wire) file_.write(std::string{'x', wireCode(wire), '\n'});
+  file_.write("$end\n");
 }
 
-VcdTrace::~VcdTrace() {
+VcdTrace::~VcdTrace() { finish(); }
+
+std::optional<std::string> VcdTrace::finish() {
+  if (finished_) return std::nullopt;
+  finished_ = true;
   writeUntil(std::numeric_limits<std::uint64_t>::max());
   // A closing time stamp, so the last levels show for one step.
-  std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(time_ + 1));
-  std::fclose(file_);
+  file_.write("#" + std::to_string(time_ + 1) + "\n");
+  if (file_.commit()) return std::nullopt;
+  return "cannot write trace file " + path_ + ": " + file_.reason();
 }
 
 void VcdTrace::nextStep() { ++time_; }
@@ -99,10 +102,10 @@ void VcdTrace::writeUntil(std::uint64_t end) {
     bool stamped = false;
     for (std::size_t wire = 0; wire < kWires; ++wire) {
       if (!levels[wire] || levels[wire] == written_[wire]) continue;
-      if (!stamped) std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(time));
+      if (!stamped) file_.write("#" + std::to_string(time) + "\n");
       stamped = true;
       written_[wire] = levels[wire];
-      std::fprintf(file_, "%c%c\n", levels[wire], wireCode(wire));
+      file_.write(std::string{levels[wire], wireCode(wire), '\n'});
     }
   }
   pending_.erase(pending_.begin(), change);

@@ -23,11 +23,12 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/file_write.h"
 #include "platform/port.h"
 #include "ports/trace/status_line_monitor.h"
 
@@ -35,10 +36,17 @@ namespace ports {
 
 class VcdTrace final : public platform::ParallelPort {
  public:
-  // Creates the file at path; throws PortOpenError when it cannot. monitor:
-  // what drives DO on inner, or nullptr when only reads can tell.
+  // Prepares the file at path, which appears only once the trace is
+  // complete; throws PortOpenError when it cannot be written. monitor: what
+  // drives DO on inner, or nullptr when only reads can tell.
   VcdTrace(platform::ParallelPort& inner, const std::string& path, StatusLineMonitor* monitor = nullptr);
+  // Finishes the trace if finish() was not called; a failure is not told.
   ~VcdTrace() override;
+
+  // Writes the rest of the trace and puts the file in place; nothing, or the
+  // reason when it could not be written whole (the old file then stays).
+  // The trace takes no more accesses afterwards.
+  std::optional<std::string> finish();
   VcdTrace(const VcdTrace&) = delete;
   VcdTrace& operator=(const VcdTrace&) = delete;
 
@@ -48,7 +56,6 @@ class VcdTrace final : public platform::ParallelPort {
   void sampleStatus() override;
   void collectSamples(std::vector<std::uint8_t>& out) override;
   void flush() override;
-  bool holdsAccessesBack() const override { return inner_.holdsAccessesBack(); }
   std::vector<std::string> unwiredLines(std::uint8_t block) const override { return inner_.unwiredLines(block); }
 
  private:
@@ -89,7 +96,9 @@ class VcdTrace final : public platform::ParallelPort {
   void writeUntil(std::uint64_t end);
 
   platform::ParallelPort& inner_;
-  std::FILE* file_;
+  std::string path_;
+  platform::ReplacingFile file_;
+  bool finished_ = false;
   StatusLineMonitor* monitor_;
   std::uint64_t time_ = 0;
   std::array<char, kWires> written_;  // last level in the file: '0', '1' or 'x' (not yet seen)

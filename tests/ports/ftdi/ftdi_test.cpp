@@ -239,6 +239,15 @@ TEST(Ftdi, TheFt4232hHasNoAcbusSoItsSecondSocketIsEmptyUnlessWiredOnAdbus) {
   } catch (const ports::PortOpenError& error) {
     EXPECT_NE(std::string(error.what()).find("the FT4232H has no ACBUS pins"), std::string::npos) << error.what();
   }
+  // Socket 1 left out leaves the default socket 2, which the FT4232H lacks.
+  const ports::Wiring secondOnly =
+      ports::applyPins(kDefault, "cs1=none,clk1=none,di1=none,do1=none,org1=none", FtdiPort::pinSet());
+  try {
+    FtdiPort::open("ftdi", "", secondOnly);
+    ADD_FAILURE() << "opened with no socket";
+  } catch (const ports::PortOpenError& error) {
+    EXPECT_NE(std::string(error.what()).find("give socket 1 ADBUS pins"), std::string::npos) << error.what();
+  }
 }
 
 TEST(Ftdi, PinsAreNamedAsFtdiNamesThem) {

@@ -30,7 +30,8 @@ constexpr const char* kPins = "cs1=8,clk1=11,di1=10,do1=9,org1=25,cs2=GPIO7,clk2
 ports::Wiring pinsOnly(const char* pins) {
   ports::Wiring none;
   for (auto& socket : none.pins) socket.fill(ports::kNotWired);
-  return ports::applyPins(none, pins, GpioPort::pinSet());
+  // As the host options give it: no --pins, no wiring.
+  return *pins ? ports::applyPins(none, pins, GpioPort::pinSet()) : none;
 }
 
 ports::Wiring raspberryWiring() { return pinsOnly(kPins); }
