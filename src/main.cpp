@@ -1,6 +1,5 @@
 // prog93: reads the host options, picks the host and the port back-end, runs
 // the program and closes everything on every way out.
-#include <csignal>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -108,9 +107,7 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
 
 int main(int argc, char** argv) {
   host::openClosedStandardDescriptors();
-  host::ignoreBrokenPipes();
-  // A file size limit then fails the write (EFBIG), reported as a full disk is.
-  std::signal(SIGXFSZ, SIG_IGN);
+  host::ignoreWriteSignals();
   const host::ParsedCommandLine parsed = host::parseCommandLine(argc, argv);
   if (parsed.action == host::ParsedCommandLine::Action::Exit) return parsed.exitCode;
   if (const std::optional<std::string> clash = host::sameFileClash(host::filesOfRun(parsed)))

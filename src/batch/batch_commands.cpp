@@ -119,7 +119,7 @@ std::optional<std::vector<std::uint16_t>> readAgreeing(const Reporter& reporter,
 int readCommand(const PreparedBatch& prepared) {
   const Reporter reporter(prepared.request);
   ChipReport report = reportOf(prepared);
-  report.file = prepared.request.file == kStandardStream ? "standard output" : prepared.request.file;
+  report.file = outputName(prepared.request.file);
   int code = 0;
   const std::optional<std::vector<std::uint16_t>> words = readAgreeing(reporter, prepared, report, code);
   if (!words) return code;
@@ -193,7 +193,7 @@ int programAndVerify(const Reporter& reporter, const BatchRequest& request, cons
 int writeOrVerifyCommand(const PreparedBatch& prepared) {
   const Reporter reporter(prepared.request);
   ChipReport report = reportOf(prepared);
-  report.file = prepared.request.file == kStandardStream ? "standard input" : prepared.request.file;
+  report.file = inputName(prepared.request.file);
   return programAndVerify(reporter, prepared.request, prepared.image.words, prepared.image.covered,
                           prepared.request.command == Command::Write, report);
 }
@@ -245,7 +245,7 @@ int copyCommand(const PreparedBatch& prepared) {
 
   selectChip(prepared.toTarget, request.toSocket);
   const int targetBits = currentGeometry().dataBits;
-  const std::size_t targetBytes = wordCount(prepared.toTarget) * static_cast<std::size_t>(targetBits / 8);
+  const std::size_t targetBytes = byteCount(prepared.toTarget);
   const std::size_t copied = std::min(sourceBytes.size(), targetBytes);
   if (copied < sourceBytes.size())
     std::fprintf(reporter.diagnostics(),

@@ -17,6 +17,10 @@ enum class FileFormat { DataFile, Binary, IntelHex, SRecord };
 // A file name of FILE, IN or OUT; "-" is standard input or output.
 constexpr const char* kStandardStream = "-";
 
+// How reports name a file read or written: "-" by its stream.
+inline std::string inputName(const std::string& path) { return path == kStandardStream ? "standard input" : path; }
+inline std::string outputName(const std::string& path) { return path == kStandardStream ? "standard output" : path; }
+
 struct BatchRequest {
   Command command = Command::None;  // None: the interactive program
   std::uint8_t chipType = 0;        // 1..4; 0 when --chip was not given

@@ -258,7 +258,7 @@ std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat forma
   PartialBytes partial = readPartialByteFile(path, format, maxBytes);
   for (std::size_t address = 0; address < partial.present.size(); ++address)
     if (!partial.present[address])
-      throw BatchError((path == kStandardStream ? std::string("standard input") : path) + ": no data at address " +
+      throw BatchError(inputName(path) + ": no data at address " +
                        hexAddress(address) +
                        " (the data must run from 0 without gaps; --patch writes only the addresses a file sets)");
   return std::move(partial.bytes);

@@ -36,8 +36,6 @@ std::string lowerCaseExtension(const std::string& path) {
 
 bool isStandardStream(const std::string& path) { return path == kStandardStream; }
 
-std::string displayName(const std::string& path) { return isStandardStream(path) ? "standard input" : path; }
-
 int dataBits(const ChipTarget& target) { return chipGeometry(target.chipType, target.mode).dataBits; }
 
 // The target of a data file's header, which must agree with what the
@@ -112,10 +110,10 @@ void writeDataFileImage(const std::string& path, const ChipWords& image) {
 // The words of a patch: those whose bytes the file sets, every byte of each.
 ChipWords patchImage(const std::string& path, const ChipTarget& target, ByteFormat format, ByteOrder order) {
   const std::size_t bytesPerWord = static_cast<std::size_t>(dataBits(target) / 8);
-  const std::size_t capacity = wordCount(target) * bytesPerWord;
+  const std::size_t capacity = byteCount(target);
   const PartialBytes partial = readPartialByteFile(path, format, largestChipBytes());
   if (partial.bytes.size() > capacity)
-    throw BatchError(displayName(path) + ": sets bytes up to address " + std::to_string(partial.bytes.size() - 1) +
+    throw BatchError(inputName(path) + ": sets bytes up to address " + std::to_string(partial.bytes.size() - 1) +
                      ", beyond the " + std::to_string(capacity) + " bytes a " + describeChip(target) + " holds");
   std::vector<std::uint8_t> bytes = partial.bytes;
   bytes.resize(capacity, 0xFF);
@@ -126,7 +124,7 @@ ChipWords patchImage(const std::string& path, const ChipTarget& target, ByteForm
     const bool secondSet =
         bytesPerWord == 1 ? firstSet : first + 1 < partial.present.size() && partial.present[first + 1];
     if (firstSet != secondSet)
-      throw BatchError(displayName(path) + ": sets only one byte of the 16-bit word at address " +
+      throw BatchError(inputName(path) + ": sets only one byte of the 16-bit word at address " +
                        std::to_string(address) + "; a patch must set whole words");
     image.covered[address] = firstSet;
   }
@@ -178,6 +176,10 @@ std::string describeChip(const ChipTarget& target) {
 
 std::size_t wordCount(const ChipTarget& target) { return chipGeometry(target.chipType, target.mode).lastAddress + 1u; }
 
+std::size_t byteCount(const ChipTarget& target) {
+  return wordCount(target) * static_cast<std::size_t>(dataBits(target) / 8);
+}
+
 ChipWords readImageFile(const std::string& path, const ChipTarget& given, ByteOrder order,
                         const ImageReading& reading) {
   const FileFormat format = formatOfFile(path, reading.format);
@@ -186,12 +188,12 @@ ChipWords readImageFile(const std::string& path, const ChipTarget& given, ByteOr
     throw UsageError("--patch takes an Intel HEX or S-record file, which may set only some addresses");
   if (format == FileFormat::DataFile) return readDataFileImage(path, given);
   if (!given.complete())
-    throw UsageError(displayName(path) + ": a byte file does not name its chip; give --chip and --org");
+    throw UsageError(inputName(path) + ": a byte file does not name its chip; give --chip and --org");
   if (reading.patch) return patchImage(path, given, byteFormatOf(format), order);
-  const std::size_t expected = wordCount(given) * static_cast<std::size_t>(dataBits(given) / 8);
+  const std::size_t expected = byteCount(given);
   const std::vector<std::uint8_t> bytes = readByteFile(path, byteFormatOf(format), expected);
   if (bytes.size() != expected)
-    throw BatchError(displayName(path) + ": " + std::to_string(bytes.size()) + " bytes, but a " +
+    throw BatchError(inputName(path) + ": " + std::to_string(bytes.size()) + " bytes, but a " +
                      describeChip(given) + " holds " + std::to_string(expected) +
                      (byteFile && bytes.size() < expected ? " (--patch writes only the words a file sets)" : ""));
   return {given, wordsOfBytes(bytes, dataBits(given), order), {}};

@@ -36,6 +36,8 @@ struct ChipTarget {
 std::string describeChip(const ChipTarget& target);
 // The number of words of a complete target.
 std::size_t wordCount(const ChipTarget& target);
+// The number of bytes its words take.
+std::size_t byteCount(const ChipTarget& target);
 
 // The words of a whole chip, one per address.
 struct ChipWords {

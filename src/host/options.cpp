@@ -200,8 +200,8 @@ constexpr const char* kFileFormats =
     "S-record); --format tvk|bin|hex|srec overrides the extension and is required for - (standard input or output).\n"
     "When the data go to standard output, the summary line or JSON object goes to standard error.";
 
+// The lines under "Exit codes:" in each subcommand's --help.
 constexpr const char* kBatchExitCodes =
-    "Exit codes:\n"
     "  0      done\n"
     "  2      bad arguments, an unreadable or unwritable file, a port that cannot be opened or stops answering\n"
     "  4      a verify or blank check failed, the chip never signalled ready, or two reads differ\n"
@@ -398,7 +398,7 @@ void addBatchCommands(CLI::App& app, CommandLineState& state) {
     const char* name = batch::commandName(entry.command);
     CLI::App& command = *app.add_subcommand(name, entry.description);
     command.callback([&request, which = entry.command] { request.command = which; });
-    std::string footer = kBatchExitCodes;
+    std::string footer = std::string("Exit codes:\n") + kBatchExitCodes;
     switch (entry.command) {
       case Command::Read:
         addChipInSocket(command, state, false);
@@ -502,7 +502,7 @@ std::string topLevelFooter() {
          "  2      a bad option, a port that cannot be opened, a fatal file error\n"
          "  3      headless: the key script ran out while the program waited for a key\n"
          "Exit codes of the subcommands:\n" +
-         std::string(kBatchExitCodes).substr(std::string_view("Exit codes:\n").size()) + ports::portsHelp();
+         std::string(kBatchExitCodes) + ports::portsHelp();
 }
 
 // ---------------------------------------------------------------- error wording

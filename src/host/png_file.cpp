@@ -3,7 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_write.h"
@@ -12,12 +12,12 @@ namespace host {
 
 namespace {
 
-// libpng's write callback: the encoded bytes go to the string it was given.
+// libpng's write callback: the encoded bytes go to the file it was given.
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* encoded = static_cast<std::string*>(png_get_io_ptr(png));
+  auto* file = static_cast<platform::ReplacingFile*>(png_get_io_ptr(png));
   bool appended = true;
   try {
-    encoded->append(reinterpret_cast<const char*>(data), length);
+    file->write(std::string_view(reinterpret_cast<const char*>(data), length));
   } catch (...) {
     appended = false;
   }
@@ -28,11 +28,11 @@ void flushNothing(png_structp) {}
 
 // libpng reports an error by a long jump back to the setjmp here, past
 // every frame in between: nothing in this function or below it owns memory
-// that a destructor would free. The row and the output belong to the caller.
+// that a destructor would free. The row and the file belong to the caller.
 bool encodeSurface(png_structp png, png_infop info, const platform::Surface& surface, png_bytep row,
-                   std::string* encoded) {
+                   platform::ReplacingFile* file) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, encoded, appendBytes, flushNothing);
+  png_set_write_fn(png, file, appendBytes, flushNothing);
   png_set_IHDR(png, info, platform::kScreenWidth, platform::kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -52,18 +52,15 @@ bool encodeSurface(png_structp png, png_infop info, const platform::Surface& sur
 }  // namespace
 
 bool writeSurfacePng(const platform::Surface& surface, const std::string& path) {
-  // The PNG is made in memory; the file takes its target's place only whole.
+  // The file takes its target's place only whole.
   platform::ReplacingFile file;
   if (!file.create(path)) return false;
   std::vector<png_byte> row(platform::kScreenWidth * 3);
-  std::string encoded;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  const bool made = png && info && encodeSurface(png, info, surface, row.data(), &encoded);
+  const bool made = png && info && encodeSurface(png, info, surface, row.data(), &file);
   png_destroy_write_struct(&png, &info);
-  if (!made) return false;
-  file.write(encoded);
-  return file.commit();
+  return made && file.commit();
 }
 
 }  // namespace host

@@ -8,8 +8,10 @@ namespace host {
 // their numbers and receives what is meant for the standard streams.
 void openClosedStandardDescriptors();
 
-// Ignores SIGPIPE: a report written to a closed pipe fails as a write, and
-// the program ends with the exit code of its work.
-void ignoreBrokenPipes();
+// Ignores the signals a failed write would otherwise end the program with,
+// so that the write fails and is reported: SIGPIPE (a report written to a
+// closed pipe; the program ends with the exit code of its work) and SIGXFSZ
+// (a file size limit, told as a full disk is, EFBIG).
+void ignoreWriteSignals();
 
 }  // namespace host
