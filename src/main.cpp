@@ -6,7 +6,6 @@
 
 #include "batch/batch_commands.h"
 #include "batch/batch_report.h"
-#include "batch/interruption.h"
 #include "batch/quiet_speaker.h"
 #include "host/event_log.h"
 #include "host/headless/headless_host.h"
@@ -16,11 +15,11 @@
 #include "ports/port_backend.h"
 #include "host/script_session.h"
 #include "host/standard_streams.h"
-#include "host/stop_signals.h"
 #include "host/window/window_host.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
+#include "platform/stop_signals.h"
 #include "shell/shell.h"
 
 namespace {
@@ -70,11 +69,10 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
     return batchFailure(parsed.batch.command, error);
   }
 
-  std::optional<batch::StopSignals> stopSignals;
   platform::SteadyClock clock;
   std::unique_ptr<ports::PortBackend> portBackend;
   if (batch::usesChip(parsed.batch.command)) {
-    stopSignals.emplace();
+    platform::catchStopSignals();
     try {
       portBackend = std::make_unique<ports::PortBackend>(parsed.options, clock);
     } catch (const ports::PortOpenError& error) {
@@ -115,7 +113,7 @@ int main(int argc, char** argv) {
                                                         : batchFailure(parsed.batch.command, batch::BatchError(*clash));
   if (parsed.batch.command != batch::Command::None) return runBatchMode(parsed);
   const host::HostOptions& options = parsed.options;
-  host::catchStopSignals();
+  platform::catchStopSignals();
 
   host::KeyScriptReader script;
   try {

@@ -1,24 +1,16 @@
 // Clean interruption of a batch command: SIGINT, SIGTERM and SIGHUP only ask
-// the command to stop, and its loops look between words, so no instruction
-// frame is ever cut; the command then ends its work safely (EWDS, both CS
-// low) and reports how far it came.
+// the command to stop (platform::catchStopSignals), and its loops look
+// between words, so no instruction frame is ever cut; the command then ends
+// its work safely (EWDS, both CS low) and reports how far it came.
 #pragma once
+
+#include "platform/stop_signals.h"
 
 namespace batch {
 
-// While one lives, the three signals set a flag instead of ending the
-// program; the handlers before it come back when it goes.
-class StopSignals {
- public:
-  StopSignals();
-  ~StopSignals();
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-};
+using platform::stopRequested;
 
-// Whether one of the signals has arrived.
-bool stopRequested();
-// The exit code of a command stopped by that signal: 128 + its number.
+// The exit code of a command stopped by a signal: 128 + its number.
 int interruptedExitCode();
 
 }  // namespace batch

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/stop_signals.h"
+#include "platform/stop_signals.h"
 #include "platform/keyboard.h"
 #include "platform/text.h"
 
@@ -93,10 +93,10 @@ void KeyScriptReader::reset() {
 bool KeyScriptReader::fill() {
   if (fd_ < 0 || ended_) return false;
   for (;;) {
-    pollfd waits[2] = {{fd_, POLLIN, 0}, {stopNotifier(), POLLIN, 0}};
+    pollfd waits[2] = {{fd_, POLLIN, 0}, {platform::stopNotifier(), POLLIN, 0}};
     if (::poll(waits, waits[1].fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR)
       throw KeyScriptError("cannot read key script " + name_ + ": " + std::strerror(errno));
-    if (stopRequested()) {
+    if (platform::stopRequested()) {
       stopped_ = true;
       return false;
     }

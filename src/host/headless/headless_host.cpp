@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "host/stop_signals.h"
+#include "platform/stop_signals.h"
 #include "platform/program_exit.h"
 
 namespace host {
 
 std::uint8_t HeadlessHost::readKey() {
-  if (stopRequested()) platform::endProgram(platform::exit_code::kOk);
+  if (platform::stopRequested()) platform::endProgram(platform::exit_code::kOk);
   if (const auto key = session_.nextKey()) return *key;
-  if (stopRequested()) platform::endProgram(platform::exit_code::kOk);  // the stop came while it waited for the script
+  if (platform::stopRequested()) platform::endProgram(platform::exit_code::kOk);  // the stop came while it waited for the script
   session_.writeFinalScreenshot();
   session_.log().write("end-of-keys");
   platform::endProgram(platform::exit_code::kKeysRanOut);

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "host/stop_signals.h"
+#include "platform/stop_signals.h"
 #include "platform/program_exit.h"
 
 namespace host {
@@ -155,7 +155,7 @@ struct WindowHost::Impl {
 
   bool open();
   void close();
-  bool ending() const { return closeRequested || stopRequested(); }
+  bool ending() const { return closeRequested || platform::stopRequested(); }
   void startStopWatcher();
   void stopStopWatcher();
   void show();
@@ -227,10 +227,10 @@ bool WindowHost::Impl::open() {
 }
 
 void WindowHost::Impl::startStopWatcher() {
-  if (stopNotifier() < 0 || stopWatcher.joinable()) return;
+  if (platform::stopNotifier() < 0 || stopWatcher.joinable()) return;
   watcherDone = ::eventfd(0, EFD_CLOEXEC);
   if (watcherDone < 0) return;
-  stopWatcher = std::thread([notifier = stopNotifier(), done = watcherDone] {
+  stopWatcher = std::thread([notifier = platform::stopNotifier(), done = watcherDone] {
     pollfd waits[2] = {{notifier, POLLIN, 0}, {done, POLLIN, 0}};
     while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
     }
@@ -382,7 +382,7 @@ void WindowHost::Impl::stopTone() {
 
 WindowHost::WindowHost(const platform::Surface& surface, ScriptSession& session, int scale)
     : impl_(std::make_unique<Impl>(surface, session, scale)) {
-  // The stop signals are the program's own (host/stop_signals.h).
+  // The stop signals are the program's own (platform/stop_signals.h).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 

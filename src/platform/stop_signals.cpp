@@ -1,4 +1,4 @@
-#include "host/stop_signals.h"
+#include "platform/stop_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,17 +7,17 @@
 #include <csignal>
 #include <initializer_list>
 
-namespace host {
+namespace platform {
 
 namespace {
 
-volatile std::sig_atomic_t stopSignal = 0;
+volatile std::sig_atomic_t firstSignal = 0;
 int notifierRead = -1;
 int notifierWrite = -1;
 
 void onStopSignal(int signal) {
   const int savedErrno = errno;
-  stopSignal = signal;
+  if (firstSignal == 0) firstSignal = signal;
   // One byte is enough: the read end is never drained. A full pipe only
   // means it is readable already.
   const char byte = 1;
@@ -36,12 +36,14 @@ void catchStopSignals() {
   struct sigaction action {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocking read returns to look at the request
+  action.sa_flags = SA_RESTART;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
-bool stopRequested() { return stopSignal != 0; }
+bool stopRequested() { return firstSignal != 0; }
+
+int stopSignal() { return firstSignal; }
 
 int stopNotifier() { return notifierRead; }
 
-}  // namespace host
+}  // namespace platform
