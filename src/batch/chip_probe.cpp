@@ -1,21 +1,21 @@
 #include "batch/chip_probe.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "batch/chip_loops.h"
 #include "platform/text.h"
 #include "programmer/chip_geometry.h"
 #include "programmer/device_settings.h"
-#include "programmer/microwire.h"
+#include "programmer/instructions.h"
 
 namespace batch {
 
 namespace {
 
-constexpr std::uint16_t kReadOpcode = 0b110;  // start bit and READ
-constexpr int kOpcodeBits = 3;
-constexpr std::uint8_t kNoSettle = 0;
+// The most address bits a probe clocks before it gives up.
+constexpr int kMostProbedAddressBits = 12;
 constexpr std::uint8_t kChip93C56 = 2;
 constexpr std::uint8_t kChip93C66 = 4;
 constexpr std::uint8_t kMode8 = 1;
@@ -41,7 +41,7 @@ std::vector<ChipAndMode> chipsWithAddressBits(int bits, std::optional<std::uint8
 
 std::optional<int> probeAt(std::uint8_t mode) {
   deviceSettings.mode = mode;
-  return probeAddressBits();
+  return issueProbeRead(kMostProbedAddressBits);
 }
 
 // Whether the chip's two halves read alike, read as a 93C66 in that
@@ -91,20 +91,9 @@ SocketProbe describeBothOrganisations(std::uint8_t socket, std::optional<int> bi
 
 }  // namespace
 
-std::optional<int> probeAddressBits() {
-  selectChip(kNoSettle);
-  shiftOut(kReadOpcode, kOpcodeBits);
-  std::optional<int> bits;
-  // Each shiftIn of one bit clocks an address bit of 0 (DI is low) and samples DO after it.
-  for (int clocked = 1; clocked <= kMostProbedAddressBits && !bits; ++clocked)
-    if (shiftIn(1) == 0) bits = clocked;
-  deselectChip();
-  return bits;
-}
-
 std::string chipMismatch() {
   const std::string socket = "socket " + std::to_string(deviceSettings.block);
-  const std::optional<int> bits = probeAddressBits();
+  const std::optional<int> bits = issueProbeRead(kMostProbedAddressBits);
   if (!bits) return socket + ": no chip answers";
   const ChipGeometry& expected = currentGeometry();
   if (*bits == expected.addressBits) return {};

@@ -5,19 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace batch {
-
-// The most address bits a probe clocks before it gives up.
-constexpr int kMostProbedAddressBits = 12;
-
-// Start bit and READ opcode on the current socket at the current
-// organisation, then address bits of 0 one at a time, DO sampled after each;
-// the frame ends with CS low at the first 0. The number of address bits the
-// chip took, nothing when no chip answered.
-std::optional<int> probeAddressBits();
 
 // The check before a chip command: empty when the chip in the current socket
 // answers with the address width of the current chip type and organisation,

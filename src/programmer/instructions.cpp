@@ -83,3 +83,14 @@ std::string issueRead(std::uint16_t address, std::uint8_t settle, bool decimal) 
   deselectChip();
   return decimal ? std::to_string(word) : hexText(word);
 }
+
+std::optional<int> issueProbeRead(int mostBits) {
+  selectChip(kNoSettle);
+  shiftOut(kOpcodeRead, kOpcodeBits);
+  std::optional<int> bits;
+  // Each shiftIn of one bit clocks an address bit of 0 (DI is low) and samples DO after it.
+  for (int clocked = 1; clocked <= mostBits && !bits; ++clocked)
+    if (shiftIn(1) == 0) bits = clocked;
+  deselectChip();
+  return bits;
+}
