@@ -1,5 +1,6 @@
 #include "ports/bitbang/bitbang_port.h"
 
+#include "platform/program_exit.h"
 #include "ports/adapter_wiring.h"
 
 namespace ports {
@@ -45,6 +46,7 @@ std::uint8_t BitBangPort::statusOfPins(std::uint64_t levels) const {
 
 void BitBangPort::writeData(std::uint8_t value) {
   data_ = value;
+  if (stopped_) return;
   const std::uint64_t levels = pinsOfData(value);
   if (levelsKnown_ && levels == queuedLevels_) return;
   queuedLevels_ = levels;
@@ -55,6 +57,7 @@ void BitBangPort::writeData(std::uint8_t value) {
 // A status read's answer comes last in its transfer; the levels of samples
 // taken before it stay for their collect.
 std::uint8_t BitBangPort::readStatus() {
+  if (stopped_) return statusOfPins(~std::uint64_t{0});
   queueInputRead();
   transfer(inputs_);
   const std::uint64_t levels = inputs_.back();
@@ -62,15 +65,28 @@ std::uint8_t BitBangPort::readStatus() {
   return statusOfPins(levels);
 }
 
-void BitBangPort::sampleStatus() { queueInputRead(); }
-
-void BitBangPort::collectSamples(std::vector<std::uint8_t>& out) {
-  transfer(inputs_);
-  for (const std::uint64_t levels : inputs_) out.push_back(statusOfPins(levels));
-  inputs_.clear();
+void BitBangPort::sampleStatus() {
+  ++samples_;
+  if (!stopped_) queueInputRead();
 }
 
-void BitBangPort::flush() { transfer(inputs_); }
+void BitBangPort::collectSamples(std::vector<std::uint8_t>& out) {
+  if (!stopped_) transfer(inputs_);
+  // Samples the stopped device never answered read all high.
+  inputs_.resize(samples_, ~std::uint64_t{0});
+  for (const std::uint64_t levels : inputs_) out.push_back(statusOfPins(levels));
+  inputs_.clear();
+  samples_ = 0;
+}
+
+void BitBangPort::flush() {
+  if (!stopped_) transfer(inputs_);
+}
+
+void BitBangPort::stopAnswering(const std::string& report) {
+  stopped_ = true;
+  platform::fatalStop(report);
+}
 
 std::vector<std::string> BitBangPort::unwiredLines(std::uint8_t block) const {
   std::vector<std::string> lines;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/port.h"
@@ -38,9 +39,16 @@ class BitBangPort : public platform::ParallelPort {
   virtual void queueInputRead() = 0;
   // Sends everything queued, in order, and appends to inputs the levels read
   // by each queued input read, in order; with nothing queued it sends
-  // nothing. A device that fails or is gone is the fatal stop of the program
-  // (platform::fatalStop), never a retry.
+  // nothing. A device that fails or is gone is the fatal stop (stopAnswering),
+  // never a retry.
   virtual void transfer(std::vector<std::uint64_t>& inputs) = 0;
+
+  // The fatal stop of a device that failed or is gone: report names it and
+  // the reason. From then on the device is left alone: nothing more is
+  // queued or sent, and every read gives all lines high, as an empty socket
+  // reads, so the way out of the program finishes without it.
+  [[noreturn]] void stopAnswering(const std::string& report);
+  bool stopped() const { return stopped_; }
 
  private:
   std::uint64_t pinsOfData(std::uint8_t data) const;
@@ -52,6 +60,8 @@ class BitBangPort : public platform::ParallelPort {
   std::uint64_t queuedLevels_ = 0;
   bool levelsKnown_ = false;  // nothing has been queued yet: the first write always goes out
   std::vector<std::uint64_t> inputs_;  // levels received for samples not yet collected
+  std::size_t samples_ = 0;            // samples taken since the last collect
+  bool stopped_ = false;
 };
 
 }  // namespace ports

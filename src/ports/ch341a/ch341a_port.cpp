@@ -133,18 +133,9 @@ void Ch341aPort::queueInputRead() {
 }
 
 void Ch341aPort::transfer(std::vector<std::uint64_t>& inputs) {
-  if (failed_) {
-    // After the fatal stop the lines are no longer driven; reads give what an empty socket gives.
-    inputs.insert(inputs.end(), queuedReads_, ~std::uint64_t{0});
-    queued_.clear();
-    queuedReads_ = 0;
-    return;
-  }
   if (queued_.empty()) return;
   const std::string reason = exchange(inputs);
-  if (reason.empty()) return;
-  failed_ = true;
-  platform::fatalStop(name_ + " stopped answering: " + reason);
+  if (!reason.empty()) stopAnswering(name_ + " stopped answering: " + reason);
 }
 
 std::string Ch341aPort::exchange(std::vector<std::uint64_t>& inputs) {

@@ -70,7 +70,6 @@ class Ch341aPort final : public BitBangPort {
   libusb_context* context_ = nullptr;
   libusb_device_handle* handle_ = nullptr;
   bool claimed_ = false;
-  bool failed_ = false;
   std::vector<std::uint8_t> queued_;  // UIO sub-commands not yet sent
   std::size_t queuedReads_ = 0;
   std::vector<std::uint8_t> packets_;  // kept between transfers, so a frame allocates nothing

@@ -187,7 +187,7 @@ FtdiPort::~FtdiPort() {
   } catch (const platform::ProgramExit&) {
     // Already lost: nothing more to tell it.
   }
-  if (!failed_) {
+  if (!stopped()) {
     const std::uint8_t release[] = {kSetLowByte, 0, 0, kSetHighByte, 0, 0};
     ftdi_write_data(device_, release, highDirections_ ? sizeof release : sizeof release / 2);
     ftdi_set_bitmode(device_, 0, BITMODE_RESET);
@@ -222,12 +222,6 @@ void FtdiPort::transfer(std::vector<std::uint64_t>& inputs) {
 }
 
 void FtdiPort::exchange() {
-  if (failed_) {
-    answered_.insert(answered_.end(), static_cast<std::size_t>(pendingReads_), ~std::uint64_t{0});
-    pendingReads_ = 0;
-    commands_.clear();
-    return;
-  }
   if (commands_.empty()) return;
   if (pendingReads_ > 0) commands_.push_back(kSendImmediate);
   const int size = static_cast<int>(commands_.size());
@@ -257,12 +251,6 @@ void FtdiPort::exchange() {
   pendingReads_ = 0;
 }
 
-void FtdiPort::fail(const std::string& what) {
-  failed_ = true;
-  commands_.clear();
-  answered_.insert(answered_.end(), static_cast<std::size_t>(pendingReads_), ~std::uint64_t{0});
-  pendingReads_ = 0;
-  platform::fatalStop("port " + name_ + " stopped answering: " + what);
-}
+void FtdiPort::fail(const std::string& what) { stopAnswering("port " + name_ + " stopped answering: " + what); }
 
 }  // namespace ports

@@ -61,7 +61,6 @@ class FtdiPort final : public BitBangPort {
   std::vector<std::uint64_t> answered_;  // levels read but not yet handed out
   int lowSent_ = 0;   // the level bytes last queued; the open sets all outputs low
   int highSent_ = 0;
-  bool failed_ = false;
 };
 
 }  // namespace ports

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/program_exit.h"
 #include "platform/text.h"
 #include "ports/port_open_error.h"
 
@@ -100,22 +99,14 @@ GpioPort::~GpioPort() {
 }
 
 void GpioPort::queueOutputs(std::uint64_t levels) {
-  if (failed_) return;
   int values[GPIOD_LINE_BULK_MAX_LINES];
   for (std::size_t i = 0; i < lines_->outputPins.size(); ++i) values[i] = (levels >> lines_->outputPins[i]) & 1;
   if (gpiod_line_set_value_bulk(&lines_->outputs, values) != 0) fail("setting its lines failed", errno);
 }
 
 void GpioPort::queueInputRead() {
-  if (failed_) {
-    read_.push_back(~std::uint64_t{0});
-    return;
-  }
   int values[GPIOD_LINE_BULK_MAX_LINES];
-  if (gpiod_line_get_value_bulk(&lines_->inputs, values) != 0) {
-    read_.push_back(~std::uint64_t{0});
-    fail("reading its lines failed", errno);
-  }
+  if (gpiod_line_get_value_bulk(&lines_->inputs, values) != 0) fail("reading its lines failed", errno);
   std::uint64_t levels = 0;
   for (std::size_t i = 0; i < lines_->inputPins.size(); ++i)
     if (values[i]) levels |= std::uint64_t{1} << lines_->inputPins[i];
@@ -128,8 +119,7 @@ void GpioPort::transfer(std::vector<std::uint64_t>& inputs) {
 }
 
 void GpioPort::fail(const char* what, int error) {
-  failed_ = true;
-  platform::fatalStop("port " + name_ + " stopped answering: " + what + ": " + std::strerror(error));
+  stopAnswering("port " + name_ + " stopped answering: " + what + ": " + std::strerror(error));
 }
 
 }  // namespace ports

@@ -48,7 +48,6 @@ class GpioPort final : public BitBangPort {
   gpiod_chip* chip_ = nullptr;
   std::unique_ptr<Lines> lines_;
   std::vector<std::uint64_t> read_;  // levels read but not yet handed out
-  bool failed_ = false;
 };
 
 }  // namespace ports
