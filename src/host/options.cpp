@@ -148,6 +148,15 @@ constexpr InteractiveOption kInteractiveOptions[] = {
     {"--scale", true},
 };
 
+// Why a subcommand refuses an option of the interactive program, or a port
+// option when it does not use the programmer.
+std::string interactiveOnly(const std::string& option) {
+  return option + " belongs to the interactive program, not to a subcommand; leave it out";
+}
+std::string withoutProgrammer(const std::string& subcommand, const std::string& option) {
+  return subcommand + " does not use the programmer; leave out " + option;
+}
+
 void addInteractiveOptions(CLI::App& app, HostOptions& options) {
   app.add_flag("--headless", options.headless, "No window and no audio; keys come from --keys; waits are not slept");
   app.add_option("--keys", options.keysFile, "Key script (- = standard input)")->type_name("FILE");
@@ -466,13 +475,10 @@ void addBatchCommands(CLI::App& app, CommandLineState& state) {
     } else {
       for (const char* option :
            {"--port", "--pins", "--sim-dir", "--sim-chips", "--sim-write-us", "--sim-fault", "--trace"})
-        state.refused.add(command, option, true,
-                          std::string(name) + " does not use the programmer; leave out " + option);
+        state.refused.add(command, option, true, withoutProgrammer(name, option));
     }
     for (const InteractiveOption& option : kInteractiveOptions)
-      state.refused.add(command, option.name, option.takesValue,
-                        std::string(option.name) + " belongs to the interactive program, not to a subcommand; leave "
-                                                   "it out");
+      state.refused.add(command, option.name, option.takesValue, interactiveOnly(option.name));
     command.footer(footer);
   }
   app.require_subcommand(0, 1);
@@ -643,13 +649,11 @@ void checkCombination(const CLI::App& app, CommandLineState& state) {
   if (request.command == batch::Command::None) return;
   const char* name = batch::commandName(request.command);
   for (const InteractiveOption& option : kInteractiveOptions)
-    if (app.count(option.name) > 0)
-      throw batch::UsageError(std::string(option.name) +
-                              " belongs to the interactive program, not to a subcommand; leave it out");
+    if (app.count(option.name) > 0) throw batch::UsageError(interactiveOnly(option.name));
   if (!batch::usesChip(request.command))
     for (const CLI::Option* option : app.get_options())
       if (option->get_group() == "Port options" && option->count() > 0)
-        throw batch::UsageError(std::string(name) + " does not use the programmer; leave out " + option->get_name());
+        throw batch::UsageError(withoutProgrammer(name, option->get_name()));
   applyPart(state.chip, "--chip", "--org", state.parsed.batch.org);
   applyPart(state.toChip, "--to-chip", "--to-org", state.parsed.batch.toOrg);
 }

@@ -3,8 +3,6 @@
 #include "batch/batch_request.h"
 #include "platform/files.h"
 #include "ports/port_backend.h"
-#include "ports/sim/chip_store.h"
-#include "ports/sim/state_lock.h"
 
 namespace host {
 
@@ -28,10 +26,6 @@ std::vector<RunFile> filesOfRun(const ParsedCommandLine& parsed) {
   const auto add = [&files](const std::string& role, const std::string& path) {
     if (!path.empty() && path != batch::kStandardStream) files.push_back({role + " " + path, path});
   };
-  // A file the command line does not name, only implies.
-  const auto addImplied = [&files](const std::string& role, const std::string& path) {
-    files.push_back({role + " (" + path + ")", path});
-  };
   add("--keys", options.keysFile);
   add("--log", options.logFile);
   add("--screenshot", options.screenshotFile);
@@ -42,13 +36,10 @@ std::vector<RunFile> filesOfRun(const ParsedCommandLine& parsed) {
   } else if (request.command != batch::Command::None) {
     add(inputOfBatch(request.command) ? "the input file" : "the output file", request.file);
   }
-  const ports::PortBackendEntry* backend = ports::backendOfPort(options.port);
-  if (usesPort(parsed) && backend && backend->name == "sim") {
-    const std::string dir = ports::simDirOf(options);
-    addImplied("the simulated adapter's lock file", sim::lockFilePath(dir));
-    for (int socket = 1; socket <= 2; ++socket)
-      addImplied("the chip file of socket " + std::to_string(socket), sim::chipFilePath(dir, socket));
-  }
+  // Files the command line does not name, only implies.
+  if (usesPort(parsed))
+    for (const ports::BackendFile& file : ports::backendFilesOf(options))
+      files.push_back({file.role + " (" + file.path + ")", file.path});
   return files;
 }
 

@@ -121,6 +121,16 @@ std::string simDirOf(const host::HostOptions& options) {
   return options.simDir.empty() ? defaultSimDir() : options.simDir;
 }
 
+std::vector<BackendFile> backendFilesOf(const host::HostOptions& options) {
+  const PortBackendEntry* backend = backendOfPort(options.port);
+  if (!backend || backend->open != openSim) return {};
+  const std::string dir = simDirOf(options);
+  std::vector<BackendFile> files{{"the simulated adapter's lock file", sim::lockFilePath(dir)}};
+  for (int socket = 1; socket <= 2; ++socket)
+    files.push_back({"the chip file of socket " + std::to_string(socket), sim::chipFilePath(dir, socket)});
+  return files;
+}
+
 std::span<const PortBackendEntry> portBackends() { return kBackends; }
 
 std::string_view portArgument(std::string_view port) {

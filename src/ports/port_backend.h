@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/options.h"
 #include "platform/clock.h"
@@ -21,6 +22,14 @@ namespace ports {
 
 // The directory of the simulated adapter's state: --sim-dir, or its default.
 std::string simDirOf(const host::HostOptions& options);
+
+// A file that the back-end of --port itself reads or writes, such as the
+// simulated chips' files: no other file of the run may be the same file.
+struct BackendFile {
+  std::string role;  // "the chip file of socket 1"
+  std::string path;
+};
+std::vector<BackendFile> backendFilesOf(const host::HostOptions& options);
 
 // What follows a back-end's name in its --port value.
 enum class PortArgument {
