@@ -21,11 +21,8 @@ int cellTop(int pageRow) { return 95 + kCellPitchY * pageRow; }
 
 // The address in four upper-case hex digits, zeros in front.
 std::string rowLabel(int address) {
-  hexDigits(address);
-  std::string label(kLabelLength - static_cast<std::size_t>(hexDigitCount), '0');
-  for (int position = hexDigitCount; position >= 1; --position)
-    label += hexDigitTable[static_cast<std::size_t>(position)];
-  return label;
+  const std::string digits = hexDigitText(address);
+  return std::string(kLabelLength - digits.size(), '0') + digits;
 }
 
 void paintRow(int pageRow, int words, int& entry) {

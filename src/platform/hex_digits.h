@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 // Positions 1..6 (index 0 unused); position 1 the least significant digit.
 // Positions above hexDigitCount keep digits of an earlier, longer number.
@@ -11,3 +12,7 @@ extern std::int32_t hexDigitCount;
 
 // value 0..16,777,215.
 void hexDigits(std::int32_t value);
+
+// hexDigits(value), then the digits as text, most significant first, with no
+// leading zeros ("0" for zero).
+std::string hexDigitText(std::int32_t value);

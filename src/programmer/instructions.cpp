@@ -23,14 +23,6 @@ void fixedFieldFrame(std::uint16_t field) {
   shiftAddress(field);
 }
 
-std::string hexText(std::uint16_t word) {
-  hexDigits(word);
-  std::string text;
-  for (std::int32_t position = hexDigitCount; position >= 1; --position)
-    text += hexDigitTable[static_cast<std::size_t>(position)];
-  return text;
-}
-
 }  // namespace
 
 void shiftAddress(std::uint16_t address) { shiftOut(address, currentGeometry().addressBits); }
@@ -81,7 +73,7 @@ std::string issueRead(std::uint16_t address, std::uint8_t settle, bool decimal) 
   shiftAddress(address);
   const std::uint16_t word = shiftIn(currentGeometry().dataBits);
   deselectChip();
-  return decimal ? std::to_string(word) : hexText(word);
+  return decimal ? std::to_string(word) : hexDigitText(word);
 }
 
 std::optional<int> issueProbeRead(int mostBits) {
