@@ -155,14 +155,22 @@ const PortBackendEntry* backendOfPort(std::string_view port) {
   return nullptr;
 }
 
+namespace {
+
+Wiring wiringOf(const PortBackendEntry& entry, const std::string& pins) {
+  if (pins.empty()) return entry.defaultWiring;
+  if (!entry.pinsApply)
+    throw WiringError("the wiring of --port " + std::string(entry.name) +
+                      " is the adapter's own; --pins applies to USB and GPIO programmers");
+  return applyPins(entry.defaultWiring, pins, entry.pinSet);
+}
+
+}  // namespace
+
 Wiring wiringOf(const host::HostOptions& options) {
   const PortBackendEntry* entry = backendOfPort(options.port);
   if (!entry) throw WiringError("--port " + options.port + " names no port");
-  if (options.pins.empty()) return entry->defaultWiring;
-  if (!entry->pinsApply)
-    throw WiringError("the wiring of --port " + std::string(entry->name) +
-                      " is the adapter's own; --pins applies to USB and GPIO programmers");
-  return applyPins(entry->defaultWiring, options.pins, entry->pinSet);
+  return wiringOf(*entry, options.pins);
 }
 
 std::string describePorts() {
@@ -214,7 +222,7 @@ PortBackend::PortBackend(const host::HostOptions& options, platform::Clock& cloc
   if (!entry) throw PortOpenError("--port " + options.port + " names no port");
   Wiring wiring;
   try {
-    wiring = wiringOf(options);
+    wiring = wiringOf(*entry, options.pins);
   } catch (const WiringError& error) {
     throw PortOpenError(std::string("--pins: ") + error.what());
   }

@@ -5,15 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 
-namespace sim {
+#include "ports/sim/setup_error.h"
 
-// The simulated adapter cannot be set up; what() is a one-line reason.
-struct SetupError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+namespace sim {
 
 // The file of the chip in socket 1 or 2 of the adapter whose state is in dir.
 std::string chipFilePath(const std::string& dir, int socket);

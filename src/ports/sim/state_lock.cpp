@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ports/sim/chip_store.h"
-
 namespace sim {
 
 std::string lockFilePath(const std::string& dir) { return dir + "/lock"; }

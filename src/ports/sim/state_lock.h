@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "ports/sim/setup_error.h"
+
 namespace sim {
 
 // The lock file in a simulated adapter's directory.
