@@ -16,8 +16,6 @@
 
 namespace {
 
-void noProgress(std::size_t) {}
-
 void measureRoundTrips(benchmark::State& state, bool programming) {
   bench::useGeometryOf(state);
   bench::SimRig rig(deviceSettings.chipType, 0);
@@ -26,17 +24,15 @@ void measureRoundTrips(benchmark::State& state, bool programming) {
   testsupport::FakeCh341a device(rig.adapter(), wiring);
   ports::Ch341aPort port(1, wiring);
   rig.useProgramPort(port);
-  std::vector<std::uint16_t> words(currentGeometry().lastAddress + 1u);
-  for (std::size_t address = 0; address < words.size(); ++address)
-    words[address] = static_cast<std::uint16_t>(address * 0x9E37u);
+  const std::vector<std::uint16_t> words = bench::someWords();
 
   long roundTrips = 0;
   for (auto _ : state) {
     device.resetCounts();
     if (programming)
-      benchmark::DoNotOptimize(batch::programPlan(batch::planEveryWord(words), words, noProgress));
+      benchmark::DoNotOptimize(batch::programPlan(batch::planEveryWord(words), words, bench::noProgress));
     else
-      benchmark::DoNotOptimize(batch::readChip(noProgress));
+      benchmark::DoNotOptimize(batch::readChip(bench::noProgress));
     port.flush();
     roundTrips = device.roundTrips();
   }
