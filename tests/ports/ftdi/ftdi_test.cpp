@@ -89,14 +89,6 @@ TEST(Ftdi, ManySamplesAreFetchedBeforeTheirAnswersFillTheChip) {
   EXPECT_EQ(std::count(device.calls().begin(), device.calls().end(), "answer buffer overflow"), 0);
 }
 
-// The same run on the simulated adapter and on the fake FT232H gives the
-// same trace of port accesses, the same chips and the same screen.
-TEST(Ftdi, TheWholeProgramRunsOnItAsOnTheSimulatedAdapter) {
-  std::unique_ptr<FakeFtdi> fake;
-  testsupport::expectEveryScreenAsOnSim(onFakeFtdi(fake));
-  EXPECT_EQ(fake->latencyWaits(), 0);
-}
-
 // A session on the device as it should go: no command the MPSSE does not
 // know but the probe of the open, no more answers than its buffer holds,
 // every answer pushed out at once.
@@ -107,6 +99,14 @@ void expectCleanSession(const FakeFtdi& device) {
       << "only the probe";
   EXPECT_EQ(std::count(device.calls().begin(), device.calls().end(), "answer buffer overflow"), 0);
   EXPECT_EQ(device.latencyWaits(), 0);
+}
+
+// The same run on the simulated adapter and on the fake FT232H gives the
+// same trace of port accesses, the same chips and the same screen.
+TEST(Ftdi, TheWholeProgramRunsOnItAsOnTheSimulatedAdapter) {
+  std::unique_ptr<FakeFtdi> fake;
+  testsupport::expectEveryScreenAsOnSim(onFakeFtdi(fake));
+  expectCleanSession(*fake);
 }
 
 TEST(Ftdi, EveryBatchCommandRunsOnItAsOnTheSimulatedAdapter) {
