@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/host.h"
@@ -95,6 +96,17 @@ inline void useGeometryOf(benchmark::State& state) {
 }
 
 inline double wordsOfCurrentChip() { return currentGeometry().lastAddress + 1.0; }
+
+// A word for every address of the current chip, neighbours unlike.
+inline std::vector<std::uint16_t> someWords() {
+  std::vector<std::uint16_t> words;
+  for (std::uint32_t address = 0; address <= currentGeometry().lastAddress; ++address)
+    words.push_back(static_cast<std::uint16_t>(address * 0x9E37u));
+  return words;
+}
+
+// The progress report of a whole-chip loop: a benchmark shows none.
+inline void noProgress(std::size_t) {}
 
 template <typename Work>
 double secondsOf(Work&& work) {

@@ -15,22 +15,18 @@
 
 namespace {
 
-void noProgress(std::size_t) {}
-
 // The loops of the batch subcommands read and write (without its read-back).
-void readWholeChip() { benchmark::DoNotOptimize(batch::readChip(noProgress)); }
+void readWholeChip() { benchmark::DoNotOptimize(batch::readChip(bench::noProgress)); }
 
 std::vector<std::uint16_t> wordsToProgram;
 void programWholeChip() {
-  benchmark::DoNotOptimize(batch::programPlan(batch::planEveryWord(wordsToProgram), wordsToProgram, noProgress));
+  benchmark::DoNotOptimize(batch::programPlan(batch::planEveryWord(wordsToProgram), wordsToProgram, bench::noProgress));
 }
 
 void measureAgainstReplay(benchmark::State& state, void (*operation)()) {
   bench::useGeometryOf(state);
   bench::SimRig rig(deviceSettings.chipType, 0);
-  wordsToProgram.clear();
-  for (std::uint32_t address = 0; address <= currentGeometry().lastAddress; ++address)
-    wordsToProgram.push_back(static_cast<std::uint16_t>(address * 0x9E37u));
+  wordsToProgram = bench::someWords();
   testsupport::PortRecorder recorder(rig.adapter());
   rig.useProgramPort(recorder);
   operation();

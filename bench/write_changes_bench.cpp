@@ -20,8 +20,6 @@ namespace {
 constexpr std::uint32_t kWriteCycleMicros = 3000;
 constexpr std::uint8_t kChip93C66 = 4;
 
-void noProgress(std::size_t) {}
-
 // What the write subcommand does with an image; the seconds it took beyond the waits.
 double writeImage(const std::vector<std::uint16_t>& image, bool everyWord) {
   return bench::secondsOf([&] {
@@ -29,13 +27,13 @@ double writeImage(const std::vector<std::uint16_t>& image, bool everyWord) {
     if (everyWord) {
       plan = batch::planEveryWord(image);
     } else {
-      const std::vector<std::uint16_t> onChip = batch::readChip(noProgress);
+      const std::vector<std::uint16_t> onChip = batch::readChip(bench::noProgress);
       const batch::WriteCosts costs{batch::kPlannedWriteCycleMicros,
                                     static_cast<std::uint64_t>(settleMillis()) * 1000};
       plan = batch::planWrite(onChip, image, batch::erasedWord(), costs);
     }
-    benchmark::DoNotOptimize(batch::programPlan(plan, image, noProgress));
-    benchmark::DoNotOptimize(batch::readChip(noProgress));
+    benchmark::DoNotOptimize(batch::programPlan(plan, image, bench::noProgress));
+    benchmark::DoNotOptimize(batch::readChip(bench::noProgress));
   });
 }
 

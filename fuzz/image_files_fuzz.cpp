@@ -1,42 +1,22 @@
 // Any bytes as a batch image file of every format (.tvk, .bin, .hex, .srec):
 // reading either gives exactly one word per address of the chip or refuses
 // the file with a BatchError, never anything else.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <iterator>
 
 #include "batch/image_files.h"
 #include "programmer/chip_geometry.h"
+#include "scratch_directory.h"
 
 namespace {
 
-char workingDirectory[] = "/tmp/prog93-fuzz-images-XXXXXX";
 const char* const kNames[] = {"image.tvk", "image.bin", "image.hex", "image.srec"};
-
-void removeWorkingDirectory() {
-  for (const char* name : kNames) std::remove(name);
-  std::remove("setpath.ini");
-  ::rmdir(workingDirectory);
-}
-
-void prepareWorkingDirectory() {
-  static bool prepared = false;
-  if (prepared) return;
-  if (!::mkdtemp(workingDirectory) || ::chdir(workingDirectory) != 0) std::abort();
-  std::FILE* setpath = std::fopen("setpath.ini", "wb");
-  std::fputs(workingDirectory, setpath);
-  std::fclose(setpath);
-  std::atexit(removeWorkingDirectory);
-  prepared = true;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  prepareWorkingDirectory();
+  fuzzsupport::enterScratchDirectory({std::begin(kNames), std::end(kNames)}, fuzzsupport::Setpath::NamesIt);
   if (size == 0) return 0;
   // The first byte picks the format, the chip the command line names and the byte order.
   const char* name = kNames[data[0] % 4];

@@ -6,9 +6,7 @@
 // (full-speed bus) and 125 us per round trip.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <vector>
 
 #include "batch/chip_loops.h"
 #include "batch/write_plan.h"
@@ -18,50 +16,32 @@
 
 namespace {
 
-void noProgress(std::size_t) {}
-
-// ORG on D1, so both organisations can be driven.
-constexpr int kOrgPin = 1;
-
 void measureRoundTrips(benchmark::State& state, bool programming) {
   bench::useGeometryOf(state);
-  std::string dir = (std::filesystem::temp_directory_path() / "prog93-bench-XXXXXX").string();
-  if (!::mkdtemp(dir.data())) {
-    state.SkipWithError("no scratch directory");
-    return;
-  }
-  {
-    testsupport::FakeCh341a device(sim::chipModelOfName(chipName(deviceSettings.chipType)), dir, 0,
-                                   {.org = kOrgPin});
-    ports::Wiring wiring = ports::Ch341aPort::defaultWiring();
-    wiring.pins[0][static_cast<std::size_t>(ports::Line::Org)] = kOrgPin;
-    ports::Ch341aPort port(1, wiring);
-    bench::UnsleptWaits waits;
-    platform::SteadyClock clock;
-    platform::installHost({nullptr, nullptr, &waits, &clock, &port});
-    std::vector<std::uint16_t> words(currentGeometry().lastAddress + 1u);
-    for (std::size_t address = 0; address < words.size(); ++address)
-      words[address] = static_cast<std::uint16_t>(address * 0x9E37u);
+  bench::SimRig rig(deviceSettings.chipType, 0);
+  // ORG on D1, so both organisations can be driven.
+  const ports::Wiring wiring = ports::applyPins(ports::Ch341aPort::defaultWiring(), "org1=D1", ports::Ch341aPort::pinSet());
+  testsupport::FakeCh341a device(rig.adapter(), wiring);
+  ports::Ch341aPort port(1, wiring);
+  rig.useProgramPort(port);
+  const std::vector<std::uint16_t> words = bench::someWords();
 
-    long roundTrips = 0;
-    for (auto _ : state) {
-      device.resetCounts();
-      if (programming)
-        benchmark::DoNotOptimize(batch::programPlan(batch::planEveryWord(words), words, noProgress));
-      else
-        benchmark::DoNotOptimize(batch::readChip(noProgress));
-      port.flush();
-      roundTrips = device.roundTrips();
-    }
-    platform::installHost({});
-    const double count = static_cast<double>(words.size());
-    state.counters["words"] = count;
-    state.counters["round trips"] = static_cast<double>(roundTrips);
-    state.counters["trips-words"] = static_cast<double>(roundTrips) - count;
-    state.counters["s at 1ms"] = static_cast<double>(roundTrips) * 1e-3;
-    state.counters["s at 125us"] = static_cast<double>(roundTrips) * 125e-6;
+  long roundTrips = 0;
+  for (auto _ : state) {
+    device.resetCounts();
+    if (programming)
+      benchmark::DoNotOptimize(batch::programPlan(batch::planEveryWord(words), words, bench::noProgress));
+    else
+      benchmark::DoNotOptimize(batch::readChip(bench::noProgress));
+    port.flush();
+    roundTrips = device.roundTrips();
   }
-  std::filesystem::remove_all(dir);
+  const double count = static_cast<double>(words.size());
+  state.counters["words"] = count;
+  state.counters["round trips"] = static_cast<double>(roundTrips);
+  state.counters["trips-words"] = static_cast<double>(roundTrips) - count;
+  state.counters["s at 1ms"] = static_cast<double>(roundTrips) * 1e-3;
+  state.counters["s at 125us"] = static_cast<double>(roundTrips) * 125e-6;
 }
 
 void BM_Ch341aWholeChipRead(benchmark::State& state) { measureRoundTrips(state, false); }

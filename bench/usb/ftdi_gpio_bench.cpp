@@ -21,20 +21,11 @@ namespace {
 
 constexpr double kRoundTripMicros = 125;  // one USB 2.0 high-speed microframe
 
-void noProgress(std::size_t) {}
-
-std::vector<std::uint16_t> someWords() {
-  std::vector<std::uint16_t> words;
-  for (std::uint32_t address = 0; address <= currentGeometry().lastAddress; ++address)
-    words.push_back(static_cast<std::uint16_t>(address * 0x9E37u));
-  return words;
-}
-
 void runLoop(bool program, const std::vector<std::uint16_t>& words) {
   if (program)
-    benchmark::DoNotOptimize(batch::programPlan(batch::planEveryWord(words), words, noProgress));
+    benchmark::DoNotOptimize(batch::programPlan(batch::planEveryWord(words), words, bench::noProgress));
   else
-    benchmark::DoNotOptimize(batch::readChip(noProgress));
+    benchmark::DoNotOptimize(batch::readChip(bench::noProgress));
 }
 
 void ftdiWholeChip(benchmark::State& state, bool program) {
@@ -44,7 +35,7 @@ void ftdiWholeChip(benchmark::State& state, bool program) {
   testsupport::FakeFtdi device(rig.adapter(), wiring);
   const auto port = ports::FtdiPort::open("ftdi", "", wiring);
   rig.useProgramPort(*port);
-  const std::vector<std::uint16_t> words = someWords();
+  const std::vector<std::uint16_t> words = bench::someWords();
   double roundTrips = 0;
   double writes = 0;
   for (auto _ : state) {
@@ -65,13 +56,11 @@ void ftdiWholeChip(benchmark::State& state, bool program) {
 void gpioWholeChip(benchmark::State& state, bool program) {
   bench::useGeometryOf(state);
   bench::SimRig rig(deviceSettings.chipType, 0);
-  ports::Wiring wiring{};
-  for (auto& socket : wiring.pins) socket.fill(ports::kNotWired);
-  wiring = ports::applyPins(wiring, "cs1=8,clk1=11,di1=10,do1=9,org1=25", ports::GpioPort::pinSet());
+  const ports::Wiring wiring = testsupport::gpioWiring("cs1=8,clk1=11,di1=10,do1=9,org1=25");
   testsupport::FakeGpioChip chip(rig.adapter(), wiring);
   ports::GpioPort port("gpio", testsupport::FakeGpioChip::kChip, wiring);
   rig.useProgramPort(port);
-  const std::vector<std::uint16_t> words = someWords();
+  const std::vector<std::uint16_t> words = bench::someWords();
   double seconds = 0;
   double calls = 0;
   for (auto _ : state) {

@@ -14,13 +14,12 @@
 #include "support/child_process.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"
+#include "support/vcd_frames.h"
 #include "support/vcd_reader.h"
 
 using namespace testsupport;
 
 namespace {
-
-char lastLevel(const VcdDump& dump, const std::string& wire) { return dump.changes.at(wire).back().second; }
 
 std::vector<std::string> headlessArgs(const WorkArea& area, const std::string& keys) {
   return {"--headless", "--keys", keys, "--log", area.path("events.log"), "--screenshot", area.path("final.png"),

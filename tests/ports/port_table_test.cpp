@@ -15,6 +15,8 @@ TEST(PortTable, PortValuesNameTheirBackEnd) {
       {"sim", "sim"},          {"sim:1", nullptr},   {"ppdev:/dev/parport0", "ppdev"}, {"ppdev:", nullptr},
       {"ppdev", nullptr},      {"ch341a", "ch341a"}, {"ch341a:2", "ch341a"},          {"ch341a:0", nullptr},
       {"ch341a:x", nullptr},   {"ch341a:", nullptr}, {"ch341a:1x", nullptr},          {"lpt1", nullptr},
+      {"ftdi", "ftdi"},        {"ftdi:FT1ZK0PA", "ftdi"}, {"ftdi:", nullptr},          {"gpio:gpiochip0", "gpio"},
+      {"gpio:/dev/gpiochip4", "gpio"}, {"gpio", nullptr}, {"gpio:", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port);

@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <array>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
+#include <string_view>
 #include <vector>
 
-#include "batch/batch_commands.h"
-#include "host/options.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
@@ -23,6 +23,8 @@
 #include "ports/port_backend.h"
 #include "ports/sim/adapter.h"
 #include "ports/trace/vcd_trace.h"
+#include "programmer/device_settings.h"
+#include "support/batch_run.h"
 #include "support/device_scripts.h"
 #include "support/port_recorder.h"
 #include "support/program_run.h"
@@ -35,75 +37,29 @@ namespace testsupport {
 // device); an empty function uses the simulated adapter itself.
 using DeviceOpener = std::function<std::unique_ptr<platform::ParallelPort>(platform::ParallelPort& adapter)>;
 
-// Every port access of the program with the value written or read, a
-// sampled status read at its place in the order; the port's own way of
-// answering (at once, or sampled and collected) passes through unchanged.
-class AccessLog final : public platform::ParallelPort {
- public:
-  explicit AccessLog(platform::ParallelPort& inner) : inner_(inner) {}
-
-  void writeData(std::uint8_t value) override {
-    accesses_.push_back({PortAccess::Kind::WriteData, value});
-    inner_.writeData(value);
-  }
-  std::uint8_t readData() override { return logged(PortAccess::Kind::ReadData, inner_.readData()); }
-  std::uint8_t readStatus() override { return logged(PortAccess::Kind::ReadStatus, inner_.readStatus()); }
-  void sampleStatus() override {
-    sampled_.push_back(accesses_.size());
-    accesses_.push_back({PortAccess::Kind::ReadStatus, 0});
-    inner_.sampleStatus();
-  }
-  void collectSamples(std::vector<std::uint8_t>& out) override {
-    const std::size_t first = out.size();
-    inner_.collectSamples(out);
-    for (std::size_t i = 0; i < sampled_.size() && first + i < out.size(); ++i)
-      accesses_[sampled_[i]].value = out[first + i];
-    sampled_.clear();
-  }
-  void flush() override { inner_.flush(); }
-  std::vector<std::string> unwiredLines(std::uint8_t block) const override { return inner_.unwiredLines(block); }
-
-  const std::vector<PortAccess>& accesses() const { return accesses_; }
-
- private:
-  std::uint8_t logged(PortAccess::Kind kind, std::uint8_t value) {
-    accesses_.push_back({kind, value});
-    return value;
-  }
-
-  platform::ParallelPort& inner_;
-  std::vector<PortAccess> accesses_;
-  std::vector<std::size_t> sampled_;  // places of the samples not yet collected
-};
-
-// "cs1=1", "clk1=0", ...: every change of the eight input lines in a --trace,
-// in order, without its time stamps. DO is left out: a trace may show the
-// simulator's DO as the chip drives it and a device's only as it was read.
-inline std::vector<std::string> lineChangesOf(const std::string& vcdText) {
-  const VcdDump dump = readVcd(vcdText);
-  std::vector<std::tuple<std::uint64_t, std::size_t, char>> changes;
-  for (std::size_t wire = 0; wire < dump.wires.size(); ++wire)
-    if (!dump.wires[wire].starts_with("do"))
-      for (const auto& [time, level] : dump.changes.at(dump.wires[wire])) changes.emplace_back(time, wire, level);
-  std::sort(changes.begin(), changes.end());
-  std::vector<std::string> lines;
-  for (const auto& [time, wire, level] : changes) lines.push_back(dump.wires[wire] + "=" + level);
-  return lines;
-}
-
 struct DeviceRun {
   int exitCode = -1;
   std::string report;  // the one line of a fatal stop
   std::vector<PortAccess> accesses;  // every port access the program made
-  std::vector<std::string> lineChanges;  // of the --trace the program wrote
+  // Of the --trace the program wrote: the input lines after each change, and
+  // per socket the DO bits of every word read.
+  std::vector<std::string> inputLines;
+  std::array<std::vector<std::string>, 2> wordsRead;
   std::string socket1, socket2;
+  std::map<std::string, std::string> dataFiles;  // data/, by name
+  std::vector<std::string> log;  // the event log (key scripts)
   std::vector<std::uint8_t> screen;  // the surface at the end (key scripts)
 };
 
-// Chips 93C46 and 93C66 whose programming cycles take no time, so that the
+// The chips of a run: a 93C46 in socket 1 and a 93C66 in socket 2; a device
+// with one socket runs beside the adapter with socket 2 empty.
+inline constexpr std::string_view kBothSockets = "93C46,93C66";
+inline constexpr std::string_view kSocketOneOnly = "93C46,none";
+
+// Chips (--sim-chips) whose programming cycles take no time, so that the
 // ready polls are the same on every back-end and the traces match exactly.
-inline sim::AdapterConfig instantChips(const WorkArea& area) {
-  sim::AdapterConfig config = ports::simConfig(simOptions("93C46,93C66", area.simDir()));
+inline sim::AdapterConfig instantChips(const WorkArea& area, std::string_view chips = kBothSockets) {
+  sim::AdapterConfig config = ports::simConfig(simOptions(std::string(chips), area.simDir()));
   config.writeMicros = 0;
   return config;
 }
@@ -111,36 +67,53 @@ inline sim::AdapterConfig instantChips(const WorkArea& area) {
 // A work area with the instant chips on a simulated adapter, for a device's
 // fake to drive.
 struct InstantChipsRig {
+  explicit InstantChipsRig(std::string_view chips = kBothSockets) : adapter(instantChips(area, chips), clock) {}
   WorkArea area;
   platform::SteadyClock clock;
-  sim::Adapter adapter{instantChips(area), clock};
+  sim::Adapter adapter;
 };
 
-inline DeviceRun finishRun(const WorkArea& area, int exitCode) {
-  DeviceRun run;
-  run.exitCode = exitCode;
-  run.lineChanges = lineChangesOf(area.readFile("trace.vcd"));
-  run.socket1 = area.readFile("sim/socket1.bin");
-  run.socket2 = area.readFile("sim/socket2.bin");
-  return run;
+// The files of the area's data/ directory, by name.
+inline std::map<std::string, std::string> dataFilesOf(const WorkArea& area) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(area.dataDir()))
+    files[entry.path().filename().string()] = area.readFile("data/" + entry.path().filename().string());
+  return files;
+}
+
+// The program's run on the back-end's port, traced and every access
+// recorded: the simulated adapter itself when open is empty (the trace then
+// shows DO as the chips drive it), else the back-end on its fake device.
+template <typename Run>
+DeviceRun runTracedOn(const WorkArea& area, std::string_view chips, const DeviceOpener& open, Run run) {
+  DeviceRun result;
+  {
+    platform::SteadyClock clock;
+    sim::Adapter adapter(instantChips(area, chips), clock);
+    std::unique_ptr<platform::ParallelPort> device = open ? open(adapter) : nullptr;
+    ports::VcdTrace trace(device ? *device : adapter, area.path("trace.vcd"), device ? nullptr : &adapter);
+    PortRecorder recorder(trace);
+    run(recorder, result);
+    result.accesses = recorder.accesses();
+  }
+  const VcdDump dump = readVcd(area.readFile("trace.vcd"));
+  result.inputLines = inputLineStates(dump);
+  for (const int socket : {1, 2}) result.wordsRead[static_cast<std::size_t>(socket - 1)] = wordsRead(dump, socket);
+  result.socket1 = area.readFile("sim/socket1.bin");
+  result.socket2 = area.readFile("sim/socket2.bin");
+  result.dataFiles = dataFilesOf(area);
+  return result;
 }
 
 // The key script in this process on the back-end, its chips starting with
 // the contents of sim/ in the area.
-inline DeviceRun runKeysOn(const WorkArea& area, std::string_view keys, const DeviceOpener& open) {
-  platform::SteadyClock clock;
-  int exitCode = -1;
-  std::vector<PortAccess> accesses;
-  {
-    sim::Adapter adapter(instantChips(area), clock);
-    std::unique_ptr<platform::ParallelPort> device = open ? open(adapter) : nullptr;
-    ports::VcdTrace trace(device ? *device : adapter, area.path("trace.vcd"));
-    AccessLog log(trace);
-    exitCode = runInProcess(area, keys, log).exitCode;
-    accesses = log.accesses();
-  }
-  DeviceRun run = finishRun(area, exitCode);
-  run.accesses = std::move(accesses);
+inline DeviceRun runKeysOn(const WorkArea& area, std::string_view keys, const DeviceOpener& open,
+                           std::string_view chips = kBothSockets) {
+  DeviceRun run = runTracedOn(area, chips, open, [&](platform::ParallelPort& port, DeviceRun& result) {
+    InProcessRun inProcess = runInProcess(area, keys, port);
+    result.exitCode = inProcess.exitCode;
+    result.log = std::move(inProcess.log);
+  });
   run.screen = platform::screen().pixels();
   return run;
 }
@@ -172,53 +145,30 @@ class PortInstalled {
 };
 
 // A batch subcommand (arguments after "prog93") in this process on the back-end.
-inline DeviceRun runBatchOn(const WorkArea& area, std::vector<std::string> args, const DeviceOpener& open) {
-  args.insert(args.begin(), "prog93");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  const host::ParsedCommandLine parsed = host::parseCommandLine(static_cast<int>(argv.size()), argv.data());
-  int exitCode = parsed.exitCode;
-  std::string report;
-  std::vector<PortAccess> accesses;
-  if (parsed.action == host::ParsedCommandLine::Action::Run) {
-    const batch::PreparedBatch prepared = batch::prepareBatch(parsed.batch);
-    platform::SteadyClock clock;
-    SilentSpeaker speaker;
-    sim::Adapter adapter(instantChips(area), clock);
-    std::unique_ptr<platform::ParallelPort> device = open ? open(adapter) : nullptr;
-    ports::VcdTrace trace(device ? *device : adapter, area.path("trace.vcd"));
-    AccessLog log(trace);
-    const platform::Host saved = platform::installedHost();
-    platform::installHost({nullptr, nullptr, &speaker, &clock, &log});
-    try {
-      exitCode = batch::runBatch(prepared);
-    } catch (const platform::ProgramExit& exit) {
-      exitCode = exit.code;
-      report = exit.report;
-    }
-    platform::installHost(saved);
-    accesses = log.accesses();
-  }
-  DeviceRun run = finishRun(area, exitCode);
-  run.report = report;
-  run.accesses = std::move(accesses);
-  return run;
-}
-
-inline bool sameAccesses(const std::vector<PortAccess>& a, const std::vector<PortAccess>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const PortAccess& x, const PortAccess& y) {
-    return x.kind == y.kind && x.value == y.value;
+inline DeviceRun runBatchOn(const WorkArea& area, const std::vector<std::string>& args, const DeviceOpener& open,
+                            std::string_view chips = kBothSockets) {
+  return runTracedOn(area, chips, open, [&](platform::ParallelPort& port, DeviceRun& result) {
+    const PortInstalled installed(port);
+    const BatchRun batch = runBatchCommand(args);
+    result.exitCode = batch.exitCode;
+    result.report = batch.report;
   });
 }
 
+// The run on the back-end is the run on the simulated adapter: the same
+// accesses with the same values read, the same trace (the input lines and
+// every word read on DO), chips, data files and event log.
 inline void expectSameRun(const DeviceRun& run, const DeviceRun& expected) {
   EXPECT_EQ(run.exitCode, expected.exitCode);
-  EXPECT_TRUE(sameAccesses(run.accesses, expected.accesses)) << "the port accesses differ";
+  EXPECT_TRUE(run.accesses == expected.accesses) << "the port accesses differ";
   EXPECT_FALSE(run.accesses.empty());
-  EXPECT_FALSE(run.lineChanges.empty());
-  EXPECT_EQ(run.lineChanges, expected.lineChanges);
+  EXPECT_FALSE(run.inputLines.empty());
+  EXPECT_EQ(run.inputLines, expected.inputLines);
+  EXPECT_EQ(run.wordsRead, expected.wordsRead);
   EXPECT_EQ(run.socket1, expected.socket1);
   EXPECT_EQ(run.socket2, expected.socket2);
+  EXPECT_EQ(run.dataFiles, expected.dataFiles);
+  EXPECT_EQ(run.log, expected.log);
 }
 
 // The key script of every screen on the back-end and on the simulated
@@ -252,13 +202,17 @@ inline void expectEveryBatchCommandAsOnSim(const DeviceOpener& open) {
 }
 
 // A device that fails soon after it opens (as the opener arranges): the
-// viewer's whole-chip read and a batch read both end in the fatal stop with
-// this report, and the batch read writes no file.
-inline void expectFailingDeviceStopsTheProgram(const DeviceOpener& openFailingSoon, const std::string& report) {
+// viewer's whole-chip read and a batch read of the chip in socket (its
+// 93C46 or 93C66) both end in the fatal stop with this report, and the
+// batch read writes no file.
+inline void expectFailingDeviceStopsTheProgram(const DeviceOpener& openFailingSoon, const std::string& report,
+                                               int socket = 2) {
   WorkArea screens, batchRun;
   EXPECT_EQ(runKeysOn(screens, "<Enter>READ ALL<Enter>", openFailingSoon).exitCode, platform::exit_code::kFatal);
-  const DeviceRun run = runBatchOn(
-      batchRun, {"read", "--chip", "93C66", "--org", "8", "--socket", "2", batchRun.path("data/out.bin")}, openFailingSoon);
+  const DeviceRun run = runBatchOn(batchRun,
+                                   {"read", "--chip", socket == 2 ? "93C66" : "93C46", "--org", "8", "--socket",
+                                    std::to_string(socket), batchRun.path("data/out.bin")},
+                                   openFailingSoon);
   EXPECT_EQ(run.exitCode, platform::exit_code::kFatal);
   EXPECT_EQ(run.report, report);
   EXPECT_FALSE(batchRun.exists("data/out.bin"));

@@ -49,16 +49,9 @@ std::string hex(unsigned byte) {
 
 }  // namespace
 
-FakeCh341a::FakeCh341a(const sim::ChipModel* chip, const std::string& dir, std::uint32_t writeMicros, Board board)
-    : board_(board) {
-  if (chip) {
-    store_ = std::make_unique<sim::ChipStore>(dir + "/socket1.bin", chip->bytes);
-    chip_ = std::make_unique<sim::Chip93Cxx>(*chip, store_->bytes(), writeMicros, false, clock_);
-  }
+FakeCh341a::FakeCh341a(platform::ParallelPort& adapter, const ports::Wiring& wiring) : board_(adapter, wiring) {
   plugged.push_back(this);
 }
-
-FakeCh341a::FakeCh341a() : FakeCh341a(nullptr, "") {}
 
 FakeCh341a::~FakeCh341a() { std::erase(plugged, this); }
 
@@ -161,11 +154,13 @@ void FakeCh341a::runPacket(const std::uint8_t* bytes, std::size_t size) {
     switch (subcommand & kSubcommandKind) {
       case kDirection:
         direction_ = subcommand & kSixPins;
-        driveChip();
+        if (direction_ & board_.doPins())
+          errors_.push_back("a DO pin made an output by " + hex(subcommand) + ", driving against the chip");
+        driveBoard();
         break;
       case kOut:
         latch_ = subcommand & kSixPins;
-        driveChip();
+        driveBoard();
         break;
       case kDelay: break;
       default:
@@ -174,31 +169,24 @@ void FakeCh341a::runPacket(const std::uint8_t* bytes, std::size_t size) {
           break;
         }
         ++pinReads_;
-        std::uint8_t levels = 0;
-        for (int n = 0; n < 8; ++n) levels = static_cast<std::uint8_t>(levels | (pin(n) ? 1u << n : 0u));
-        answer.push_back(levels);
+        answer.push_back(readPins());
         break;
     }
   }
   if (!answer.empty()) answers_.push_back(std::move(answer));
 }
 
-// An output pin shows its latch; an input pin what drives it, or the pull-up.
-bool FakeCh341a::pin(int number) {
-  const bool output = number < 6 && (direction_ >> number & 1);
-  if (number == board_.dataOut && chip_) {
-    const std::optional<bool> level = chip_->dataOut();
-    if (output && level) errors_.push_back("pin D" + std::to_string(number) + " drives against the chip's DO");
-    if (!output) return level.value_or(true);
-  }
-  return output ? (latch_ >> number & 1) != 0 : true;
+// An output pin shows its latch, a DO pin what the chip drives on it (or the
+// pull-up), every other input pin its pull-up.
+std::uint8_t FakeCh341a::readPins() {
+  const std::uint8_t doPins = static_cast<std::uint8_t>(board_.doPins());
+  const std::uint8_t doLevels = static_cast<std::uint8_t>(board_.readDo());
+  const std::uint8_t inputs = static_cast<std::uint8_t>(~direction_);
+  return static_cast<std::uint8_t>((latch_ & direction_) | (inputs & ~doPins) | (inputs & doPins & doLevels));
 }
 
-void FakeCh341a::driveChip() {
-  if (!chip_) return;
-  chip_->applyInputs({pin(board_.cs), pin(board_.clk), pin(board_.di),
-                      board_.org >= 0 ? pin(board_.org) : board_.orgTiedHigh});
-}
+// The board's lines on input pins float to their pull-ups.
+void FakeCh341a::driveBoard() { board_.drive(static_cast<std::uint8_t>((latch_ & direction_) | ~direction_)); }
 
 }  // namespace testsupport
 

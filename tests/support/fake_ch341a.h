@@ -3,8 +3,8 @@
 // with them wrapped), from the device's public command set. Every byte sent
 // is decoded: UIO stream commands (0xAB) with their direction, output,
 // input, delay and end sub-commands, one command per 32-byte packet. The
-// pins drive a simulated 93Cxx chip on a board wired as Board says, and the
-// pin reads answer on the bulk IN endpoint.
+// pins drive the simulated adapter's chips through a board with the given
+// wiring, and the pin reads answer on the bulk IN endpoint.
 //
 // The bus always holds one other USB device ahead of the CH341As, so the
 // back-end must pick its devices by their identity. With no FakeCh341a
@@ -12,30 +12,17 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "ports/sim/chip93cxx.h"
-#include "ports/sim/chip_store.h"
-#include "ports/sim/datasheet.h"
+#include "platform/port.h"
+#include "ports/bitbang/wiring.h"
+#include "support/sim_board.h"
 
 namespace testsupport {
 
-// Where the chip's lines meet a CH341A's pins D0-D7.
-struct FakeCh341aBoard {
-  int cs = 0;
-  int clk = 3;
-  int di = 5;
-  int dataOut = 7;
-  int org = -1;              // a pin, or -1: ORG tied on the board
-  bool orgTiedHigh = false;  // the tie when org is -1: high = 16-bit words
-};
-
 class FakeCh341a {
  public:
-  using Board = FakeCh341aBoard;
   // What goes wrong on a bulk transfer.
   enum class Fault {
     Unplugged,  // this one and every later call: LIBUSB_ERROR_NO_DEVICE
@@ -43,11 +30,9 @@ class FakeCh341a {
     Failed,     // LIBUSB_ERROR_IO
   };
 
-  // Plugs a CH341A into the bus for the object's lifetime, with chip in its
-  // socket (nullptr: empty), its contents in dir/socket1.bin as the
-  // simulated adapter keeps them, writes taking writeMicros.
-  FakeCh341a(const sim::ChipModel* chip, const std::string& dir, std::uint32_t writeMicros = 0, Board board = {});
-  FakeCh341a();  // an empty socket
+  // Plugs a CH341A into the bus for the object's lifetime, its pins D0-D7
+  // wired to the adapter's sockets as wiring says.
+  FakeCh341a(platform::ParallelPort& adapter, const ports::Wiring& wiring);
   ~FakeCh341a();
   FakeCh341a(const FakeCh341a&) = delete;
   FakeCh341a& operator=(const FakeCh341a&) = delete;
@@ -92,13 +77,10 @@ class FakeCh341a {
  private:
   int faultNow();
   void runPacket(const std::uint8_t* bytes, std::size_t size);
-  bool pin(int number);
-  void driveChip();
+  std::uint8_t readPins();
+  void driveBoard();
 
-  Board board_;
-  platform::SteadyClock clock_;
-  std::unique_ptr<sim::ChipStore> store_;
-  std::unique_ptr<sim::Chip93Cxx> chip_;
+  SimBoard board_;
 
   bool denyAccess_ = false;
   bool held_ = false;

@@ -1,22 +1,26 @@
-# Links the fake FTDI chip and GPIO controller of support/fake_ftdi.cpp and
-# support/fake_gpiod.cpp into an executable (tests, benchmarks): their
-# sources, the library headers they answer for, and the library calls
-# wrapped so that the fakes answer them.
+# Links the fake USB and GPIO devices of support/ (the CH341A, the FTDI chip
+# and the GPIO controller) into an executable (tests, benchmarks): their
+# sources, the libraries whose headers they answer for, and the library
+# calls wrapped so that the fakes answer them.
 set(PROG93_FAKE_DEVICE_CALLS
+  libusb_init libusb_exit libusb_get_device_list libusb_free_device_list libusb_get_device_descriptor
+  libusb_get_bus_number libusb_get_device_address libusb_open libusb_close libusb_set_auto_detach_kernel_driver
+  libusb_claim_interface libusb_release_interface libusb_bulk_transfer
   ftdi_new ftdi_free ftdi_set_interface ftdi_usb_open_desc ftdi_usb_close ftdi_usb_reset ftdi_set_bitmode
   ftdi_tcioflush ftdi_write_data ftdi_read_data
   gpiod_chip_open_lookup gpiod_chip_close gpiod_chip_num_lines gpiod_chip_get_line gpiod_line_is_used
   gpiod_line_consumer gpiod_line_request_bulk_output gpiod_line_request_bulk_input gpiod_line_set_value_bulk
   gpiod_line_get_value_bulk gpiod_line_release_bulk)
-set(PROG93_FAKE_DEVICE_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(PROG93_FAKE_DEVICE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/fake_ch341a.cpp ${CMAKE_CURRENT_LIST_DIR}/fake_ftdi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fake_gpiod.cpp)
 
 function(prog93_link_fake_devices target)
   list(TRANSFORM PROG93_FAKE_DEVICE_CALLS PREPEND "LINKER:--wrap=" OUTPUT_VARIABLE wraps)
-  set(sources ${PROG93_FAKE_DEVICE_DIR}/fake_ftdi.cpp ${PROG93_FAKE_DEVICE_DIR}/fake_gpiod.cpp)
-  target_sources(${target} PRIVATE ${sources})
+  target_sources(${target} PRIVATE ${PROG93_FAKE_DEVICE_SOURCES})
   # Plain object code, so that a link-time-optimised link still finds the
   # wrappers when it resolves the wrapped calls.
-  set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -fno-lto)
-  target_link_libraries(${target} PRIVATE PkgConfig::LIBFTDI1 PkgConfig::LIBGPIOD)
+  set_source_files_properties(${PROG93_FAKE_DEVICE_SOURCES} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -fno-lto)
+  target_link_libraries(${target} PRIVATE PkgConfig::LIBUSB PkgConfig::LIBFTDI1 PkgConfig::LIBGPIOD)
   target_link_options(${target} PRIVATE ${wraps})
 endfunction()

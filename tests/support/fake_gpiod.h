@@ -6,15 +6,26 @@
 // no chip is there.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/port.h"
 #include "ports/bitbang/wiring.h"
+#include "ports/port_backend.h"
 #include "support/sim_board.h"
 
 namespace testsupport {
+
+// The wiring of a --pins text on a GPIO controller, which has none of its
+// own: without the text every line is left out, as the host options give it.
+inline ports::Wiring gpioWiring(std::string_view pins) {
+  const ports::PortBackendEntry& gpio =
+      *std::ranges::find(ports::portBackends(), std::string_view("gpio"), &ports::PortBackendEntry::name);
+  return pins.empty() ? gpio.defaultWiring : ports::applyPins(gpio.defaultWiring, pins, gpio.pinSet);
+}
 
 class FakeGpioChip {
  public:

@@ -12,6 +12,7 @@ namespace testsupport {
 struct PortAccess {
   enum class Kind : std::uint8_t { WriteData, ReadData, ReadStatus } kind;
   std::uint8_t value;  // written or read
+  bool operator==(const PortAccess&) const = default;
 };
 
 class PortRecorder final : public platform::ParallelPort {

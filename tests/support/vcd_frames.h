@@ -3,9 +3,8 @@
 // each frame sends.
 #pragma once
 
-#include <algorithm>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/vcd_reader.h"
@@ -16,28 +15,9 @@ namespace testsupport {
 // A CS-high stretch without a clock (the ready wait after a programming
 // instruction) is no frame.
 inline std::vector<std::string> framesOf(const VcdDump& dump, int socket) {
-  const std::string suffix = std::to_string(socket);
-  struct Change {
-    std::uint64_t time;
-    int wire;  // 0 cs, 1 clk, 2 di
-    char level;
-  };
-  std::vector<Change> changes;
-  const char* wires[] = {"cs", "clk", "di"};
-  for (int wire = 0; wire < 3; ++wire)
-    for (const auto& [time, level] : dump.changes.at(wires[wire] + suffix)) changes.push_back({time, wire, level});
-  std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.time < b.time; });
-
   std::vector<std::string> frames;
-  char levels[3] = {'x', 'x', 'x'};
-  for (std::size_t i = 0; i < changes.size();) {
-    const char before[3] = {levels[0], levels[1], levels[2]};
-    const std::uint64_t time = changes[i].time;
-    for (; i < changes.size() && changes[i].time == time; ++i) levels[changes[i].wire] = changes[i].level;
-    if (levels[0] == '1' && before[0] != '1') frames.emplace_back();
-    if (levels[0] == '1' && levels[1] == '1' && before[1] == '0') frames.back() += levels[2];
-  }
-  std::erase(frames, std::string());
+  for (MicrowireFrame& frame : microwireFrames(dump, socket))
+    if (!frame.sent.empty()) frames.push_back(std::move(frame.sent));
   return frames;
 }
 

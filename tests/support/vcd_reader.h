@@ -1,6 +1,7 @@
 // Reads the value changes of a VCD file of one-bit wires back, for checking traces.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <sstream>
@@ -71,6 +72,22 @@ inline std::vector<MicrowireFrame> microwireFrames(const VcdDump& dump, int sock
     clk = nowClk;
   }
   return frames;
+}
+
+// The DO bits of the word each READ frame of the socket reads, in order:
+// the bits the program samples at the frame's end, whatever the trace shows
+// of DO before them left out. After the start bit and the opcode a word's
+// frame has its address (6 to 9 bits) and its data: 15 to 17 bits for an
+// 8-bit word, 22 to 25 for a 16-bit one. A READ cut short after the chip's
+// dummy 0 (the probe of its address width, 13 bits at most) reads no word.
+inline std::vector<std::string> wordsRead(const VcdDump& dump, int socket) {
+  std::vector<std::string> words;
+  for (const MicrowireFrame& frame : microwireFrames(dump, socket)) {
+    if (frame.sent.rfind("110", 0) != 0 || frame.sent.size() - 3 < 14) continue;
+    const std::size_t dataBits = frame.sent.size() - 3 > 17 ? 16 : 8;
+    words.push_back(frame.dataOut.substr(frame.dataOut.size() - std::min(dataBits, frame.dataOut.size())));
+  }
+  return words;
 }
 
 // The eight input lines (every wire but DO) after each step that changed one

@@ -5,15 +5,17 @@
 
 #include "platform/program_exit.h"
 #include "ports/ch341a/ch341a_port.h"
+#include "ports/sim/adapter.h"
 #include "programmer/device_settings.h"
 #include "programmer/instructions.h"
-#include "ports/sim/datasheet.h"
+#include "support/device_runs.h"
 #include "support/fake_ch341a.h"
 #include "support/program_run.h"
 #include "support/sim_session.h"
 
 namespace {
 
+using ports::Ch341aPort;
 using testsupport::FakeCh341a;
 
 host::HostOptions ch341aOptions(const std::string& pins = "") {
@@ -22,6 +24,18 @@ host::HostOptions ch341aOptions(const std::string& pins = "") {
   options.pins = pins;
   return options;
 }
+
+ports::Wiring wiringOf(const std::string& pins) {
+  return ports::applyPins(Ch341aPort::defaultWiring(), pins, Ch341aPort::pinSet());
+}
+
+// A chip in socket 1 of the simulated adapter and none in socket 2, as the
+// CH341A has one socket.
+struct OneChipRig : testsupport::InstantChipsRig {
+  explicit OneChipRig(const std::string& chip, const std::string& pins = "")
+      : InstantChipsRig(chip + ",none"), device(adapter, wiringOf(pins)) {}
+  FakeCh341a device;
+};
 
 TEST(Ch341a, OpensTheDeviceSetsItsOutputsAndLetsItGoAtTheEnd) {
   const struct {
@@ -34,7 +48,8 @@ TEST(Ch341a, OpensTheDeviceSetsItsOutputsAndLetsItGoAtTheEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pins);
-    FakeCh341a device;
+    sim::Adapter emptyAdapter;
+    FakeCh341a device(emptyAdapter, wiringOf(c.pins));
     {
       testsupport::SimSession session(ch341aOptions(c.pins));
       EXPECT_TRUE(device.open());
@@ -49,8 +64,8 @@ TEST(Ch341a, OpensTheDeviceSetsItsOutputsAndLetsItGoAtTheEnd) {
 }
 
 TEST(Ch341a, AFrameCostsOneRoundTripAndReadsTheChip) {
-  testsupport::WorkArea chips;
-  FakeCh341a device(sim::chipModelOfName("93C66"), chips.simDir());
+  OneChipRig rig("93C66");
+  FakeCh341a& device = rig.device;
   testsupport::SimSession session(ch341aOptions());
   deviceSettings = {4, 1, 1};
   issueEwen();
@@ -62,13 +77,13 @@ TEST(Ch341a, AFrameCostsOneRoundTripAndReadsTheChip) {
   // The deselect of that frame goes with the next one.
   EXPECT_EQ(issueRead(301, 0, false), "FF");
   EXPECT_EQ(device.roundTrips(), 2);
-  EXPECT_EQ(chips.readFile("sim/socket1.bin")[300], '\xA5');
+  EXPECT_EQ(rig.area.readFile("sim/socket1.bin")[300], '\xA5');
   EXPECT_EQ(device.protocolErrors(), std::vector<std::string>{});
 }
 
 TEST(Ch341a, AnAnswerInSeveralPacketsIsGatheredWhole) {
-  testsupport::WorkArea chips;
-  FakeCh341a device(sim::chipModelOfName("93C46"), chips.simDir(), 0, {.org = 1});
+  OneChipRig rig("93C46", "org1=D1");
+  FakeCh341a& device = rig.device;
   device.answerPacketByPacket();
   testsupport::SimSession session(ch341aOptions("org1=D1"));
   deviceSettings = {1, 1, 2};
@@ -81,8 +96,7 @@ TEST(Ch341a, AnAnswerInSeveralPacketsIsGatheredWhole) {
 }
 
 TEST(Ch341a, SocketTwoReadsAsAnEmptySocket) {
-  testsupport::WorkArea chips;
-  FakeCh341a device(sim::chipModelOfName("93C46"), chips.simDir());
+  OneChipRig rig("93C46");
   testsupport::SimSession session(ch341aOptions());
   deviceSettings = {1, 2, 1};
   EXPECT_EQ(issueRead(0, 0, false), "FF");
@@ -110,11 +124,13 @@ TEST(Ch341a, ADeviceThatCannotBeUsedIsNamedWithTheReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    sim::Adapter emptyAdapter;
     std::vector<std::unique_ptr<FakeCh341a>> devices;
-    for (int i = 0; i < c.attached; ++i) devices.push_back(std::make_unique<FakeCh341a>());
+    for (int i = 0; i < c.attached; ++i)
+      devices.push_back(std::make_unique<FakeCh341a>(emptyAdapter, Ch341aPort::defaultWiring()));
     if (c.setUp) c.setUp(*devices.front());
     try {
-      ports::Ch341aPort port(c.index, ports::Ch341aPort::defaultWiring());
+      Ch341aPort port(c.index, Ch341aPort::defaultWiring());
       ADD_FAILURE() << "opened";
     } catch (const ports::PortOpenError& error) {
       EXPECT_STREQ(error.what(), c.message);
@@ -141,8 +157,8 @@ TEST(Ch341a, ADeviceThatFailsMidFrameIsTheFatalStopAndIsLeftAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason + std::to_string(c.transfersFirst));
-    testsupport::WorkArea chips;
-    FakeCh341a device(sim::chipModelOfName("93C46"), chips.simDir());
+    OneChipRig rig("93C46");
+    FakeCh341a& device = rig.device;
     {
       testsupport::SimSession session(ch341aOptions());
       deviceSettings = {1, 1, 1};

@@ -2,6 +2,9 @@
 // every MPSSE command and drives the simulated adapter's chips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/program_exit.h"
 #include "ports/ftdi/ftdi_port.h"
 #include "ports/port_open_error.h"
@@ -86,17 +89,35 @@ TEST(Ftdi, ManySamplesAreFetchedBeforeTheirAnswersFillTheChip) {
   EXPECT_EQ(std::count(device.calls().begin(), device.calls().end(), "answer buffer overflow"), 0);
 }
 
+// A session on the device as it should go: no command the MPSSE does not
+// know but the probe of the open, no more answers than its buffer holds,
+// every answer pushed out at once.
+void expectCleanSession(const FakeFtdi& device) {
+  EXPECT_EQ(std::count_if(device.calls().begin(), device.calls().end(),
+                          [](const std::string& call) { return call.starts_with("bad command"); }),
+            1)
+      << "only the probe";
+  EXPECT_EQ(std::count(device.calls().begin(), device.calls().end(), "answer buffer overflow"), 0);
+  EXPECT_EQ(device.latencyWaits(), 0);
+}
+
 // The same run on the simulated adapter and on the fake FT232H gives the
 // same trace of port accesses, the same chips and the same screen.
 TEST(Ftdi, TheWholeProgramRunsOnItAsOnTheSimulatedAdapter) {
   std::unique_ptr<FakeFtdi> fake;
   testsupport::expectEveryScreenAsOnSim(onFakeFtdi(fake));
-  EXPECT_EQ(fake->latencyWaits(), 0);
+  expectCleanSession(*fake);
 }
 
 TEST(Ftdi, EveryBatchCommandRunsOnItAsOnTheSimulatedAdapter) {
   std::unique_ptr<FakeFtdi> fake;
-  testsupport::expectEveryBatchCommandAsOnSim(onFakeFtdi(fake));
+  const testsupport::DeviceOpener opener = onFakeFtdi(fake);
+  testsupport::expectEveryBatchCommandAsOnSim([&](platform::ParallelPort& adapter) {
+    if (fake) expectCleanSession(*fake);  // the session of the command before
+    return opener(adapter);
+  });
+  ASSERT_TRUE(fake);
+  expectCleanSession(*fake);
 }
 
 // Unplugged in the middle of the viewer's whole-chip read, and of a batch read.

@@ -7,7 +7,6 @@
 
 #include "platform/program_exit.h"
 #include "ports/gpio/gpio_port.h"
-#include "ports/port_backend.h"
 #include "ports/port_open_error.h"
 #include "ports/sim/adapter.h"
 #include "programmer/device_settings.h"
@@ -26,15 +25,7 @@ using testsupport::FakeGpioChip;
 // Both sockets on a Raspberry Pi's header: socket 1 on the SPI0 pins.
 constexpr const char* kPins = "cs1=8,clk1=11,di1=10,do1=9,org1=25,cs2=GPIO7,clk2=21,di2=20,do2=19,org2=26";
 
-// A --pins text on a controller, which has no wiring of its own.
-ports::Wiring pinsOnly(const char* pins) {
-  ports::Wiring none;
-  for (auto& socket : none.pins) socket.fill(ports::kNotWired);
-  // As the host options give it: no --pins, no wiring.
-  return *pins ? ports::applyPins(none, pins, GpioPort::pinSet()) : none;
-}
-
-ports::Wiring raspberryWiring() { return pinsOnly(kPins); }
+ports::Wiring raspberryWiring() { return testsupport::gpioWiring(kPins); }
 
 testsupport::DeviceOpener onFakeChip(std::unique_ptr<FakeGpioChip>& fake) {
   return [&fake](platform::ParallelPort& adapter) -> std::unique_ptr<platform::ParallelPort> {
@@ -137,7 +128,7 @@ TEST(Gpio, AChipOrLineThatCannotBeUsedIsNamedWithTheReason) {
     sim::Adapter emptyAdapter;
     FakeGpioChip chip(emptyAdapter, raspberryWiring());
     chip.takeLine(21, "spi-bitbang");
-    const ports::Wiring wiring = pinsOnly(c.pins);
+    const ports::Wiring wiring = testsupport::gpioWiring(c.pins);
     try {
       GpioPort port("gpio", c.chipName, wiring);
       ADD_FAILURE() << "opened";

@@ -259,12 +259,9 @@ TEST(VcdTrace, SimulatorAndPpdevTracesAgree) {
     const auto simFrames = testsupport::microwireFrames(simTrace, socket);
     const auto ppdevFrames = testsupport::microwireFrames(ppdevTrace, socket);
     ASSERT_EQ(simFrames.size(), ppdevFrames.size());
-    for (std::size_t i = 0; i < simFrames.size(); ++i) {
-      EXPECT_EQ(simFrames[i].sent, ppdevFrames[i].sent) << "frame " << i;
-      if (simFrames[i].sent.rfind("110", 0) != 0) continue;  // DO is what a READ frame reads
-      const std::size_t data = simFrames[i].dataOut.size() - 16;
-      EXPECT_EQ(simFrames[i].dataOut.substr(data), ppdevFrames[i].dataOut.substr(data)) << "frame " << i;
-    }
+    for (std::size_t i = 0; i < simFrames.size(); ++i) EXPECT_EQ(simFrames[i].sent, ppdevFrames[i].sent) << "frame " << i;
+    // DO is what a READ frame reads.
+    EXPECT_EQ(testsupport::wordsRead(simTrace, socket), testsupport::wordsRead(ppdevTrace, socket));
   }
 }
 

@@ -8,13 +8,12 @@
 #include <optional>
 #include <set>
 
-#include "batch/batch_commands.h"
 #include "host/options.h"
 #include "platform/clock.h"
 #include "ports/port_backend.h"
 #include "ports/sim/adapter.h"
 #include "programmer/chip_geometry.h"
-#include "shell/shell.h"
+#include "support/batch_run.h"
 #include "support/fake_ppdev.h"
 #include "support/program_run.h"
 #include "support/sigrok_decode.h"
@@ -120,13 +119,10 @@ class TracedRun {
       return;
     }
     onPpdev(trace, [&](platform::ParallelPort& port) {
-      std::vector<char*> argv{const_cast<char*>("prog93")};
-      for (std::string& arg : args) argv.push_back(arg.data());
-      const host::ParsedCommandLine parsed = host::parseCommandLine(static_cast<int>(argv.size()), argv.data());
-      ASSERT_EQ(parsed.action, host::ParsedCommandLine::Action::Run);
-      int code = -1;
-      testsupport::runInProcess(area_, "", port, [&] { code = batch::runBatch(batch::prepareBatch(parsed.batch)); });
-      EXPECT_EQ(code, 0);
+      testsupport::BatchRun run;
+      testsupport::runInProcess(area_, "", port, [&] { run = testsupport::runBatchCommand(args); });
+      EXPECT_TRUE(run.ran);
+      EXPECT_EQ(run.exitCode, 0) << run.report;
     });
   }
 

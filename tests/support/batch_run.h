@@ -1,0 +1,40 @@
+// A batch subcommand run in this process as the program runs it: its
+// arguments parsed, the batch prepared and run on the host installed now,
+// and a fatal stop taken as the exit it is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "batch/batch_commands.h"
+#include "host/options.h"
+#include "platform/program_exit.h"
+
+namespace testsupport {
+
+struct BatchRun {
+  bool ran = false;    // false when the arguments asked for no batch run (or were refused)
+  int exitCode = -1;
+  std::string report;  // the one line of a fatal stop
+};
+
+// args: what follows "prog93" on the command line.
+inline BatchRun runBatchCommand(std::vector<std::string> args) {
+  args.insert(args.begin(), "prog93");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  const host::ParsedCommandLine parsed = host::parseCommandLine(static_cast<int>(argv.size()), argv.data());
+  BatchRun run;
+  run.exitCode = parsed.exitCode;
+  if (parsed.action != host::ParsedCommandLine::Action::Run) return run;
+  run.ran = true;
+  try {
+    run.exitCode = batch::runBatch(batch::prepareBatch(parsed.batch));
+  } catch (const platform::ProgramExit& exit) {
+    run.exitCode = exit.code;
+    run.report = exit.report;
+  }
+  return run;
+}
+
+}  // namespace testsupport
