@@ -125,15 +125,15 @@ TEST(BatchSafety, ASignalStopsBetweenWords) {
                              "trace.vcd", "old.bin"},
                             "93C46,93C66");
       const std::vector<std::string> before = filesIn(area.root());
-      const StartedBinary started = startBinary(area.root(), args);
+      StartedBinary started = startBinary(area.root(), args);
       // Mid-command: some words written to the chip, or a good part of a read pass traced (the trace
       // file appears only at the end; what the program has written so far shows its progress).
       const auto midway = [&] {
         if (writing) return area.readFile("sim/socket2.bin").substr(0, 8) == image.substr(0, 8);
-        return bytesWrittenBy(started.pid) > 400'000;
+        return bytesWrittenBy(started.pid()) > 400'000;
       };
       for (int wait = 0; wait < 2000 && !midway(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      ::kill(started.pid, signal);
+      ::kill(started.pid(), signal);
       const BinaryRun run = finishBinary(started);
 
       EXPECT_FALSE(run.killedBySignal);
