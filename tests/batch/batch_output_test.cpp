@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_run.h"
+#include "support/batch_runs.h"
 #include "programmer/chip_parts.h"
 #include "support/program_run.h"
 
@@ -18,11 +18,6 @@ using namespace testsupport;
 namespace {
 
 const std::vector<std::string> k93C46x8{"--chip", "93C46", "--org", "8"};
-
-std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
 
 // A chip of the sim directory filled with a pattern that no test writes.
 std::string patternBytes(std::size_t size) {

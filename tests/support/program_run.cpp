@@ -94,6 +94,12 @@ std::string WorkArea::readFile(std::string_view relative) const { return slurp(p
 
 bool WorkArea::exists(std::string_view relative) const { return fs::exists(path(relative)); }
 
+std::set<std::string> WorkArea::namesIn(std::string_view relative) const {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path(relative))) names.insert(entry.path().filename().string());
+  return names;
+}
+
 platform::Surface BinaryRun::shot(std::string_view name) const {
   return surfaceFromPng(shotsDir + "/" + std::string(name) + ".png");
 }

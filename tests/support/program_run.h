@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ class WorkArea {
   void writeFile(std::string_view relative, std::string_view contents) const;
   std::string readFile(std::string_view relative) const;  // empty when missing
   bool exists(std::string_view relative) const;
+  // The names in a directory of the area (its root when none is given).
+  std::set<std::string> namesIn(std::string_view relative = ".") const;
   // Replaces setpath.ini with these bytes exactly.
   void writeSetpath(std::string_view contents) const { writeFile("setpath.ini", contents); }
 
