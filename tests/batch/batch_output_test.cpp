@@ -6,11 +6,11 @@
 
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "support/batch_runs.h"
-#include "programmer/chip_parts.h"
 #include "support/program_run.h"
 
 using namespace testsupport;
@@ -150,6 +150,39 @@ TEST(BatchOutput, JsonReportsOneObjectPerCommand) {
   EXPECT_EQ(nlohmann::json::parse(read.err)["command"], "read");
 }
 
+namespace {
+
+// The parts a maker sells of each geometry. Microchip's 93AA, 93LC and 93C
+// with suffix A have 8-bit words only, with B 16-bit words only, with C an ORG
+// pin; Atmel's AT93C, ST's M93C and Catalyst's CAT93C have an ORG pin, and of
+// the 93C57 only Catalyst's is known.
+struct KnownPart {
+  std::string name;
+  std::string geometry;
+  int fixedOrg;  // 0: the ORG pin chooses
+};
+
+std::vector<KnownPart> knownParts() {
+  std::vector<KnownPart> parts;
+  for (const std::string size : {"46", "56", "57", "66"}) parts.push_back({"93C" + size, "93C" + size, 0});
+  for (const std::string size : {"46", "56", "57", "66"}) {
+    const std::string geometry = "93C" + size;
+    if (size == "57") {
+      parts.push_back({"CAT93C57", geometry, 0});
+      continue;
+    }
+    for (const std::string maker : {"AT93C", "M93C", "CAT93C"}) parts.push_back({maker + size, geometry, 0});
+    for (const std::string family : {"93AA", "93LC", "93C"}) {
+      parts.push_back({family + size + "A", geometry, 8});
+      parts.push_back({family + size + "B", geometry, 16});
+      parts.push_back({family + size + "C", geometry, 0});
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
 TEST(BatchOutput, ListShowsEveryPartAndChipTakesEachInAnyCase) {
   WorkArea area;
   const BinaryRun list = batchRun(area, {"list"});
@@ -158,22 +191,30 @@ TEST(BatchOutput, ListShowsEveryPartAndChipTakesEachInAnyCase) {
   EXPECT_TRUE(mentions(list.out, "93AA66A    93C66    8 only             512\n")) << list.out;
   EXPECT_TRUE(mentions(list.out, "CAT93C57   93C57    8 or 16 (ORG pin)  256 or 128\n")) << list.out;
   const nlohmann::json json = nlohmann::json::parse(batchRun(area, {"list", "--json"}).out);
-  EXPECT_EQ(json["chips"].size(), chipParts().size());
+  const std::vector<KnownPart> parts = knownParts();
+  EXPECT_EQ(json["chips"].size(), parts.size());
+  std::map<std::string, nlohmann::json> listedByName;
+  for (const nlohmann::json& chip : json["chips"]) listedByName[chip["name"]] = chip;
 
-  for (const ChipPart& part : chipParts()) {
-    const std::string name(part.name);
-    SCOPED_TRACE(name);
-    EXPECT_TRUE(mentions(list.out, "\n" + name + " ")) << "listed";
-    std::string lower = name;
+  for (const KnownPart& part : parts) {
+    SCOPED_TRACE(part.name);
+    EXPECT_TRUE(mentions(list.out, "\n" + part.name + " ")) << "listed";
+    ASSERT_TRUE(listedByName.contains(part.name)) << "in the JSON list";
+    const nlohmann::json& listed = listedByName[part.name];
+    EXPECT_EQ(listed["geometry"], part.geometry);
+    const std::vector<int> organisations =
+        part.fixedOrg == 0 ? std::vector<int>{8, 16} : std::vector<int>{part.fixedOrg};
+    EXPECT_EQ(listed["organisations"].get<std::vector<int>>(), organisations);
+    std::string lower = part.name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::string geometry(chipName(part.chipType));
     std::filesystem::remove(area.path("sim/socket1.bin"));  // an erased chip of the part's size
-    std::vector<std::string> args{"blank", "--chip", lower, "--sim-chips", geometry + ",none"};
+    std::vector<std::string> args{"blank", "--chip", lower, "--sim-chips", part.geometry + ",none"};
     if (part.fixedOrg == 0) args.insert(args.end(), {"--org", "16"});
     const BinaryRun blank = batchRun(area, args);
     EXPECT_EQ(blank.exitCode, 0) << blank.err;
     const int org = part.fixedOrg == 0 ? 16 : part.fixedOrg;
-    EXPECT_TRUE(mentions(blank.out, "blank " + geometry + " with " + std::to_string(org) + "-bit words")) << blank.out;
+    EXPECT_TRUE(mentions(blank.out, "blank " + part.geometry + " with " + std::to_string(org) + "-bit words"))
+        << blank.out;
     if (part.fixedOrg != 0) {
       const std::string other = part.fixedOrg == 8 ? "16" : "8";
       const BinaryRun refused = batchRun(area, {"blank", "--chip", lower, "--org", other});
