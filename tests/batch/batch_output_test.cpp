@@ -14,6 +14,7 @@
 #include "support/program_run.h"
 
 using namespace testsupport;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -91,6 +92,51 @@ TEST(BatchOutput, FormatOverridesTheExtensionAndIsRequiredForAStream) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(mentions(run.err, c.reason)) << run.err;
     EXPECT_EQ(run.out, "");
+  }
+}
+
+// A byte file is written as every output file is: an existing read-only one
+// is refused and stays as it was (even for the superuser), a symbolic link is
+// written through to the file it names, and the file keeps its permission bits.
+TEST(BatchOutput, ByteFilesFollowTheOutputFileRules) {
+  struct Case {
+    const char* what;
+    bool throughLink;  // the output name is a symbolic link to elsewhere/
+    fs::perms mode;    // of the existing file
+    bool refused;
+  };
+  const Case cases[] = {
+      {"read-only", false, fs::perms(0444), true},
+      {"own permission bits", false, fs::perms(0640), false},
+      {"symbolic link", true, fs::perms(0600), false},
+  };
+  for (const std::string file : {"out.bin", "out.hex", "out.srec"}) {
+    WorkArea area;
+    area.writeFile("sim/socket1.bin", patternBytes(128));
+    const std::string fresh = "fresh" + fs::path(file).extension().string();
+    ASSERT_EQ(batchRun(area, with({"read", fresh}, k93C46x8)).exitCode, 0);
+    const std::string written = area.readFile(fresh);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(file + " " + c.what);
+      const std::string held = c.throughLink ? "elsewhere/" + file : file;
+      fs::remove(area.path(file));
+      area.writeFile(held, "old");
+      fs::permissions(area.path(held), c.mode);
+      if (c.throughLink) fs::create_symlink(area.path(held), area.path(file));
+
+      const BinaryRun run = batchRun(area, with({"read", file}, k93C46x8));
+      if (c.refused) {
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "prog93: read: cannot write " + file + ": Permission denied\n");
+        EXPECT_EQ(area.readFile(held), "old");
+      } else {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(area.readFile(held), written);
+      }
+      EXPECT_EQ(fs::status(area.path(held)).permissions(), c.mode);
+      EXPECT_EQ(fs::is_symlink(area.path(file)), c.throughLink);
+    }
   }
 }
 
