@@ -42,38 +42,56 @@ long bytesWrittenBy(pid_t pid) {
 }  // namespace
 
 // Every chip command, against an empty socket, a chip of another type and a
-// chip of the other organisation: exit 5, one line, nothing changed.
+// chip of the other organisation: exit 5, one line, nothing changed. A copy
+// is refused with socket 1 as its source and as its target.
 TEST(BatchSafety, EachCommandRefusesAnEmptySocketAnotherChipAndAnotherOrganisation) {
   struct Refusal {
-    const char* chips;
-    std::vector<std::string> target;
+    const char* socket1;  // the chip it holds
+    const char* chip;     // the chip and organisation asked for
+    const char* org;
     const char* line;
   };
   const std::vector<Refusal> refusals = {
-      {"none,none", {"--chip", "93C46", "--org", "8"}, "socket 1: no chip answers"},
-      {"93C46,none", {"--chip", "93C66", "--org", "8"},
-       "socket 1 answers with 7 address bits at 8-bit words: a 93C46, not a 93C66"},
-      {"93C46-x16,none", {"--chip", "93C46", "--org", "8"},
+      {"none", "93C46", "8", "socket 1: no chip answers"},
+      {"93C46", "93C66", "8", "socket 1 answers with 7 address bits at 8-bit words: a 93C46, not a 93C66"},
+      {"93C46-x16", "93C46", "8",
        "socket 1 answers with 6 address bits at 8-bit words, as a 93C46 with 16-bit words does: not a 93C46 with "
        "8-bit words"},
   };
-  const std::vector<std::vector<std::string>> commands = {
-      {"read", "out.bin"}, {"write", "image.bin"}, {"verify", "image.bin"}, {"erase"}, {"blank"}};
+  struct Command {
+    std::vector<std::string> args;
+    const char* chipOption;  // the options that name socket 1's chip
+    const char* orgOption;
+  };
+  const std::vector<Command> commands = {
+      {{"read", "out.bin"}, "--chip", "--org"},
+      {{"write", "image.bin"}, "--chip", "--org"},
+      {{"verify", "image.bin"}, "--chip", "--org"},
+      {{"erase"}, "--chip", "--org"},
+      {{"blank"}, "--chip", "--org"},
+      {{"copy", "--from", "1", "--to", "2", "--to-chip", "93C46", "--to-org", "8"}, "--chip", "--org"},
+      {{"copy", "--from", "2", "--to", "1", "--chip", "93C46", "--org", "8"}, "--to-chip", "--to-org"},
+  };
   for (const Refusal& refusal : refusals) {
-    for (const std::vector<std::string>& command : commands) {
-      SCOPED_TRACE(command[0] + std::string(" on ") + refusal.chips + " as " + refusal.target[1]);
+    for (const Command& command : commands) {
+      const std::string& name = command.args.front();
+      SCOPED_TRACE(std::string(command.chipOption) + " " + refusal.chip + " for " + name + " on " + refusal.socket1);
       WorkArea area;
       const std::string chip(128, '\x42');
+      const std::string otherChip(128, '\x24');
       area.writeFile("sim/socket1.bin", chip);
-      area.writeFile("image.bin", std::string(refusal.target[1] == "93C66" ? 512 : 128, '\x17'));
-      std::vector<std::string> args{command[0]};
-      args.insert(args.end(), refusal.target.begin(), refusal.target.end());
-      args.insert(args.end(), command.begin() + 1, command.end());
-      const BinaryRun run = batchRun(area, args, {}, {refusal.chips});
+      area.writeFile("sim/socket2.bin", otherChip);
+      area.writeFile("image.bin", std::string(std::string(refusal.chip) == "93C66" ? 512 : 128, '\x17'));
+      const std::vector<std::string> args =
+          with(command.args, {command.chipOption, refusal.chip, command.orgOption, refusal.org});
+      // A copy has a 93C46 with 8-bit words in socket 2; the others find it empty.
+      const std::string socket2 = name == "copy" ? "93C46" : "none";
+      const BinaryRun run = batchRun(area, args, {}, {refusal.socket1 + ("," + socket2)});
       EXPECT_EQ(run.exitCode, 5);
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err, "prog93: " + command[0] + ": " + refusal.line + " (--force skips this check)\n");
+      EXPECT_EQ(run.err, "prog93: " + name + ": " + refusal.line + " (--force skips this check)\n");
       EXPECT_EQ(area.readFile("sim/socket1.bin"), chip);
+      EXPECT_EQ(area.readFile("sim/socket2.bin"), otherChip);
       EXPECT_FALSE(area.exists("out.bin"));
     }
   }
