@@ -78,9 +78,8 @@ TEST_P(BatchRoundTrip, WriteThenReadIntoEveryFormat) {
   ASSERT_EQ(batchRun(area, {"convert", "--byte-order", "le", "read.tvk", "low.hex"}).exitCode, 0);
   ASSERT_EQ(batchRun(area, {"convert", "low.hex", "low-again.bin"}).exitCode, 0);
   EXPECT_EQ(area.readFile("low-again.bin"), lowFirst);
-  std::vector<std::string> toDataFile{"convert", "--byte-order", "le", "low.bin", "low.tvk"};
-  for (const std::string& option : geometry.target()) toDataFile.push_back(option);
-  ASSERT_EQ(batchRun(area, toDataFile).exitCode, 0);
+  ASSERT_EQ(batchRun(area, with({"convert", "--byte-order", "le", "low.bin", "low.tvk"}, geometry.target())).exitCode,
+            0);
   EXPECT_EQ(area.readFile("low.tvk"), dataFile);
 }
 

@@ -190,9 +190,7 @@ TEST(BatchSafety, ReadsThatDifferWriteNoFile) {
   WorkArea area;
   area.writeFile("backup.bin", "the old backup");
   const std::vector<std::string> read = {"read", "--sim-fault", "1:flaky-bit", "--chip", "93C66", "--org", "16"};
-  std::vector<std::string> twice = read;
-  twice.push_back("backup.bin");
-  const BinaryRun unstable = batchRun(area, twice, {}, {"93C66,none"});
+  const BinaryRun unstable = batchRun(area, with(read, {"backup.bin"}), {}, {"93C66,none"});
   EXPECT_EQ(unstable.exitCode, 4);
   EXPECT_TRUE(unstable.err.starts_with("unstable read: check the chip's contact and the cable; ")) << unstable.err;
   EXPECT_TRUE(mentions(unstable.err, "\n  0x0")) << "the first addresses with both values: " << unstable.err;
@@ -201,14 +199,10 @@ TEST(BatchSafety, ReadsThatDifferWriteNoFile) {
   EXPECT_EQ(area.namesIn(), (std::set<std::string>{"backup.bin", "data", "setpath.ini", "shots", "sim"}));
 
   // A single pass cannot see the fault: it writes what it read.
-  std::vector<std::string> once = read;
-  once.insert(once.end(), {"--passes", "1", "once.bin"});
-  EXPECT_EQ(batchRun(area, once, {}, {"93C66,none"}).exitCode, 0);
+  EXPECT_EQ(batchRun(area, with(read, {"--passes", "1", "once.bin"}), {}, {"93C66,none"}).exitCode, 0);
   EXPECT_EQ(area.readFile("once.bin").size(), 512u);
   for (const char* passes : {"0", "10"}) {
-    std::vector<std::string> bad = read;
-    bad.insert(bad.end(), {"--passes", passes, "bad.bin"});
-    EXPECT_EQ(batchRun(area, bad, {}, {"93C66,none"}).exitCode, 2) << passes;
+    EXPECT_EQ(batchRun(area, with(read, {"--passes", passes, "bad.bin"}), {}, {"93C66,none"}).exitCode, 2) << passes;
   }
 }
 
@@ -245,10 +239,9 @@ TEST(BatchSafety, WriteProgramsOnlyWhatDiffers) {
     WorkArea area;
     area.writeFile("sim/socket1.bin", c.chip);
     area.writeFile("image.bin", c.image);
-    std::vector<std::string> args{"write", "--chip", "93C46", "--org", "8", "--settle-ms", "0", "--trace", "trace.vcd"};
-    args.insert(args.end(), c.extra.begin(), c.extra.end());
-    args.push_back("image.bin");
-    const BinaryRun run = batchRun(area, args, {}, {"93C46,none"});
+    const std::vector<std::string> write{"write", "--chip", "93C46", "--org", "8", "--settle-ms", "0", "--trace",
+                                         "trace.vcd"};
+    const BinaryRun run = batchRun(area, with(with(write, c.extra), {"image.bin"}), {}, {"93C46,none"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(mentions(run.out, std::string("write 93C46 with 8-bit words, socket 1: ") + c.summary)) << run.out;
     EXPECT_TRUE(run.out.ends_with(" s, verified\n")) << run.out;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "support/batch_runs.h"
 #include "support/program_run.h"
 
 using namespace testsupport;
@@ -25,9 +26,7 @@ TEST(FullDisk, EveryBatchOutputFormatKeepsTheOldFile) {
   const std::vector<std::string> onChip{"--chip", "93C66", "--org", "8", "--sim-dir", "sim", "--sim-chips", "93C66,none"};
   std::vector<Case> cases;
   for (const char* file : {"out.tvk", "out.bin", "out.hex", "out.srec"}) {
-    std::vector<std::string> read{"read", file};
-    read.insert(read.end(), onChip.begin(), onChip.end());
-    cases.push_back({read, file});
+    cases.push_back({with({"read", file}, onChip), file});
     cases.push_back({{"convert", "--chip", "93C66", "--org", "8", "in.bin", file}, file});
   }
   for (const Case& c : cases) {
