@@ -29,10 +29,9 @@ struct KillCase {
 };
 
 // The names of the temporary files in dir.
-std::vector<std::string> temporaryFiles(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().filename().string().starts_with(".prog93-")) names.push_back(entry.path().filename().string());
+std::set<std::string> temporaryFiles(const WorkArea& area, std::string_view dir) {
+  std::set<std::string> names = area.namesIn(dir);
+  std::erase_if(names, [](const std::string& name) { return !name.starts_with(".prog93-"); });
   return names;
 }
 
@@ -54,7 +53,7 @@ void killAtRandomMoments(const KillCase& c, std::mt19937& random) {
   area.writeFile("in.tvk", "0004\r\n0001\r\n" + words);
   area.writeFile("in.bin", std::string(512, 'b'));
   const std::string target = area.path(c.target);
-  const std::string targetDir = fs::path(target).parent_path();
+  const std::string targetDir = fs::path(c.target).parent_path();
 
   // The new file, from a run to the end, and how long such a run takes.
   fs::remove(target);
@@ -91,8 +90,8 @@ void killAtRandomMoments(const KillCase& c, std::mt19937& random) {
   const BinaryRun next = runBinaryRaw(area.root(), c.args, {}, kSafetyLimit, kErrorOnly);
   EXPECT_TRUE(next.exitCode == 0 || next.exitCode == 3) << next.err;
   EXPECT_EQ(area.readFile(c.target), newContents);
-  EXPECT_EQ(temporaryFiles(targetDir), std::vector<std::string>{});
-  EXPECT_EQ(temporaryFiles(area.root()), std::vector<std::string>{});
+  EXPECT_EQ(temporaryFiles(area, targetDir), std::set<std::string>{});
+  EXPECT_EQ(temporaryFiles(area, "."), std::set<std::string>{});
 }
 
 std::vector<std::string> readInto(const char* file) {
