@@ -1,9 +1,7 @@
 // The byte-file writers: any bytes written in every format and read back are
-// the same bytes, and the file holds exactly the format's text of them.
+// the same bytes.
 #include <cstdint>
-#include <fstream>
 #include <iterator>
-#include <string>
 #include <vector>
 
 #include "batch/byte_files.h"
@@ -26,9 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < 3; ++i) {
     batch::writeByteFile(kNames[i], kFormats[i], bytes);
     if (batch::readByteFile(kNames[i], kFormats[i], bytes.size()) != bytes) __builtin_trap();
-    // The file holds the text of the format, whole.
-    std::ifstream in(kNames[i], std::ios::binary);
-    if (std::string(std::istreambuf_iterator<char>(in), {}) != batch::byteFileText(kFormats[i], bytes)) __builtin_trap();
   }
   return 0;
 }

@@ -8,7 +8,7 @@
 #include "programmer/chip_geometry.h"
 #include "programmer/instructions.h"
 #include "programmer/device_settings.h"
-#include "batch/batch_run.h"
+#include "support/batch_runs.h"
 #include "support/program_run.h"
 #include "support/sim_session.h"
 
@@ -39,24 +39,22 @@ TEST_P(BatchRoundTrip, WriteThenReadIntoEveryFormat) {
   WorkArea area;
   area.writeFile("image.bin", highFirst);
   area.writeFile("image.tvk", dataFile);
-  const auto with = [&](std::vector<std::string> args) {
-    args.insert(args.end(), {"--sim-chips", geometry.simChips()});
-    for (const std::string& option : geometry.target()) args.push_back(option);
-    return batchRun(area, args);
+  const auto onChip = [&](const std::vector<std::string>& args) {
+    return batchRun(area, with(args, geometry.target()), {}, {geometry.simChips()});
   };
   ASSERT_EQ(batchRun(area, {"convert", "image.bin", "image.hex"}).exitCode, 0);
   ASSERT_EQ(batchRun(area, {"convert", "image.bin", "image.srec"}).exitCode, 0);
 
   const char* sources[] = {"image.bin", "image.hex", "image.srec", "image.tvk"};
   const std::string source = sources[(geometry.chipType * 2 + geometry.org / 8) % 4];
-  const BinaryRun write = with({"write", source});
+  const BinaryRun write = onChip({"write", source});
   ASSERT_EQ(write.exitCode, 0) << write.out << write.err;
   EXPECT_TRUE(mentions(write.out, std::to_string(words.size()) + " words")) << write.out;
   EXPECT_TRUE(mentions(write.out, "verified")) << write.out;
   EXPECT_EQ(write.err, "");  // no progress bar when standard error is not a terminal
 
   for (const char* file : {"read.bin", "read.hex", "read.srec", "read.tvk"}) {
-    const BinaryRun read = with({"read", file});
+    const BinaryRun read = onChip({"read", file});
     ASSERT_EQ(read.exitCode, 0) << file << read.err;
   }
   EXPECT_EQ(area.readFile("read.bin"), highFirst);
@@ -75,14 +73,13 @@ TEST_P(BatchRoundTrip, WriteThenReadIntoEveryFormat) {
   EXPECT_EQ(area.readFile("srec.hex"), area.readFile("image.hex"));
 
   // Low byte first, for reading and for converting.
-  ASSERT_EQ(with({"read", "--byte-order", "le", "low.bin"}).exitCode, 0);
+  ASSERT_EQ(onChip({"read", "--byte-order", "le", "low.bin"}).exitCode, 0);
   EXPECT_EQ(area.readFile("low.bin"), lowFirst);
   ASSERT_EQ(batchRun(area, {"convert", "--byte-order", "le", "read.tvk", "low.hex"}).exitCode, 0);
   ASSERT_EQ(batchRun(area, {"convert", "low.hex", "low-again.bin"}).exitCode, 0);
   EXPECT_EQ(area.readFile("low-again.bin"), lowFirst);
-  std::vector<std::string> toDataFile{"convert", "--byte-order", "le", "low.bin", "low.tvk"};
-  for (const std::string& option : geometry.target()) toDataFile.push_back(option);
-  ASSERT_EQ(batchRun(area, toDataFile).exitCode, 0);
+  ASSERT_EQ(batchRun(area, with({"convert", "--byte-order", "le", "low.bin", "low.tvk"}, geometry.target())).exitCode,
+            0);
   EXPECT_EQ(area.readFile("low.tvk"), dataFile);
 }
 
@@ -125,11 +122,7 @@ TEST(BatchCommands, VerifyListsTheWordsThatDiffer) {
 TEST(BatchCommands, BlankPassesAfterEraseAndFailsAfterOneWrite) {
   WorkArea area;
   const std::vector<std::string> target{"--sim-chips", "93C56,none", "--chip", "93C56", "--org", "8"};
-  const auto run = [&](const char* command) {
-    std::vector<std::string> args{command};
-    args.insert(args.end(), target.begin(), target.end());
-    return batchRun(area, args);
-  };
+  const auto run = [&](const char* command) { return batchRun(area, with({command}, target)); };
   area.writeFile("sim/socket1.bin", std::string(256, '\x5A'));
   EXPECT_EQ(run("blank").exitCode, 4);
   EXPECT_EQ(run("erase").exitCode, 0);

@@ -6,23 +6,19 @@
 
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "batch/batch_run.h"
-#include "programmer/chip_parts.h"
+#include "support/batch_runs.h"
 #include "support/program_run.h"
 
 using namespace testsupport;
+namespace fs = std::filesystem;
 
 namespace {
 
 const std::vector<std::string> k93C46x8{"--chip", "93C46", "--org", "8"};
-
-std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
 
 // A chip of the sim directory filled with a pattern that no test writes.
 std::string patternBytes(std::size_t size) {
@@ -99,6 +95,51 @@ TEST(BatchOutput, FormatOverridesTheExtensionAndIsRequiredForAStream) {
   }
 }
 
+// A byte file is written as every output file is: an existing read-only one
+// is refused and stays as it was (even for the superuser), a symbolic link is
+// written through to the file it names, and the file keeps its permission bits.
+TEST(BatchOutput, ByteFilesFollowTheOutputFileRules) {
+  struct Case {
+    const char* what;
+    bool throughLink;  // the output name is a symbolic link to elsewhere/
+    fs::perms mode;    // of the existing file
+    bool refused;
+  };
+  const Case cases[] = {
+      {"read-only", false, fs::perms(0444), true},
+      {"own permission bits", false, fs::perms(0640), false},
+      {"symbolic link", true, fs::perms(0600), false},
+  };
+  for (const std::string file : {"out.bin", "out.hex", "out.srec"}) {
+    WorkArea area;
+    area.writeFile("sim/socket1.bin", patternBytes(128));
+    const std::string fresh = "fresh" + fs::path(file).extension().string();
+    ASSERT_EQ(batchRun(area, with({"read", fresh}, k93C46x8)).exitCode, 0);
+    const std::string written = area.readFile(fresh);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(file + " " + c.what);
+      const std::string held = c.throughLink ? "elsewhere/" + file : file;
+      fs::remove(area.path(file));
+      area.writeFile(held, "old");
+      fs::permissions(area.path(held), c.mode);
+      if (c.throughLink) fs::create_symlink(area.path(held), area.path(file));
+
+      const BinaryRun run = batchRun(area, with({"read", file}, k93C46x8));
+      if (c.refused) {
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "prog93: read: cannot write " + file + ": Permission denied\n");
+        EXPECT_EQ(area.readFile(held), "old");
+      } else {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(area.readFile(held), written);
+      }
+      EXPECT_EQ(fs::status(area.path(held)).permissions(), c.mode);
+      EXPECT_EQ(fs::is_symlink(area.path(file)), c.throughLink);
+    }
+  }
+}
+
 TEST(BatchOutput, QuietDropsTheSummaryAndTheBarButNotTheDifferences) {
   WorkArea area;
   area.writeFile("sim/socket1.bin", std::string(128, '\x00'));
@@ -155,6 +196,39 @@ TEST(BatchOutput, JsonReportsOneObjectPerCommand) {
   EXPECT_EQ(nlohmann::json::parse(read.err)["command"], "read");
 }
 
+namespace {
+
+// The parts a maker sells of each geometry. Microchip's 93AA, 93LC and 93C
+// with suffix A have 8-bit words only, with B 16-bit words only, with C an ORG
+// pin; Atmel's AT93C, ST's M93C and Catalyst's CAT93C have an ORG pin, and of
+// the 93C57 only Catalyst's is known.
+struct KnownPart {
+  std::string name;
+  std::string geometry;
+  int fixedOrg;  // 0: the ORG pin chooses
+};
+
+std::vector<KnownPart> knownParts() {
+  std::vector<KnownPart> parts;
+  for (const std::string size : {"46", "56", "57", "66"}) parts.push_back({"93C" + size, "93C" + size, 0});
+  for (const std::string size : {"46", "56", "57", "66"}) {
+    const std::string geometry = "93C" + size;
+    if (size == "57") {
+      parts.push_back({"CAT93C57", geometry, 0});
+      continue;
+    }
+    for (const std::string maker : {"AT93C", "M93C", "CAT93C"}) parts.push_back({maker + size, geometry, 0});
+    for (const std::string family : {"93AA", "93LC", "93C"}) {
+      parts.push_back({family + size + "A", geometry, 8});
+      parts.push_back({family + size + "B", geometry, 16});
+      parts.push_back({family + size + "C", geometry, 0});
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
 TEST(BatchOutput, ListShowsEveryPartAndChipTakesEachInAnyCase) {
   WorkArea area;
   const BinaryRun list = batchRun(area, {"list"});
@@ -163,22 +237,30 @@ TEST(BatchOutput, ListShowsEveryPartAndChipTakesEachInAnyCase) {
   EXPECT_TRUE(mentions(list.out, "93AA66A    93C66    8 only             512\n")) << list.out;
   EXPECT_TRUE(mentions(list.out, "CAT93C57   93C57    8 or 16 (ORG pin)  256 or 128\n")) << list.out;
   const nlohmann::json json = nlohmann::json::parse(batchRun(area, {"list", "--json"}).out);
-  EXPECT_EQ(json["chips"].size(), chipParts().size());
+  const std::vector<KnownPart> parts = knownParts();
+  EXPECT_EQ(json["chips"].size(), parts.size());
+  std::map<std::string, nlohmann::json> listedByName;
+  for (const nlohmann::json& chip : json["chips"]) listedByName[chip["name"]] = chip;
 
-  for (const ChipPart& part : chipParts()) {
-    const std::string name(part.name);
-    SCOPED_TRACE(name);
-    EXPECT_TRUE(mentions(list.out, "\n" + name + " ")) << "listed";
-    std::string lower = name;
+  for (const KnownPart& part : parts) {
+    SCOPED_TRACE(part.name);
+    EXPECT_TRUE(mentions(list.out, "\n" + part.name + " ")) << "listed";
+    ASSERT_TRUE(listedByName.contains(part.name)) << "in the JSON list";
+    const nlohmann::json& listed = listedByName[part.name];
+    EXPECT_EQ(listed["geometry"], part.geometry);
+    const std::vector<int> organisations =
+        part.fixedOrg == 0 ? std::vector<int>{8, 16} : std::vector<int>{part.fixedOrg};
+    EXPECT_EQ(listed["organisations"].get<std::vector<int>>(), organisations);
+    std::string lower = part.name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::string geometry(chipName(part.chipType));
     std::filesystem::remove(area.path("sim/socket1.bin"));  // an erased chip of the part's size
-    std::vector<std::string> args{"blank", "--chip", lower, "--sim-chips", geometry + ",none"};
+    std::vector<std::string> args{"blank", "--chip", lower, "--sim-chips", part.geometry + ",none"};
     if (part.fixedOrg == 0) args.insert(args.end(), {"--org", "16"});
     const BinaryRun blank = batchRun(area, args);
     EXPECT_EQ(blank.exitCode, 0) << blank.err;
     const int org = part.fixedOrg == 0 ? 16 : part.fixedOrg;
-    EXPECT_TRUE(mentions(blank.out, "blank " + geometry + " with " + std::to_string(org) + "-bit words")) << blank.out;
+    EXPECT_TRUE(mentions(blank.out, "blank " + part.geometry + " with " + std::to_string(org) + "-bit words"))
+        << blank.out;
     if (part.fixedOrg != 0) {
       const std::string other = part.fixedOrg == 8 ? "16" : "8";
       const BinaryRun refused = batchRun(area, {"blank", "--chip", lower, "--org", other});

@@ -9,29 +9,13 @@
 #include <fstream>
 #include <thread>
 
+#include "support/batch_runs.h"
 #include "support/program_run.h"
 #include "support/vcd_frames.h"
 
 using namespace testsupport;
 
 namespace {
-
-bool mentions(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::vector<std::string> withSim(std::vector<std::string> args, const std::string& chips,
-                                 const std::string& writeMicros = "0") {
-  for (const std::string& option : {std::string("--sim-dir"), std::string("sim"), std::string("--sim-chips"), chips,
-                                    std::string("--sim-write-us"), writeMicros})
-    args.push_back(option);
-  return args;
-}
-
-std::vector<std::string> filesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The instructions of a socket's frames in a trace.
 std::vector<std::string> instructionsOf(const WorkArea& area, int socket, int addressBits) {
@@ -58,38 +42,56 @@ long bytesWrittenBy(pid_t pid) {
 }  // namespace
 
 // Every chip command, against an empty socket, a chip of another type and a
-// chip of the other organisation: exit 5, one line, nothing changed.
+// chip of the other organisation: exit 5, one line, nothing changed. A copy
+// is refused with socket 1 as its source and as its target.
 TEST(BatchSafety, EachCommandRefusesAnEmptySocketAnotherChipAndAnotherOrganisation) {
   struct Refusal {
-    const char* chips;
-    std::vector<std::string> target;
+    const char* socket1;  // the chip it holds
+    const char* chip;     // the chip and organisation asked for
+    const char* org;
     const char* line;
   };
   const std::vector<Refusal> refusals = {
-      {"none,none", {"--chip", "93C46", "--org", "8"}, "socket 1: no chip answers"},
-      {"93C46,none", {"--chip", "93C66", "--org", "8"},
-       "socket 1 answers with 7 address bits at 8-bit words: a 93C46, not a 93C66"},
-      {"93C46-x16,none", {"--chip", "93C46", "--org", "8"},
+      {"none", "93C46", "8", "socket 1: no chip answers"},
+      {"93C46", "93C66", "8", "socket 1 answers with 7 address bits at 8-bit words: a 93C46, not a 93C66"},
+      {"93C46-x16", "93C46", "8",
        "socket 1 answers with 6 address bits at 8-bit words, as a 93C46 with 16-bit words does: not a 93C46 with "
        "8-bit words"},
   };
-  const std::vector<std::vector<std::string>> commands = {
-      {"read", "out.bin"}, {"write", "image.bin"}, {"verify", "image.bin"}, {"erase"}, {"blank"}};
+  struct Command {
+    std::vector<std::string> args;
+    const char* chipOption;  // the options that name socket 1's chip
+    const char* orgOption;
+  };
+  const std::vector<Command> commands = {
+      {{"read", "out.bin"}, "--chip", "--org"},
+      {{"write", "image.bin"}, "--chip", "--org"},
+      {{"verify", "image.bin"}, "--chip", "--org"},
+      {{"erase"}, "--chip", "--org"},
+      {{"blank"}, "--chip", "--org"},
+      {{"copy", "--from", "1", "--to", "2", "--to-chip", "93C46", "--to-org", "8"}, "--chip", "--org"},
+      {{"copy", "--from", "2", "--to", "1", "--chip", "93C46", "--org", "8"}, "--to-chip", "--to-org"},
+  };
   for (const Refusal& refusal : refusals) {
-    for (const std::vector<std::string>& command : commands) {
-      SCOPED_TRACE(command[0] + std::string(" on ") + refusal.chips + " as " + refusal.target[1]);
+    for (const Command& command : commands) {
+      const std::string& name = command.args.front();
+      SCOPED_TRACE(std::string(command.chipOption) + " " + refusal.chip + " for " + name + " on " + refusal.socket1);
       WorkArea area;
       const std::string chip(128, '\x42');
+      const std::string otherChip(128, '\x24');
       area.writeFile("sim/socket1.bin", chip);
-      area.writeFile("image.bin", std::string(refusal.target[1] == "93C66" ? 512 : 128, '\x17'));
-      std::vector<std::string> args{command[0]};
-      args.insert(args.end(), refusal.target.begin(), refusal.target.end());
-      args.insert(args.end(), command.begin() + 1, command.end());
-      const BinaryRun run = runBinaryRaw(area.root(), withSim(args, refusal.chips));
+      area.writeFile("sim/socket2.bin", otherChip);
+      area.writeFile("image.bin", std::string(std::string(refusal.chip) == "93C66" ? 512 : 128, '\x17'));
+      const std::vector<std::string> args =
+          with(command.args, {command.chipOption, refusal.chip, command.orgOption, refusal.org});
+      // A copy has a 93C46 with 8-bit words in socket 2; the others find it empty.
+      const std::string socket2 = name == "copy" ? "93C46" : "none";
+      const BinaryRun run = batchRun(area, args, {}, {refusal.socket1 + ("," + socket2)});
       EXPECT_EQ(run.exitCode, 5);
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err, "prog93: " + command[0] + ": " + refusal.line + " (--force skips this check)\n");
+      EXPECT_EQ(run.err, "prog93: " + name + ": " + refusal.line + " (--force skips this check)\n");
       EXPECT_EQ(area.readFile("sim/socket1.bin"), chip);
+      EXPECT_EQ(area.readFile("sim/socket2.bin"), otherChip);
       EXPECT_FALSE(area.exists("out.bin"));
     }
   }
@@ -97,8 +99,7 @@ TEST(BatchSafety, EachCommandRefusesAnEmptySocketAnotherChipAndAnotherOrganisati
 
 TEST(BatchSafety, ForceSkipsTheProbeAndSaysUnchecked) {
   WorkArea area;
-  const BinaryRun run = runBinaryRaw(area.root(), withSim({"blank", "--force", "--chip", "93C46", "--org", "8"},
-                                                          "none,none"));
+  const BinaryRun run = batchRun(area, {"blank", "--force", "--chip", "93C46", "--org", "8"}, {}, {"none,none"});
   EXPECT_EQ(run.exitCode, 0) << "an empty socket reads as all ones";
   EXPECT_TRUE(mentions(run.out, "128 words in ")) << run.out;
   EXPECT_TRUE(run.out.ends_with(", blank, unchecked\n")) << run.out;
@@ -118,22 +119,22 @@ TEST(BatchSafety, ASignalStopsBetweenWords) {
       area.writeFile("old.bin", "the old backup");
       // A 3 ms write cycle, and nine read passes, so the signal comes well within the command.
       const std::vector<std::string> args =
-          writing ? withSim({"write", "--socket", "2", "--chip", "93C66", "--org", "8", "--settle-ms", "0",
-                             "--trace", "trace.vcd", "image.bin"},
-                            "93C46,93C66", "3000")
-                  : withSim({"read", "--socket", "2", "--chip", "93C66", "--org", "8", "--passes", "9", "--trace",
-                             "trace.vcd", "old.bin"},
-                            "93C46,93C66");
-      const std::vector<std::string> before = filesIn(area.root());
-      const StartedBinary started = startBinary(area.root(), args);
+          writing ? batchArgs({"write", "--socket", "2", "--chip", "93C66", "--org", "8", "--settle-ms", "0",
+                               "--trace", "trace.vcd", "image.bin"},
+                              {"93C46,93C66", 3000})
+                  : batchArgs({"read", "--socket", "2", "--chip", "93C66", "--org", "8", "--passes", "9", "--trace",
+                               "trace.vcd", "old.bin"},
+                              {"93C46,93C66"});
+      const std::set<std::string> before = area.namesIn();
+      StartedBinary started = startBinary(area.root(), args);
       // Mid-command: some words written to the chip, or a good part of a read pass traced (the trace
       // file appears only at the end; what the program has written so far shows its progress).
       const auto midway = [&] {
         if (writing) return area.readFile("sim/socket2.bin").substr(0, 8) == image.substr(0, 8);
-        return bytesWrittenBy(started.pid) > 400'000;
+        return bytesWrittenBy(started.pid()) > 400'000;
       };
       for (int wait = 0; wait < 2000 && !midway(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      ::kill(started.pid, signal);
+      ::kill(started.pid(), signal);
       const BinaryRun run = finishBinary(started);
 
       EXPECT_FALSE(run.killedBySignal);
@@ -156,8 +157,8 @@ TEST(BatchSafety, ASignalStopsBetweenWords) {
         EXPECT_EQ(frames.back().size(), 3u + 9 + 8) << "the last READ is whole";
         EXPECT_EQ(area.readFile("old.bin"), "the old backup");
       }
-      std::vector<std::string> after = filesIn(area.root());
-      after.erase(std::remove(after.begin(), after.end(), "trace.vcd"), after.end());
+      std::set<std::string> after = area.namesIn();
+      after.erase("trace.vcd");
       EXPECT_EQ(after, before) << "no file left behind";
     }
   }
@@ -166,10 +167,10 @@ TEST(BatchSafety, ASignalStopsBetweenWords) {
 TEST(BatchSafety, AChipThatNeverSignalsReadyStopsAfterOneWord) {
   WorkArea area;
   area.writeFile("image.bin", std::string(128, '\x21'));
-  const BinaryRun write = runBinaryRaw(
-      area.root(), withSim({"write", "--sim-fault", "2:stuck-busy", "--socket", "2", "--chip", "93C46", "--org", "16",
-                            "--trace", "trace.vcd", "image.bin"},
-                           "93C46,93C46"));
+  const BinaryRun write = batchRun(area,
+                                   {"write", "--sim-fault", "2:stuck-busy", "--socket", "2", "--chip", "93C46", "--org",
+                                    "16", "--trace", "trace.vcd", "image.bin"},
+                                   {}, {"93C46,93C46"});
   EXPECT_EQ(write.exitCode, 4);
   EXPECT_TRUE(mentions(write.err, "write failed: the chip in socket 2 never signalled ready after WRITE at 0x0000\n"))
       << write.err;
@@ -179,8 +180,8 @@ TEST(BatchSafety, AChipThatNeverSignalsReadyStopsAfterOneWord) {
   EXPECT_EQ(countOf(frames, "WRITE"), 1u) << "no further words";
   EXPECT_EQ(frames.back(), "EWDS");
 
-  const BinaryRun erase = runBinaryRaw(
-      area.root(), withSim({"erase", "--sim-fault", "1:stuck-busy", "--chip", "93C46", "--org", "8"}, "93C46,none"));
+  const BinaryRun erase =
+      batchRun(area, {"erase", "--sim-fault", "1:stuck-busy", "--chip", "93C46", "--org", "8"}, {}, {"93C46,none"});
   EXPECT_EQ(erase.exitCode, 4);
   EXPECT_TRUE(mentions(erase.err, "erase failed: the chip in socket 1 never signalled ready after ERAL\n")) << erase.err;
 }
@@ -189,25 +190,19 @@ TEST(BatchSafety, ReadsThatDifferWriteNoFile) {
   WorkArea area;
   area.writeFile("backup.bin", "the old backup");
   const std::vector<std::string> read = {"read", "--sim-fault", "1:flaky-bit", "--chip", "93C66", "--org", "16"};
-  std::vector<std::string> twice = read;
-  twice.push_back("backup.bin");
-  const BinaryRun unstable = runBinaryRaw(area.root(), withSim(twice, "93C66,none"));
+  const BinaryRun unstable = batchRun(area, with(read, {"backup.bin"}), {}, {"93C66,none"});
   EXPECT_EQ(unstable.exitCode, 4);
   EXPECT_TRUE(unstable.err.starts_with("unstable read: check the chip's contact and the cable; ")) << unstable.err;
   EXPECT_TRUE(mentions(unstable.err, "\n  0x0")) << "the first addresses with both values: " << unstable.err;
   EXPECT_TRUE(mentions(unstable.out, "reads differ, nothing written")) << unstable.out;
   EXPECT_EQ(area.readFile("backup.bin"), "the old backup");
-  EXPECT_EQ(filesIn(area.root()), (std::vector<std::string>{"backup.bin", "data", "setpath.ini", "shots", "sim"}));
+  EXPECT_EQ(area.namesIn(), (std::set<std::string>{"backup.bin", "data", "setpath.ini", "shots", "sim"}));
 
   // A single pass cannot see the fault: it writes what it read.
-  std::vector<std::string> once = read;
-  once.insert(once.end(), {"--passes", "1", "once.bin"});
-  EXPECT_EQ(runBinaryRaw(area.root(), withSim(once, "93C66,none")).exitCode, 0);
+  EXPECT_EQ(batchRun(area, with(read, {"--passes", "1", "once.bin"}), {}, {"93C66,none"}).exitCode, 0);
   EXPECT_EQ(area.readFile("once.bin").size(), 512u);
   for (const char* passes : {"0", "10"}) {
-    std::vector<std::string> bad = read;
-    bad.insert(bad.end(), {"--passes", passes, "bad.bin"});
-    EXPECT_EQ(runBinaryRaw(area.root(), withSim(bad, "93C66,none")).exitCode, 2) << passes;
+    EXPECT_EQ(batchRun(area, with(read, {"--passes", passes, "bad.bin"}), {}, {"93C66,none"}).exitCode, 2) << passes;
   }
 }
 
@@ -244,10 +239,9 @@ TEST(BatchSafety, WriteProgramsOnlyWhatDiffers) {
     WorkArea area;
     area.writeFile("sim/socket1.bin", c.chip);
     area.writeFile("image.bin", c.image);
-    std::vector<std::string> args{"write", "--chip", "93C46", "--org", "8", "--settle-ms", "0", "--trace", "trace.vcd"};
-    args.insert(args.end(), c.extra.begin(), c.extra.end());
-    args.push_back("image.bin");
-    const BinaryRun run = runBinaryRaw(area.root(), withSim(args, "93C46,none"));
+    const std::vector<std::string> write{"write", "--chip", "93C46", "--org", "8", "--settle-ms", "0", "--trace",
+                                         "trace.vcd"};
+    const BinaryRun run = batchRun(area, with(with(write, c.extra), {"image.bin"}), {}, {"93C46,none"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(mentions(run.out, std::string("write 93C46 with 8-bit words, socket 1: ") + c.summary)) << run.out;
     EXPECT_TRUE(run.out.ends_with(" s, verified\n")) << run.out;

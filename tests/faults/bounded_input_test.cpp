@@ -8,7 +8,6 @@
 
 #include <filesystem>
 
-#include "support/background_run.h"
 #include "support/program_run.h"
 
 using namespace testsupport;
@@ -46,14 +45,19 @@ void place(const WorkArea& area, const std::string& name, Input input, const std
   }
 }
 
-long smallRunPeakKib(const WorkArea& area) {
-  return BackgroundRun(area.root(), {"--headless", "--sim-dir", "sim"}).wait().peakKib;
+// The program in the background, killed after timeoutSeconds.
+BinaryRun runInBackground(const WorkArea& area, const std::vector<std::string>& args, int timeoutSeconds) {
+  return runBinaryRaw(area.root(), args, {}, RunLimits{.timeoutSeconds = timeoutSeconds}, kErrorOnly);
 }
 
-void expectBounded(const BackgroundRun::Ending& ending, long smallPeak, int exitCode) {
+long smallRunPeakKib(const WorkArea& area) {
+  return runInBackground(area, {"--headless", "--sim-dir", "sim"}, 60).peakRssKilobytes;
+}
+
+void expectBounded(const BinaryRun& ending, long smallPeak, int exitCode) {
   EXPECT_FALSE(ending.timedOut);
   EXPECT_EQ(ending.exitCode, exitCode) << ending.err;
-  EXPECT_LT(ending.peakKib, smallPeak + kAllowanceKib);
+  EXPECT_LT(ending.peakRssKilobytes, smallPeak + kAllowanceKib);
 }
 
 const Input kInputs[] = {Input::DevZero, Input::Fifo, Input::Sparse};
@@ -68,7 +72,7 @@ TEST(BoundedInput, Setpath) {
   for (const Input input : kInputs) {
     SCOPED_TRACE(nameOf(input));
     place(area, "setpath.ini", input);
-    expectBounded(BackgroundRun(area.root(), {"--headless", "--sim-dir", "sim"}).wait(20), smallPeak, 1);
+    expectBounded(runInBackground(area, {"--headless", "--sim-dir", "sim"}, 20), smallPeak, 1);
   }
 }
 
@@ -90,12 +94,12 @@ TEST(BoundedInput, BatchDataAndByteFiles) {
     for (const Input input : kInputs) {
       SCOPED_TRACE(std::string(c.file) + " as " + nameOf(input));
       place(area, c.file, input, c.sparseHead);
-      const BackgroundRun::Ending write =
-          BackgroundRun(area.root(), {"write", c.file, "--chip", "93C46", "--org", "8", "--sim-dir", "sim"}).wait(20);
+      const BinaryRun write =
+          runInBackground(area, {"write", c.file, "--chip", "93C46", "--org", "8", "--sim-dir", "sim"}, 20);
       expectBounded(write, smallPeak, 2);
       const std::string reason = input == Input::Sparse ? c.reason : std::string("cannot read ") + c.file + ": not an ordinary file";
       EXPECT_EQ(write.err, "prog93: write: " + reason + "\n");
-      expectBounded(BackgroundRun(area.root(), {"convert", "--chip", "93C46", "--org", "8", c.file, "out.tvk"}).wait(20),
+      expectBounded(runInBackground(area, {"convert", "--chip", "93C46", "--org", "8", c.file, "out.tvk"}, 20),
                     smallPeak, 2);
       EXPECT_FALSE(area.exists("out.tvk"));
     }
@@ -112,9 +116,8 @@ TEST(BoundedInput, ScreensReadADataFileOnlyAsFarAsItsWords) {
   place(area, "data/FIFO.tvk", Input::Fifo);
   place(area, "data/ZERO.tvk", Input::DevZero);
   area.writeFile("keys.txt", "<Down><Enter><Enter><Enter><Esc><Down><Enter><Esc>");
-  const BackgroundRun::Ending ending =
-      BackgroundRun(area.root(), {"--headless", "--keys", "keys.txt", "--sim-dir", "sim", "--log", "events.log"})
-          .wait(20);
+  const BinaryRun ending =
+      runInBackground(area, {"--headless", "--keys", "keys.txt", "--sim-dir", "sim", "--log", "events.log"}, 20);
   expectBounded(ending, smallPeak, 3);
   // Every NUL word was programmed as 0.
   EXPECT_EQ(area.readFile("sim/socket1.bin"), std::string(128, '\0'));

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "support/batch_runs.h"
 #include "support/program_run.h"
 
 using namespace testsupport;
@@ -14,13 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kOld = "old file";
-
-std::vector<std::string> namesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 }  // namespace
 
@@ -32,9 +26,7 @@ TEST(FullDisk, EveryBatchOutputFormatKeepsTheOldFile) {
   const std::vector<std::string> onChip{"--chip", "93C66", "--org", "8", "--sim-dir", "sim", "--sim-chips", "93C66,none"};
   std::vector<Case> cases;
   for (const char* file : {"out.tvk", "out.bin", "out.hex", "out.srec"}) {
-    std::vector<std::string> read{"read", file};
-    read.insert(read.end(), onChip.begin(), onChip.end());
-    cases.push_back({read, file});
+    cases.push_back({with({"read", file}, onChip), file});
     cases.push_back({{"convert", "--chip", "93C66", "--org", "8", "in.bin", file}, file});
   }
   for (const Case& c : cases) {
@@ -48,7 +40,7 @@ TEST(FullDisk, EveryBatchOutputFormatKeepsTheOldFile) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "prog93: " + c.args.front() + ": cannot write " + std::string(c.target) + ": File too large\n");
     EXPECT_EQ(area.readFile(c.target), kOld);
-    EXPECT_EQ(namesIn(area.root()), (std::vector<std::string>{"data", "in.bin", c.target, "setpath.ini", "shots", "sim"}));
+    EXPECT_EQ(area.namesIn(), (std::set<std::string>{"data", "in.bin", c.target, "setpath.ini", "shots", "sim"}));
   }
 }
 
@@ -58,7 +50,7 @@ TEST(FullDisk, AChipFileThatCannotBeMadeIsReportedWithItsReason) {
                                      RunLimits{100});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, "prog93: erase: cannot create sim/socket1.bin: File too large\n");
-  EXPECT_EQ(namesIn(area.simDir()), std::vector<std::string>{"lock"});
+  EXPECT_EQ(area.namesIn("sim"), std::set<std::string>{"lock"});
 }
 
 TEST(FullDisk, AScreenshotKeepsTheOldOne) {
@@ -74,9 +66,9 @@ TEST(FullDisk, AScreenshotKeepsTheOldOne) {
   EXPECT_EQ(run.err, "prog93: cannot write screenshot shots/menu.png\nprog93: cannot write screenshot final.png\n");
   EXPECT_EQ(area.readFile("final.png"), kOld);
   EXPECT_EQ(area.readFile("shots/menu.png"), kOld);
-  EXPECT_EQ(namesIn(area.path("shots")), std::vector<std::string>{"menu.png"});
-  EXPECT_EQ(namesIn(area.root()),
-            (std::vector<std::string>{"data", "final.png", "keys.txt", "setpath.ini", "shots", "sim"}));
+  EXPECT_EQ(area.namesIn("shots"), std::set<std::string>{"menu.png"});
+  EXPECT_EQ(area.namesIn(),
+            (std::set<std::string>{"data", "final.png", "keys.txt", "setpath.ini", "shots", "sim"}));
 }
 
 // The trace appears only complete; the event log, which shows each event as
@@ -94,8 +86,8 @@ TEST(FullDisk, ATraceKeepsTheOldOneAndALogThatFillsIsTold) {
     EXPECT_TRUE(run.err.ends_with("prog93: read: cannot write trace file t.vcd: File too large\n")) << run.err;
     EXPECT_EQ(area.readFile("t.vcd"), kOld);
     EXPECT_EQ(area.readFile("out.bin").size(), 128u) << "the command's own file is whole";
-    EXPECT_EQ(namesIn(area.root()),
-              (std::vector<std::string>{"data", "out.bin", "setpath.ini", "shots", "sim", "t.vcd"}));
+    EXPECT_EQ(area.namesIn(),
+              (std::set<std::string>{"data", "out.bin", "setpath.ini", "shots", "sim", "t.vcd"}));
   }
   WorkArea area;
   area.writeFile("t.vcd", kOld);
@@ -112,6 +104,6 @@ TEST(FullDisk, ATraceKeepsTheOldOneAndALogThatFillsIsTold) {
             "prog93: cannot write trace file t.vcd: File too large\n"
             "prog93: cannot write event log e.log: File too large\n");
   EXPECT_EQ(area.readFile("t.vcd"), kOld);
-  EXPECT_EQ(namesIn(area.root()),
-            (std::vector<std::string>{"data", "e.log", "keys.txt", "setpath.ini", "shots", "sim", "t.vcd"}));
+  EXPECT_EQ(area.namesIn(),
+            (std::set<std::string>{"data", "e.log", "keys.txt", "setpath.ini", "shots", "sim", "t.vcd"}));
 }

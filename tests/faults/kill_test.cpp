@@ -10,7 +10,6 @@
 #include <random>
 #include <thread>
 
-#include "support/background_run.h"
 #include "support/program_run.h"
 
 using namespace testsupport;
@@ -19,6 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kOldContents = "0001\r\n0001\r\nOLD!";
+// A run that hangs is killed after a minute rather than holding up the suite.
+const RunLimits kSafetyLimit{.timeoutSeconds = 60};
 
 struct KillCase {
   const char* what;
@@ -28,10 +29,9 @@ struct KillCase {
 };
 
 // The names of the temporary files in dir.
-std::vector<std::string> temporaryFiles(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().filename().string().starts_with(".prog93-")) names.push_back(entry.path().filename().string());
+std::set<std::string> temporaryFiles(const WorkArea& area, std::string_view dir) {
+  std::set<std::string> names = area.namesIn(dir);
+  std::erase_if(names, [](const std::string& name) { return !name.starts_with(".prog93-"); });
   return names;
 }
 
@@ -53,12 +53,12 @@ void killAtRandomMoments(const KillCase& c, std::mt19937& random) {
   area.writeFile("in.tvk", "0004\r\n0001\r\n" + words);
   area.writeFile("in.bin", std::string(512, 'b'));
   const std::string target = area.path(c.target);
-  const std::string targetDir = fs::path(target).parent_path();
+  const std::string targetDir = fs::path(c.target).parent_path();
 
   // The new file, from a run to the end, and how long such a run takes.
   fs::remove(target);
   const auto start = std::chrono::steady_clock::now();
-  const BackgroundRun::Ending complete = BackgroundRun(area.root(), c.args).wait();
+  const BinaryRun complete = runBinaryRaw(area.root(), c.args, {}, kSafetyLimit, kErrorOnly);
   const auto duration = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(complete.exitCode == 0 || complete.exitCode == 3) << complete.err;
   const std::string newContents = area.readFile(c.target);
@@ -71,11 +71,11 @@ void killAtRandomMoments(const KillCase& c, std::mt19937& random) {
   int killedMidway = 0;
   for (int run = 0; run < c.runs; ++run) {
     area.writeFile(c.target, kOldContents);
-    BackgroundRun program(area.root(), c.args);
+    StartedBinary program = startBinary(area.root(), c.args, {}, kSafetyLimit, kErrorOnly);
     std::uniform_real_distribution<double> moment(micros / 2, micros * 1.1);
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(moment(random))));
-    program.kill(SIGKILL);
-    const BackgroundRun::Ending ending = program.wait();
+    ::kill(program.pid(), SIGKILL);
+    const BinaryRun ending = finishBinary(program);
     const bool killed = ending.exitCode == 128 + SIGKILL;
     killedMidway += killed;
     micros *= killed ? 1.1 : 0.7;
@@ -87,11 +87,11 @@ void killAtRandomMoments(const KillCase& c, std::mt19937& random) {
   EXPECT_GT(killedMidway, 0);
   // A kill between linking the finished file and renaming it leaves a named
   // one; the next run removes it.
-  const BackgroundRun::Ending next = BackgroundRun(area.root(), c.args).wait();
+  const BinaryRun next = runBinaryRaw(area.root(), c.args, {}, kSafetyLimit, kErrorOnly);
   EXPECT_TRUE(next.exitCode == 0 || next.exitCode == 3) << next.err;
   EXPECT_EQ(area.readFile(c.target), newContents);
-  EXPECT_EQ(temporaryFiles(targetDir), std::vector<std::string>{});
-  EXPECT_EQ(temporaryFiles(area.root()), std::vector<std::string>{});
+  EXPECT_EQ(temporaryFiles(area, targetDir), std::set<std::string>{});
+  EXPECT_EQ(temporaryFiles(area, "."), std::set<std::string>{});
 }
 
 std::vector<std::string> readInto(const char* file) {

@@ -1,13 +1,10 @@
 // The host options of the built program: usage errors, --help, --version.
 #include <gtest/gtest.h>
 
+#include "support/batch_runs.h"
 #include "support/program_run.h"
 
 using namespace testsupport;
-
-namespace {
-bool mentions(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-}  // namespace
 
 TEST(HostOptions, HelpAndVersionExitZero) {
   WorkArea area;
@@ -149,9 +146,7 @@ TEST(HostOptions, InteractiveOptionsAreRefusedBySubcommands) {
           std::vector<std::string>{"convert", "a.bin", "b.hex"}, std::vector<std::string>{"list"}}) {
       SCOPED_TRACE(option.front() + " with " + command.front());
       for (const bool before : {false, true}) {
-        std::vector<std::string> args = before ? option : command;
-        args.insert(args.end(), (before ? command : option).begin(), (before ? command : option).end());
-        const BinaryRun run = runBinaryRaw(area.root(), args);
+        const BinaryRun run = runBinaryRaw(area.root(), before ? with(option, command) : with(command, option));
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.err, "prog93: " + command.front() + ": " + option.front() +
                                " belongs to the interactive program, not to a subcommand; leave it out. See 'prog93 " +
@@ -192,28 +187,24 @@ TEST(HostOptions, EveryHelpIsComplete) {
   const std::vector<std::string> port = {"--port PORT ", "--sim-dir DIR ", "--sim-chips A,B ", "--sim-write-us N ",
                                          "--sim-fault S:FAULT", "--trace FILE "};
   const std::vector<std::string> interactive = {"--headless", "--keys", "--shots", "--screenshot", "--log", "--scale"};
-  const auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
   const std::vector<Help> helps = {
-      {"read", plus({"FILE REQUIRED", "--chip CHIP REQUIRED", "--org 8|16 ", "--socket 1|2 ", "--byte-order be|le ",
-                     "--format FORMAT ", "--quiet ", "--json ", "--passes N "}, plus(safety, port)), interactive},
-      {"write", plus({"FILE REQUIRED", "--chip CHIP ", "--org 8|16 ", "--socket 1|2 ", "--no-verify ", "--patch ",
+      {"read", with({"FILE REQUIRED", "--chip CHIP REQUIRED", "--org 8|16 ", "--socket 1|2 ", "--byte-order be|le ",
+                     "--format FORMAT ", "--quiet ", "--json ", "--passes N "}, with(safety, port)), interactive},
+      {"write", with({"FILE REQUIRED", "--chip CHIP ", "--org 8|16 ", "--socket 1|2 ", "--no-verify ", "--patch ",
                       "--byte-order be|le ", "--format FORMAT ", "--quiet ", "--json ", "--all-words "},
-                     plus(safety, port)), interactive},
-      {"verify", plus({"FILE REQUIRED", "--chip CHIP ", "--org 8|16 ", "--socket 1|2 ", "--patch ", "--format FORMAT "},
-                      plus(safety, port)), plus(interactive, {"--no-verify", "--all-words", "--passes"})},
-      {"erase", plus({"--chip CHIP REQUIRED", "--org 8|16 ", "--socket 1|2 "}, plus(safety, port)),
-       plus(interactive, {"Positionals"})},
-      {"blank", plus({"--chip CHIP REQUIRED", "--org 8|16 ", "--socket 1|2 "}, plus(safety, port)), interactive},
-      {"copy", plus({"--from 1|2 REQUIRED", "--to 1|2 REQUIRED", "--chip CHIP REQUIRED", "--to-chip CHIP ",
-                     "--to-org 8|16 ", "--no-verify ", "--passes N ", "--all-words "}, plus(safety, port)),
-       plus(interactive, {"--socket"})},
-      {"probe", plus({"--socket 1|2 ", "--quiet ", "--json "}, port), plus(interactive, {"--chip", "--force"})},
+                     with(safety, port)), interactive},
+      {"verify", with({"FILE REQUIRED", "--chip CHIP ", "--org 8|16 ", "--socket 1|2 ", "--patch ", "--format FORMAT "},
+                      with(safety, port)), with(interactive, {"--no-verify", "--all-words", "--passes"})},
+      {"erase", with({"--chip CHIP REQUIRED", "--org 8|16 ", "--socket 1|2 "}, with(safety, port)),
+       with(interactive, {"Positionals"})},
+      {"blank", with({"--chip CHIP REQUIRED", "--org 8|16 ", "--socket 1|2 "}, with(safety, port)), interactive},
+      {"copy", with({"--from 1|2 REQUIRED", "--to 1|2 REQUIRED", "--chip CHIP REQUIRED", "--to-chip CHIP ",
+                     "--to-org 8|16 ", "--no-verify ", "--passes N ", "--all-words "}, with(safety, port)),
+       with(interactive, {"--socket"})},
+      {"probe", with({"--socket 1|2 ", "--quiet ", "--json "}, port), with(interactive, {"--chip", "--force"})},
       {"convert", {"IN REQUIRED", "OUT REQUIRED", "--chip CHIP ", "--org 8|16 ", "--in-format FORMAT ",
-                   "--out-format FORMAT ", "--byte-order be|le "}, plus(interactive, {"--port", "--sim-"})},
-      {"list", {"--json ", "--ports "}, plus(interactive, {"--port ", "--pins", "--sim-", "--quiet"})},
+                   "--out-format FORMAT ", "--byte-order be|le "}, with(interactive, {"--port", "--sim-"})},
+      {"list", {"--json ", "--ports "}, with(interactive, {"--port ", "--pins", "--sim-", "--quiet"})},
   };
   for (const Help& help : helps) {
     SCOPED_TRACE(help.command);

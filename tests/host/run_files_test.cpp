@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "support/batch_runs.h"
 #include "support/program_run.h"
 
 using namespace testsupport;
@@ -24,11 +25,6 @@ TEST(SameFile, IsRefusedBeforeAnythingIsWritten) {
     const char* message;
   };
   const std::vector<std::string> read{"read", "--chip", "93C46", "--org", "8", "--sim-dir", "sim"};
-  const auto batchRead = [&read](std::vector<std::string> more) {
-    std::vector<std::string> args = read;
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-  };
   const std::vector<Case> cases = {
       {{"--headless", "--sim-dir", "sim", "--trace", "sim/socket1.bin"},
        "--trace sim/socket1.bin and the chip file of socket 1 (sim/socket1.bin) are the same file"},
@@ -42,8 +38,9 @@ TEST(SameFile, IsRefusedBeforeAnythingIsWritten) {
        "--keys keys.txt and --log keys.txt are the same file"},
       {{"--headless", "--sim-dir", "sim", "--log", "sim/lock"},
        "--log sim/lock and the simulated adapter's lock file (sim/lock) are the same file"},
-      {batchRead({"hard.bin"}), "the output file hard.bin and the chip file of socket 1 (sim/socket1.bin) are the same file"},
-      {batchRead({"out.bin", "--trace", "out.bin"}), "--trace out.bin and the output file out.bin are the same file"},
+      {with(read, {"hard.bin"}),
+       "the output file hard.bin and the chip file of socket 1 (sim/socket1.bin) are the same file"},
+      {with(read, {"out.bin", "--trace", "out.bin"}), "--trace out.bin and the output file out.bin are the same file"},
       {{"write", "sim/socket2.bin", "--chip", "93C66", "--org", "8", "--sim-dir", "sim"},
        "the input file sim/socket2.bin and the chip file of socket 2 (sim/socket2.bin) are the same file"},
       {{"convert", "in.hex", "link.hex"}, "the input file in.hex and the output file link.hex are the same file"},

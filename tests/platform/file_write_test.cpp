@@ -18,16 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::set<std::string> namesIn(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-  return names;
-}
-
 // The names a listing of the directory shows: not the hidden temporary file
 // that a file system without unnamed files needs while a file is written.
-std::set<std::string> listedNamesIn(const std::string& dir) {
-  std::set<std::string> names = namesIn(dir);
+std::set<std::string> listedNamesIn(const WorkArea& area, std::string_view dir) {
+  std::set<std::string> names = area.namesIn(dir);
   std::erase_if(names, [](const std::string& name) { return name.starts_with("."); });
   return names;
 }
@@ -70,7 +64,7 @@ TEST(ReplacingFile, TakesTheTargetsPlaceOnlyOnCommit) {
     file.write("new ");
     file.write("text");
     EXPECT_EQ(area.readFile("data/T.tvk"), "old");
-    EXPECT_EQ(listedNamesIn(area.dataDir()), std::set<std::string>{"T.tvk"});
+    EXPECT_EQ(listedNamesIn(area, "data"), std::set<std::string>{"T.tvk"});
     EXPECT_TRUE(file.commit());
   }
   EXPECT_EQ(area.readFile("data/T.tvk"), "new text");
@@ -82,7 +76,7 @@ TEST(ReplacingFile, TakesTheTargetsPlaceOnlyOnCommit) {
   EXPECT_EQ(area.readFile("data/T.tvk"), "new text");
   EXPECT_TRUE(replace(area.path("data/N.tvk"), "fresh"));
   EXPECT_EQ(area.readFile("data/N.tvk"), "fresh");
-  EXPECT_EQ(namesIn(area.dataDir()), (std::set<std::string>{"N.tvk", "T.tvk"}));
+  EXPECT_EQ(area.namesIn("data"), (std::set<std::string>{"N.tvk", "T.tvk"}));
 }
 
 TEST(ReplacingFile, FailuresLeaveNothingBehind) {
@@ -95,7 +89,7 @@ TEST(ReplacingFile, FailuresLeaveNothingBehind) {
   EXPECT_FALSE(file.create(area.path("data/D.tvk")));
   EXPECT_FALSE(file.reason().empty());
   EXPECT_TRUE(fs::is_directory(area.path("data/D.tvk")));
-  EXPECT_EQ(namesIn(area.dataDir()), std::set<std::string>{"D.tvk"});
+  EXPECT_EQ(area.namesIn("data"), std::set<std::string>{"D.tvk"});
 }
 
 // What a rewrite in place would keep: the permission bits, a symbolic link
@@ -126,7 +120,7 @@ TEST(ReplacingFile, KeepsWhatARewriteInPlaceKept) {
   fs::create_symlink(area.path("data/loop2"), area.path("data/loop1"));
   fs::create_symlink(area.path("data/loop1"), area.path("data/loop2"));
   EXPECT_FALSE(replace(area.path("data/loop1"), "new"));
-  EXPECT_EQ(namesIn(area.path("elsewhere")), (std::set<std::string>{"new.tvk", "target.tvk"}));
+  EXPECT_EQ(area.namesIn("elsewhere"), (std::set<std::string>{"new.tvk", "target.tvk"}));
 }
 
 // A directory that takes no new file: a writable file in it is rewritten in
@@ -143,7 +137,7 @@ TEST(ReplacingFile, WritesInPlaceWhereTheDirectoryTakesNoNewFile) {
     return replace(dir + "/W.tvk", "in place") && !replace(dir + "/New.tvk", "new");
   }));
   EXPECT_EQ(area.readFile("locked/W.tvk"), "in place");
-  EXPECT_EQ(namesIn(dir), std::set<std::string>{"W.tvk"});
+  EXPECT_EQ(area.namesIn("locked"), std::set<std::string>{"W.tvk"});
   // A device is written, never replaced.
   EXPECT_TRUE(replace("/dev/null", "nothing"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -161,7 +155,7 @@ TEST(ReplacingFile, StaleTemporaryFilesOfDeadWritersAreRemoved) {
   for (const std::string& name : {deadName, liveName, std::string(".prog93-x-1.tmp"), std::string("A.tvk")})
     area.writeFile("data/" + name, "x");
   platform::removeStaleTemporaries(area.dataDir() + "/");
-  EXPECT_EQ(namesIn(area.dataDir()), (std::set<std::string>{liveName, ".prog93-x-1.tmp", "A.tvk"}));
+  EXPECT_EQ(area.namesIn("data"), (std::set<std::string>{liveName, ".prog93-x-1.tmp", "A.tvk"}));
 }
 
 // A process id comes round again: names that an earlier run under this
@@ -178,5 +172,5 @@ TEST(ReplacingFile, TemporaryNamesLeftUnderThisProcessIdArePassedOver) {
   ASSERT_TRUE(replace(area.path("data/T.tvk"), "new"));
   EXPECT_EQ(area.readFile("data/T.tvk"), "new");
   leftOver.insert("T.tvk");
-  EXPECT_EQ(namesIn(area.dataDir()), leftOver);
+  EXPECT_EQ(area.namesIn("data"), leftOver);
 }

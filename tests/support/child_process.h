@@ -10,16 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace testsupport {
+#include "support/program_run.h"
 
-// What a standard descriptor of the program is.
-enum class Stream {
-  Captured,    // standard output or error: a file, read back afterwards
-  Closed,      // no descriptor at all
-  BrokenPipe,  // a pipe whose reading end is closed
-  Fed,         // standard input: a pipe that whileRunning writes to
-  Empty,       // standard input: /dev/null
-};
+namespace testsupport {
 
 struct ChildSetup {
   std::string dir;                 // working directory
@@ -33,12 +26,7 @@ struct ChildSetup {
   std::function<void(int input, pid_t child)> whileRunning = {};
 };
 
-struct ChildResult {
-  int exitCode = -1;  // 128 + N when signal N ended it
-  std::string out;
-  std::string err;
-  long peakRssKilobytes = 0;
-};
+using ChildResult = BinaryRun;
 
 ChildResult runChild(const ChildSetup& setup);
 

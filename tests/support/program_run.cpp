@@ -13,6 +13,9 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "host/event_log.h"
 #include "host/headless/headless_host.h"
@@ -91,6 +94,12 @@ std::string WorkArea::readFile(std::string_view relative) const { return slurp(p
 
 bool WorkArea::exists(std::string_view relative) const { return fs::exists(path(relative)); }
 
+std::set<std::string> WorkArea::namesIn(std::string_view relative) const {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path(relative))) names.insert(entry.path().filename().string());
+  return names;
+}
+
 platform::Surface BinaryRun::shot(std::string_view name) const {
   return surfaceFromPng(shotsDir + "/" + std::string(name) + ".png");
 }
@@ -101,82 +110,161 @@ bool BinaryRun::logged(std::string_view line) const {
   return false;
 }
 
+namespace {
+
+void closeIfOpen(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// A file made for the program's descriptor, open for the test as well.
+int temporaryFile(std::string& path) {
+  char pattern[] = "/tmp/prog93-run-XXXXXX";
+  const int fd = ::mkostemp(pattern, O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot make a temporary file");
+  path = pattern;
+  return fd;
+}
+
+// The descriptor the program gets for this stream, made in the test: -1 for
+// none. Sets the started program's file, its Fed input or its terminal.
+int prepare(Stream stream, std::string_view stdinText, std::string& file, int& input, int& terminal) {
+  switch (stream) {
+    case Stream::Given: {
+      const int fd = temporaryFile(file);
+      if (::write(fd, stdinText.data(), stdinText.size()) != static_cast<ssize_t>(stdinText.size()))
+        ADD_FAILURE() << "cannot prepare standard input";
+      ::lseek(fd, 0, SEEK_SET);
+      return fd;
+    }
+    case Stream::Captured:
+      return temporaryFile(file);
+    case Stream::Closed:
+      return -1;
+    case Stream::BrokenPipe: {
+      int ends[2];
+      if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+      ::close(ends[0]);
+      return ends[1];
+    }
+    case Stream::Fed: {
+      int ends[2];
+      if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+      input = ends[1];
+      return ends[0];
+    }
+    case Stream::Empty:
+      return ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    case Stream::Terminal: {
+      terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
+        ADD_FAILURE() << "no terminal to run on";
+        closeIfOpen(terminal);
+        return -1;
+      }
+      return ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+StartedBinary::StartedBinary(StartedBinary&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      input_(std::exchange(other.input_, -1)),
+      terminal_(std::exchange(other.terminal_, -1)),
+      deadline_(other.deadline_) {
+  for (int i = 0; i < 3; ++i) files_[i] = std::exchange(other.files_[i], {});
+}
+
+StartedBinary::~StartedBinary() {
+  closeIfOpen(input_);
+  closeIfOpen(terminal_);
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  for (const std::string& file : files_)
+    if (!file.empty()) ::unlink(file.c_str());
+}
+
 StartedBinary startBinary(const std::string& dir, const std::vector<std::string>& args, std::string_view stdinText,
-                          const RunLimits& limits) {
-  char outPattern[] = "/tmp/prog93-out-XXXXXX";
-  char errPattern[] = "/tmp/prog93-err-XXXXXX";
-  char inPattern[] = "/tmp/prog93-in-XXXXXX";
-  const int outFd = ::mkstemp(outPattern);
-  const int errFd = ::mkstemp(errPattern);
-  const int inFd = ::mkstemp(inPattern);
-  if (::write(inFd, stdinText.data(), stdinText.size()) != static_cast<ssize_t>(stdinText.size()))
-    ADD_FAILURE() << "cannot prepare standard input";
-  ::lseek(inFd, 0, SEEK_SET);
+                          const RunLimits& limits, const StandardStreams& streams) {
+  StartedBinary started;
+  const Stream kinds[3] = {streams.in, streams.out, streams.err};
+  int fds[3];
+  for (int i = 0; i < 3; ++i) fds[i] = prepare(kinds[i], stdinText, started.files_[i], started.input_, started.terminal_);
+  // Feeding a program that has ended fails as a write, not as a signal.
+  if (started.input_ >= 0) ::signal(SIGPIPE, SIG_IGN);
+  if (limits.timeoutSeconds > 0)
+    started.deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(limits.timeoutSeconds);
 
   const ArgumentVector argv(args);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(inFd, 0);
-    ::dup2(outFd, 1);
-    ::dup2(errFd, 2);
+  started.pid_ = ::fork();
+  if (started.pid_ == 0) {
+    // Moved out of the way first, so that dup2 onto 0..2 clobbers none of them.
+    int high[3];
+    for (int i = 0; i < 3; ++i) high[i] = fds[i] >= 0 ? ::fcntl(fds[i], F_DUPFD_CLOEXEC, 10) : -1;
+    for (int i = 0; i < 3; ++i) {
+      if (high[i] >= 0)
+        ::dup2(high[i], i);
+      else
+        ::close(i);
+    }
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     if (limits.fileSizeBytes > 0) {
       const rlimit fileSize{static_cast<rlim_t>(limits.fileSizeBytes), static_cast<rlim_t>(limits.fileSizeBytes)};
       ::signal(SIGXFSZ, SIG_IGN);
       if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) ::_exit(126);
     }
+    ::signal(SIGPIPE, SIG_DFL);  // the test may ignore it, and an ignored signal stays so across exec
     ::execv(argv.get()[0], argv.get());
     ::_exit(127);
   }
-  ::close(outFd);
-  ::close(errFd);
-  ::close(inFd);
-  return {child, outPattern, errPattern, inPattern};
+  for (int& fd : fds) closeIfOpen(fd);
+  return started;
 }
 
-BinaryRun finishBinary(const StartedBinary& started) {
-  int status = 0;
-  ::waitpid(started.pid, &status, 0);
+BinaryRun finishBinary(StartedBinary& started) {
   BinaryRun run;
+  if (started.terminal_ >= 0) {
+    char buffer[4096];
+    // Reading fails once the program has closed the terminal's other side.
+    for (ssize_t got; (got = ::read(started.terminal_, buffer, sizeof buffer)) > 0;)
+      run.err.append(buffer, static_cast<std::size_t>(got));
+  }
+  closeIfOpen(started.input_);
+
+  const bool limited = started.deadline_ != std::chrono::steady_clock::time_point{};
+  int status = 0;
+  rusage usage{};
+  while (::wait4(started.pid_, &status, limited ? WNOHANG : 0, &usage) == 0) {
+    if (std::chrono::steady_clock::now() > started.deadline_) {
+      run.timedOut = true;
+      ::kill(started.pid_, SIGKILL);
+      ::wait4(started.pid_, &status, 0, &usage);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  started.pid_ = -1;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.killedBySignal = WIFSIGNALED(status);
-  run.out = slurp(started.outFile);
-  run.err = slurp(started.errFile);
-  for (const std::string& file : {started.outFile, started.errFile, started.inFile}) ::unlink(file.c_str());
+  run.peakRssKilobytes = usage.ru_maxrss;
+  if (!started.files_[1].empty()) run.out = slurp(started.files_[1]);
+  if (!started.files_[2].empty()) run.err = slurp(started.files_[2]);
   return run;
 }
 
 BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& args, std::string_view stdinText,
-                       const RunLimits& limits) {
-  return finishBinary(startBinary(dir, args, stdinText, limits));
+                       const RunLimits& limits, const StandardStreams& streams) {
+  StartedBinary started = startBinary(dir, args, stdinText, limits, streams);
+  return finishBinary(started);
 }
 
 std::string standardErrorOnTerminal(const std::string& dir, const std::vector<std::string>& args) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-    ADD_FAILURE() << "no terminal to run on";
-    return {};
-  }
-  const std::string terminal = ::ptsname(master);
-  const ArgumentVector argv(args);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int slave = ::open(terminal.c_str(), O_RDWR);
-    const int nothing = ::open("/dev/null", O_RDWR);
-    ::dup2(nothing, 0);
-    ::dup2(nothing, 1);
-    ::dup2(slave, 2);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::execv(argv.get()[0], argv.get());
-    ::_exit(127);
-  }
-  std::string text;
-  char buffer[4096];
-  // Reading fails once the program has closed the terminal's other side.
-  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
-  ::waitpid(child, nullptr, 0);
-  ::close(master);
-  return text;
+  return runBinaryRaw(dir, args, {}, {}, {Stream::Empty, Stream::Empty, Stream::Terminal}).err;
 }
 
 BinaryRun runBinary(const WorkArea& area, std::string_view keys, const std::vector<std::string>& extraArgs,

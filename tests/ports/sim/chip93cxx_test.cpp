@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -193,17 +194,30 @@ TEST(ChipModel, StuckBusyNeverShowsReady) {
 // part's own address width at each ORG level; a part without ORG pin takes
 // the same width at both.
 TEST(ChipModel, TheDummyZeroComesAfterExactlyThePartsAddressWidth) {
-  for (const sim::ChipModel& model : sim::chipModels()) {
+  struct Part {
+    const char* name;
+    int orgLowBits;   // 8-bit words
+    int orgHighBits;  // 16-bit words
+  };
+  const Part parts[] = {
+      {"93C46", 7, 6},     {"93C56", 9, 8},     {"93C57", 8, 7},     {"93C66", 9, 8},
+      {"93C46-X8", 7, 7},  {"93C46-X16", 6, 6}, {"93C56-X8", 9, 9},  {"93C56-X16", 8, 8},
+      {"93C57-X8", 8, 8},  {"93C57-X16", 7, 7}, {"93C66-X8", 9, 9},  {"93C66-X16", 8, 8},
+  };
+  EXPECT_EQ(std::size(parts), sim::chipModels().size()) << "every part the simulator knows";
+  for (const Part& part : parts) {
     for (const bool org : {false, true}) {
-      SCOPED_TRACE(std::string(model.name) + (org ? " ORG high" : " ORG low"));
+      SCOPED_TRACE(std::string(part.name) + (org ? " ORG high" : " ORG low"));
+      const sim::ChipModel* model = sim::chipModelOfName(part.name);
+      ASSERT_NE(model, nullptr);
       ManualClock clock;
-      std::vector<std::uint8_t> memory(model.bytes, 0xFF);
-      sim::Chip93Cxx chip(model, memory, kWriteMicros, false, clock);
+      std::vector<std::uint8_t> memory(model->bytes, 0xFF);
+      sim::Chip93Cxx chip(*model, memory, kWriteMicros, false, clock);
       Lines lines(chip);
       lines.select(org);
       EXPECT_FALSE(lines.clock(true).has_value()) << "start bit";
       lines.send("10");
-      const int width = (org ? model.x16 : model.x8).addressBits;
+      const int width = org ? part.orgHighBits : part.orgLowBits;
       for (int bit = 1; bit < width; ++bit) EXPECT_FALSE(lines.clock(false).has_value()) << "address bit " << bit;
       EXPECT_EQ(lines.clock(false), std::optional<bool>(false)) << "the dummy 0";
       lines.deselect();

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "ports/sim/chip_store.h"
-#include "support/background_run.h"
 #include "support/program_run.h"
 
 using namespace testsupport;
@@ -47,8 +46,9 @@ TEST(SimLock, TwoProgramsOnOneAdapter) {
   WorkArea area;
   // 64 words of 20 ms each: more than a second of real time.
   area.writeFile("in.bin", std::string(128, '\x22'));
-  BackgroundRun first(area.root(), {"write", "in.bin", "--chip", "93C46", "--org", "16", "--sim-dir", "sim",
-                                    "--sim-write-us", "20000"});
+  StartedBinary first = startBinary(area.root(), {"write", "in.bin", "--chip", "93C46", "--org", "16", "--sim-dir",
+                                                  "sim", "--sim-write-us", "20000"},
+                                    {}, RunLimits{.timeoutSeconds = 60}, kErrorOnly);
   const std::string holder = std::to_string(first.pid()) + "\n";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (area.readFile("sim/lock") != holder && std::chrono::steady_clock::now() < deadline)
@@ -57,7 +57,7 @@ TEST(SimLock, TwoProgramsOnOneAdapter) {
   EXPECT_EQ(second.exitCode, 2);
   EXPECT_EQ(second.err, "prog93: read: the simulated adapter in sim is in use by another program (process " +
                             std::to_string(first.pid()) + ")\n");
-  const BackgroundRun::Ending ending = first.wait();
+  const BinaryRun ending = finishBinary(first);
   EXPECT_EQ(ending.exitCode, 0) << ending.err;
   EXPECT_EQ(runBinaryRaw(area.root(), kRead).exitCode, 0);
 }

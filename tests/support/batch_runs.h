@@ -1,25 +1,48 @@
 // Running batch subcommands of the built program on the simulated adapter,
-// and chip images laid out by hand to compare their files with.
+// chip images laid out by hand to compare their files with, and what tests of
+// command lines share.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "programmer/chip_geometry.h"
+#include "support/data_files.h"
 #include "support/program_run.h"
 
 namespace testsupport {
 
+// The arguments followed by more.
+inline std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+inline bool mentions(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The simulated adapter of a batch run: the chips its sockets hold (empty:
+// what sim/ holds), and how long a write cycle takes.
+struct SimAdapter {
+  std::string chips;
+  int writeMicros = 0;
+};
+
+// A batch subcommand's arguments; one on a chip gets the adapter in sim/.
+inline std::vector<std::string> batchArgs(std::vector<std::string> args, const SimAdapter& sim = {}) {
+  if (args.front() == "convert" || args.front() == "list") return args;
+  args.insert(args.end(), {"--sim-dir", "sim"});
+  if (!sim.chips.empty()) args.insert(args.end(), {"--sim-chips", sim.chips});
+  return with(args, {"--sim-write-us", std::to_string(sim.writeMicros)});
+}
+
 // Runs a batch subcommand in the work area; one on a chip has its chips in
-// sim/, and their write cycle takes no time.
-inline BinaryRun batchRun(const WorkArea& area, std::vector<std::string> args, std::string_view stdinText = {}) {
-  if (args.front() != "convert" && args.front() != "list")
-    for (const char* option : {"--sim-dir", "sim", "--sim-write-us", "0"}) args.push_back(option);
-  return runBinaryRaw(area.root(), args, stdinText);
+// sim/, and their write cycle takes no time unless sim says otherwise.
+inline BinaryRun batchRun(const WorkArea& area, const std::vector<std::string>& args, std::string_view stdinText = {},
+                          const SimAdapter& sim = {}) {
+  return runBinaryRaw(area.root(), batchArgs(args, sim), stdinText);
 }
 
 struct Geometry {
@@ -56,16 +79,9 @@ inline std::string bytesOf(const std::vector<std::uint16_t>& words, int org, boo
 // The data file of the words, laid out by hand: two header lines, then four
 // hex digits a word, 20 words to a line.
 inline std::string dataFileOf(const std::vector<std::uint16_t>& words, const Geometry& geometry) {
-  std::string text = "000" + std::to_string(geometry.chipType) + "\r\n000" + (geometry.org == 16 ? "2" : "1") + "\r\n";
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04X", words[i]);
-    text += digits;
-    if ((i + 1) % 20 == 0) text += "\r\n";
-  }
-  return text;
+  std::vector<std::string> digits;
+  for (const std::uint16_t word : words) digits.push_back(hexWord(word));
+  return dataFileText(geometry.chipType, geometry.org == 16 ? 2 : 1, digits);
 }
-
-inline bool mentions(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace testsupport
