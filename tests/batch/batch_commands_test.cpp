@@ -8,7 +8,7 @@
 #include "programmer/chip_geometry.h"
 #include "programmer/instructions.h"
 #include "programmer/device_settings.h"
-#include "support/batch_runs.h"
+#include "support/batch_binary_runs.h"
 #include "support/program_run.h"
 #include "support/sim_session.h"
 

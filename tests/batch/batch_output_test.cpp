@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/batch_runs.h"
+#include "support/batch_binary_runs.h"
 #include "support/program_run.h"
 
 using namespace testsupport;

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "support/batch_runs.h"
+#include "support/batch_binary_runs.h"
 #include "support/program_run.h"
 #include "support/vcd_frames.h"
 

@@ -1,7 +1,7 @@
 // The host options of the built program: usage errors, --help, --version.
 #include <gtest/gtest.h>
 
-#include "support/batch_runs.h"
+#include "support/batch_binary_runs.h"
 #include "support/program_run.h"
 
 using namespace testsupport;

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "support/batch_runs.h"
+#include "support/batch_binary_runs.h"
 #include "support/program_run.h"
 
 using namespace testsupport;

@@ -24,7 +24,7 @@
 #include "ports/sim/adapter.h"
 #include "ports/trace/vcd_trace.h"
 #include "programmer/device_settings.h"
-#include "support/batch_run.h"
+#include "support/batch_in_process.h"
 #include "support/device_scripts.h"
 #include "support/port_recorder.h"
 #include "support/program_run.h"

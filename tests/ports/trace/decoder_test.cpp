@@ -13,7 +13,7 @@
 #include "ports/port_backend.h"
 #include "ports/sim/adapter.h"
 #include "programmer/chip_geometry.h"
-#include "support/batch_run.h"
+#include "support/batch_in_process.h"
 #include "support/fake_ppdev.h"
 #include "support/program_run.h"
 #include "support/sigrok_decode.h"
