@@ -16,11 +16,3 @@ void hexDigits(std::int32_t value) {
   }
   hexDigitTable[static_cast<std::size_t>(hexDigitCount)] = kDigitChars[value];
 }
-
-std::string hexDigitText(std::int32_t value) {
-  hexDigits(value);
-  std::string text;
-  for (std::int32_t position = hexDigitCount; position >= 1; --position)
-    text += hexDigitTable[static_cast<std::size_t>(position)];
-  return text;
-}

@@ -14,5 +14,11 @@ extern std::int32_t hexDigitCount;
 void hexDigits(std::int32_t value);
 
 // hexDigits(value), then the digits as text, most significant first, with no
-// leading zeros ("0" for zero).
-std::string hexDigitText(std::int32_t value);
+// leading zeros ("0" for zero). Inline: a whole-chip read makes one a word.
+inline std::string hexDigitText(std::int32_t value) {
+  hexDigits(value);
+  std::string text;
+  for (std::int32_t position = hexDigitCount; position >= 1; --position)
+    text += hexDigitTable[static_cast<std::size_t>(position)];
+  return text;
+}

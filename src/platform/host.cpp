@@ -63,6 +63,7 @@ std::uint64_t nowMicros() { return clock().nowMicros(); }
 void portWriteData(std::uint8_t value) { port().writeData(value); }
 std::uint8_t portReadData() { return port().readData(); }
 std::uint8_t portReadStatus() { return port().readStatus(); }
+bool portHoldsAccessesBack() { return port().holdsAccessesBack(); }
 void portSampleStatus() { port().sampleStatus(); }
 void portCollectSamples(std::vector<std::uint8_t>& out) { port().collectSamples(out); }
 void portFlush() { port().flush(); }

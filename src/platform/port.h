@@ -26,10 +26,13 @@ class ParallelPort {
   // answer. Bit 5 and bit 4 carry the two sockets' DO lines.
   virtual std::uint8_t readStatus() = 0;
 
+  // Whether the port holds accesses back, so that sampling status reads and
+  // collecting them once saves round trips. A port that does not answers
+  // every status read at once; its caller may then read them one by one,
+  // the same accesses without the cost of keeping samples.
+  virtual bool holdsAccessesBack() const { return false; }
   // A status read whose value is needed only later: it takes its place in
-  // the sequence of accesses now, and collectSamples delivers its value. A
-  // port that holds accesses back sends a frame's samples in one transfer;
-  // any other reads each at once.
+  // the sequence of accesses now, and collectSamples delivers its value.
   virtual void sampleStatus() { samples_.push_back(readStatus()); }
   // Sends what is held back, then appends to out the values of the status
   // reads sampled since the last call, in the order they were sampled.
@@ -54,6 +57,7 @@ class ParallelPort {
 void portWriteData(std::uint8_t value);
 std::uint8_t portReadData();
 std::uint8_t portReadStatus();
+bool portHoldsAccessesBack();
 void portSampleStatus();
 void portCollectSamples(std::vector<std::uint8_t>& out);
 void portFlush();

@@ -111,6 +111,7 @@ class DeferredPort final : public platform::ParallelPort {
   std::uint8_t readStatus() override { return opened().readStatus(); }
   void sampleStatus() override { opened().sampleStatus(); }
   void collectSamples(std::vector<std::uint8_t>& out) override { opened().collectSamples(out); }
+  bool holdsAccessesBack() const override { return backend_ && backend_->port().holdsAccessesBack(); }
   // Nothing is held back before the port opens: a wait before then opens nothing.
   void flush() override {
     if (backend_) backend_->port().flush();

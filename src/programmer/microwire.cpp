@@ -58,11 +58,20 @@ void shiftOut(std::uint16_t value, int count) {
   }
 }
 
-// The samples are collected once the whole word is clocked, so that on a
-// port that holds accesses back the word's frame goes out in one transfer.
+// On a port that holds accesses back the samples are collected once the
+// whole word is clocked, so the word's frame goes out in one transfer. Any
+// other port is read bit by bit: the same accesses, and a whole-chip read on
+// the simulated adapter measurably faster than through kept samples.
 std::uint16_t shiftIn(int count) {
   const std::uint8_t doStatus = currentLines().doStatus;
   std::uint16_t result = 0;
+  if (!platform::portHoldsAccessesBack()) {
+    for (int bit = 0; bit < count; ++bit) {
+      clockPulse();
+      result = static_cast<std::uint16_t>(result << 1 | ((platform::portReadStatus() & doStatus) != 0));
+    }
+    return result;
+  }
   for (int bit = 0; bit < count; ++bit) {
     clockPulse();
     platform::portSampleStatus();

@@ -25,6 +25,7 @@ class PortRecorder final : public platform::ParallelPort {
   }
   std::uint8_t readData() override { return record(PortAccess::Kind::ReadData, inner_.readData()); }
   std::uint8_t readStatus() override { return record(PortAccess::Kind::ReadStatus, inner_.readStatus()); }
+  bool holdsAccessesBack() const override { return inner_.holdsAccessesBack(); }
   // A sample takes its place in the order now; its value is filled in when collected.
   void sampleStatus() override {
     pendingSamples_.push_back(accesses_.size());

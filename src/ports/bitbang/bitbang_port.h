@@ -22,6 +22,7 @@ class BitBangPort : public platform::ParallelPort {
   void writeData(std::uint8_t value) override;
   std::uint8_t readData() override { return data_; }
   std::uint8_t readStatus() override;
+  bool holdsAccessesBack() const override { return true; }
   void sampleStatus() override;
   void collectSamples(std::vector<std::uint8_t>& out) override;
   void flush() override;

@@ -33,6 +33,9 @@ class GpioPort final : public BitBangPort {
   GpioPort(const GpioPort&) = delete;
   GpioPort& operator=(const GpioPort&) = delete;
 
+  // Every access is done when it is made.
+  bool holdsAccessesBack() const override { return false; }
+
  private:
   struct Lines;  // the requested output and input lines
 

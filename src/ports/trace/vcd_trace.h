@@ -56,6 +56,7 @@ class VcdTrace final : public platform::ParallelPort {
   void sampleStatus() override;
   void collectSamples(std::vector<std::uint8_t>& out) override;
   void flush() override;
+  bool holdsAccessesBack() const override { return inner_.holdsAccessesBack(); }
   std::vector<std::string> unwiredLines(std::uint8_t block) const override { return inner_.unwiredLines(block); }
 
  private:

@@ -134,6 +134,7 @@ class BatchingPort final : public platform::ParallelPort {
     held_.clear();
   }
   void flush() override { ++flushes; }
+  bool holdsAccessesBack() const override { return true; }
 
   int statusReads = 0, collections = 0, flushes = 0;
 
