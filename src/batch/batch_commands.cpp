@@ -428,7 +428,9 @@ void prepareImage(PreparedBatch& prepared) {
     prepared.findTarget = true;
     return;
   }
-  prepared.image = readImageFile(request.file, prepared.target, request.byteOrder, {request.format, request.patch});
+  const bool takesAuto = request.command == Command::Write && !request.patch;
+  prepared.image =
+      readImageFile(request.file, prepared.target, request.byteOrder, {request.format, request.patch, takesAuto});
   prepared.target = prepared.image.target;
 }
 
