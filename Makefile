@@ -1,4 +1,4 @@
-# prog93: `make run` to try it, `make test` to check it, `make install` to keep it.
+# prog93: `make run` to try it (`make run ARGS='--lang en'`), `make test` to check it, `make install` to keep it.
 BUILD       ?= build
 TEST_BUILD  ?= build-asan
 BENCH_BUILD ?= build-bench
@@ -19,13 +19,14 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROG93_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
-# A demo working directory with a setpath.ini naming build/demo/data; the
-# window needs a graphical session, the headless and batch runs do not.
+# A demo working directory with a setpath.ini naming build/demo/data, made
+# first so that the headless and batch runs the hint names work from it; the
+# window needs a graphical session. ARGS: the program's options (--lang en).
 run: build
-	@[ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] || { echo "make run: the window needs a graphical session (DISPLAY and WAYLAND_DISPLAY are not set); without one try $(BUILD)/prog93 probe, $(BUILD)/prog93 --help for the batch subcommands, or $(BUILD)/prog93 --headless --keys KEYS (README.md: Key scripts)" >&2; exit 1; }
 	mkdir -p $(BUILD)/demo/data
 	printf '%s\r\n' "$(CURDIR)/$(BUILD)/demo/data" > $(BUILD)/demo/setpath.ini
-	cd $(BUILD)/demo && ../prog93
+	@[ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] || { echo "make run: the window needs a graphical session (DISPLAY and WAYLAND_DISPLAY are not set); without one try $(BUILD)/prog93 probe, $(BUILD)/prog93 --help for the batch subcommands, or cd $(BUILD)/demo && ../prog93 --headless --keys KEYS $(ARGS) (README.md: Key scripts)" >&2; exit 1; }
+	cd $(BUILD)/demo && ../prog93 $(ARGS)
 
 # One PNG of each screen in docs/screens/, from the key scripts beside them.
 screenshots: build
