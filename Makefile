@@ -1,4 +1,4 @@
-# prog93: `make run` to try it, `make test` to check it, `make install` to keep it.
+# prog93: `make run` to try it (`make run ARGS='--lang en'`), `make test` to check it, `make install` to keep it.
 BUILD       ?= build
 TEST_BUILD  ?= build-asan
 BENCH_BUILD ?= build-bench
@@ -19,13 +19,14 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROG93_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
-# A demo working directory with a setpath.ini naming build/demo/data; the
-# window needs a graphical session, the headless and batch runs do not.
+# A demo working directory with a setpath.ini naming build/demo/data, made
+# first so that the headless and batch runs the hint names work from it; the
+# window needs a graphical session. ARGS: the program's options (--lang en).
 run: build
-	@[ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] || { echo "make run: the window needs a graphical session (DISPLAY and WAYLAND_DISPLAY are not set); without one try $(BUILD)/prog93 probe, $(BUILD)/prog93 --help for the batch subcommands, or $(BUILD)/prog93 --headless --keys KEYS (README.md: Key scripts)" >&2; exit 1; }
 	mkdir -p $(BUILD)/demo/data
 	printf '%s\r\n' "$(CURDIR)/$(BUILD)/demo/data" > $(BUILD)/demo/setpath.ini
-	cd $(BUILD)/demo && ../prog93
+	@[ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] || { echo "make run: the window needs a graphical session (DISPLAY and WAYLAND_DISPLAY are not set); without one try $(BUILD)/prog93 probe, $(BUILD)/prog93 --help for the batch subcommands, or cd $(BUILD)/demo && ../prog93 --headless --keys KEYS $(ARGS) (README.md: Key scripts)" >&2; exit 1; }
+	cd $(BUILD)/demo && ../prog93 $(ARGS)
 
 # One PNG of each screen in docs/screens/, from the key scripts beside them.
 screenshots: build
@@ -79,21 +80,37 @@ bench:
 # PREFIX (DESTDIR for staging). The list of installed files stays in
 # $(BUILD)/install_manifest.txt (the last install) and in a manifest of that
 # prefix in $(BUILD)/install-manifests/, named by the prefix's path with / as %.
+# Beside each manifest, NAME.dirs lists the folders the install made, deepest
+# first: a trial install into $(INSTALL_STAGE) shows where the files go, and
+# each of their folders that is missing before the real install is one (kept
+# from an earlier install into the same prefix too).
 # A configured build is only brought up to date, and the manifests are given
 # to the build tree's owner, so that `sudo make install` after `make build`
 # leaves no files of root's in the build tree.
 INSTALL_ROOT = $(abspath $(DESTDIR)$(PREFIX))
 PREFIX_MANIFEST = $(BUILD)/install-manifests/$(subst /,%,$(INSTALL_ROOT)).txt
+INSTALL_STAGE = $(abspath $(BUILD))/install-stage
 install:
 	@[ -f $(BUILD)/CMakeCache.txt ] || $(MAKE) build
 	cmake --build $(BUILD) -j $(JOBS)
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+	@rm -rf "$(INSTALL_STAGE)"
+	@DESTDIR="$(INSTALL_STAGE)$(abspath $(DESTDIR))" cmake --install $(BUILD) --prefix $(PREFIX) >/dev/null
 	@mkdir -p $(BUILD)/install-manifests
+	@{ while IFS= read -r staged; do \
+	    dir=$$(dirname -- "$${staged#"$(INSTALL_STAGE)"}"); \
+	    while [ ! -e "$$dir" ]; do printf '%s\n' "$$dir"; dir=$$(dirname -- "$$dir"); done; \
+	  done < $(BUILD)/install_manifest.txt; \
+	  cat -- "$(PREFIX_MANIFEST:.txt=.dirs)" 2>/dev/null || true; } | LC_ALL=C sort -ru > $(BUILD)/install_manifest.dirs
+	@rm -rf "$(INSTALL_STAGE)"
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 	@cp $(BUILD)/install_manifest.txt "$(PREFIX_MANIFEST)"
-	@[ "$$(id -u)" -ne 0 ] || chown --reference=$(BUILD) $(BUILD)/install_manifest.txt $(BUILD)/install-manifests "$(PREFIX_MANIFEST)"
+	@cp $(BUILD)/install_manifest.dirs "$(PREFIX_MANIFEST:.txt=.dirs)"
+	@[ "$$(id -u)" -ne 0 ] || chown --reference=$(BUILD) $(BUILD)/install_manifest.txt $(BUILD)/install_manifest.dirs \
+	  $(BUILD)/install-manifests "$(PREFIX_MANIFEST)" "$(PREFIX_MANIFEST:.txt=.dirs)"
 
 # Removes the files that the last `make install` from $(BUILD) installed, or
-# with PREFIX (and DESTDIR) those of the last install under that prefix.
+# with PREFIX (and DESTDIR) those of the last install under that prefix, and
+# then each folder that install made and that is left empty.
 ifeq ($(filter command line environment,$(origin PREFIX) $(origin DESTDIR)),)
 UNINSTALL_MANIFEST = $(BUILD)/install_manifest.txt
 UNINSTALL_FROM = from $(BUILD)
@@ -104,7 +121,12 @@ endif
 uninstall:
 	@test -f "$(UNINSTALL_MANIFEST)" || { echo "make uninstall: nothing was installed $(UNINSTALL_FROM) ($(UNINSTALL_MANIFEST) is missing)" >&2; exit 1; }
 	@while IFS= read -r file || [ -n "$$file" ]; do rm -fv -- "$$file"; done < "$(UNINSTALL_MANIFEST)"
+	@if [ -f "$(UNINSTALL_MANIFEST:.txt=.dirs)" ]; then \
+	  while IFS= read -r dir; do \
+	    if [ -d "$$dir" ] && [ -z "$$(ls -A -- "$$dir")" ]; then rm -dv -- "$$dir"; fi; \
+	  done < "$(UNINSTALL_MANIFEST:.txt=.dirs)"; \
+	fi
 	@for manifest in $(BUILD)/install_manifest.txt $(BUILD)/install-manifests/*.txt; do \
-	  [ "$$manifest" = "$(UNINSTALL_MANIFEST)" ] || ! cmp -s "$$manifest" "$(UNINSTALL_MANIFEST)" || rm -f "$$manifest"; \
+	  [ "$$manifest" = "$(UNINSTALL_MANIFEST)" ] || ! cmp -s "$$manifest" "$(UNINSTALL_MANIFEST)" || rm -f "$$manifest" "$${manifest%.txt}.dirs"; \
 	done
-	rm -f "$(UNINSTALL_MANIFEST)"
+	rm -f "$(UNINSTALL_MANIFEST)" "$(UNINSTALL_MANIFEST:.txt=.dirs)"

@@ -428,7 +428,10 @@ void prepareImage(PreparedBatch& prepared) {
     prepared.findTarget = true;
     return;
   }
-  prepared.image = readImageFile(request.file, prepared.target, request.byteOrder, {request.format, request.patch});
+  // write takes --chip auto for a whole byte file, not for a patch.
+  const bool chipFindable = request.command == Command::Write && !request.patch;
+  prepared.image =
+      readImageFile(request.file, prepared.target, request.byteOrder, {request.format, request.patch, chipFindable});
   prepared.target = prepared.image.target;
 }
 

@@ -238,8 +238,11 @@ ChipWords readImageFile(const std::string& path, const ChipTarget& given, ByteOr
     throw UsageError("--patch takes an Intel HEX or S-record file, which may set only some addresses");
   requireFormatHolds(format, given);
   if (format == FileFormat::DataFile) return readDataFileImage(path, given);
+  if (given.chipType != 0 && given.mode == 0)
+    throw UsageError(inputName(path) + ": a byte file does not give the organisation; add --org 8|16");
   if (!given.complete())
-    throw UsageError(inputName(path) + ": a byte file does not name its chip; give --chip and --org");
+    throw UsageError(inputName(path) + ": a byte file does not name its chip; give --chip and --org" +
+                     (reading.chipFindable ? ", or --chip auto for the chip the probe finds" : ""));
   if (reading.patch) return patchImage(path, given, byteFormatOf(format), order);
   const std::size_t expected = byteCount(given);
   const std::vector<std::uint8_t> bytes = readByteFile(path, byteFormatOf(format), expected);

@@ -66,6 +66,7 @@ struct ChipWords {
 struct ImageReading {
   std::optional<FileFormat> format;  // --format; else the extension decides
   bool patch = false;                // a HEX or S-record file may set only some words
+  bool chipFindable = false;         // the command takes --chip auto for a byte file
 };
 
 // Reads an image for the given target ("-": standard input). A data file's

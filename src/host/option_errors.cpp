@@ -3,12 +3,14 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
 #include "host/options.h"
 #include "platform/quoted_text.h"
 #include "platform/text.h"
+#include "programmer/chip_parts.h"
 
 namespace host {
 
@@ -58,8 +60,49 @@ std::string joined(const std::vector<std::string>& items) {
   return text;
 }
 
+// An option that --name or --name=value names.
+std::string optionNameOf(const std::string& argument) { return argument.substr(0, argument.find('=')); }
+
+bool isOptionLike(const std::string& argument) { return argument.size() >= 2 && argument[0] == '-'; }
+
+// An option the command does not take, with the nearest one it does.
+std::string unknownOptionReason(const std::string& optionName, const CLI::App& owner, const CLI::App* command) {
+  std::string reason = optionName + " is not an option" + (command ? " of " + command->get_name() : std::string());
+  if (const std::optional<std::string> guess = nearest(optionName, visibleOptionNames(owner)))
+    reason += "; did you mean " + *guess + "?";
+  return reason;
+}
+
+// "prog93 -q probe": the top level keeps what it does not take, before the
+// subcommand's name, where only the port options may stand.
+std::optional<std::string> beforeSubcommandReason(const CLI::App& app, const CLI::App& command) {
+  for (const std::string& extra : app.remaining(false)) {
+    if (!isOptionLike(extra)) continue;
+    const std::string optionName = optionNameOf(extra);
+    const CLI::Option* option = command.get_option_no_throw(optionName);
+    if (!option || option->get_positional()) return unknownOptionReason(optionName, command, &command);
+    return optionName + " goes after the subcommand: 'prog93 " + command.get_name() + " " + optionName + " ...'";
+  }
+  return std::nullopt;
+}
+
+// "write 93C46 a.bin": a chip name where a file name goes, for a command
+// that takes --chip.
+std::optional<std::string> chipNameReason(const CLI::App& command, const std::vector<std::string>& extras) {
+  if (!command.get_option_no_throw("--chip")) return std::nullopt;
+  std::vector<std::string> arguments;
+  for (const CLI::Option* option : command.get_options())
+    if (option->get_positional()) std::ranges::copy(option->results(), std::back_inserter(arguments));
+  std::ranges::copy(extras, std::back_inserter(arguments));
+  for (const std::string& argument : arguments)
+    if (chipPartOfName(argument)) return argument + " names a chip, not a file; give --chip " + argument;
+  return std::nullopt;
+}
+
 // Arguments the parser could not place, in the order given.
 std::string extrasReason(const CLI::App& app, const CLI::App* command) {
+  if (command)
+    if (const std::optional<std::string> reason = beforeSubcommandReason(app, *command)) return *reason;
   const CLI::App& owner = command ? *command : app;
   const std::vector<std::string> extras = owner.remaining(false);
   if (extras.empty()) return "unexpected arguments";
@@ -69,14 +112,10 @@ std::string extrasReason(const CLI::App& app, const CLI::App* command) {
     if (guess) return "'" + first + "' is not a subcommand; did you mean '" + *guess + "'?";
     return "'" + first + "' is not a subcommand; the subcommands are " + joined(subcommandNames(app));
   }
-  for (const std::string& extra : extras) {
-    if (extra.size() < 2 || extra[0] != '-') continue;
-    const std::string optionName = extra.substr(0, extra.find('='));
-    std::string reason = optionName + " is not an option" + (command ? " of " + command->get_name() : std::string());
-    if (const std::optional<std::string> guess = nearest(optionName, visibleOptionNames(owner)))
-      reason += "; did you mean " + *guess + "?";
-    return reason;
-  }
+  for (const std::string& extra : extras)
+    if (isOptionLike(extra)) return unknownOptionReason(optionNameOf(extra), owner, command);
+  if (command)
+    if (const std::optional<std::string> reason = chipNameReason(*command, extras)) return *reason;
   std::string takes;
   for (const CLI::Option* option : owner.get_options())
     if (option->get_positional()) takes += (takes.empty() ? "" : " ") + option->get_name();
@@ -114,8 +153,8 @@ std::string plainReason(const CLI::ParseError& error, const CLI::App& app, const
   }
   if (dynamic_cast<const CLI::RequiredError*>(&error)) {
     const CLI::App& owner = command ? *command : app;
-    // A mistyped option is the cause of what seems missing.
-    if (!owner.remaining(false).empty()) return extrasReason(app, command);
+    // A mistyped or misplaced option is the cause of what seems missing.
+    if (!owner.remaining(false).empty() || !app.remaining(false).empty()) return extrasReason(app, command);
     const std::string name = leadingName(message);
     for (const CLI::Option* option : owner.get_options())
       if (option->get_name() == name && !option->get_positional())

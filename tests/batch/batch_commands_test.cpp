@@ -231,7 +231,7 @@ TEST(BatchCommands, BadArgumentsStopBeforeTheChip) {
   };
   const std::vector<Case> cases = {
       {{"write", "--chip", "93C47", "--org", "8", "short.bin"}, "93C47"},
-      {{"write", "--chip", "93C46", "short.bin"}, "does not name its chip; give --chip and --org"},
+      {{"write", "--chip", "93C46", "short.bin"}, "does not give the organisation; add --org 8|16"},
       {{"write", "--chip", "93C46", "--org", "8", "short.bin"}, "100 bytes, but a 93C46 with 8-bit words holds 128"},
       {{"write", "bad.tvk"}, "bad.tvk: not a correct data file"},
       {{"write", "short.tvk"}, "100 words, but a 93C46 with 8-bit words holds 128"},

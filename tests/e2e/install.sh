@@ -3,6 +3,8 @@
 # English catalogue of the screens and the udev rules of the USB programmers
 # under the prefix, and the installed program runs, in English too. make uninstall PREFIX=... removes what was installed under
 # that prefix and nothing else; make uninstall alone removes the last install.
+# Each removes the folders its install made once they are empty, and no
+# folder that was there before the install or that still holds a file.
 # Usage: install.sh PATH-TO-PROG93 (in the build directory to install from)
 set -euo pipefail
 
@@ -22,6 +24,11 @@ for rules in "$root"/packaging/udev/*.rules; do
   [ -e "$rules" ] && expected+=("lib/udev/rules.d/$(basename "$rules")")
 done
 first=$tmp/first second=$tmp/second
+# The first prefix and its share/ were there before, empty; the second is
+# made by its install. The first is installed twice: the second install
+# makes no folder, yet the folders the first made are still its own.
+mkdir -p "$first/share"
+run_make install PREFIX="$first" >/dev/null
 for prefix in "$first" "$second"; do
   run_make install PREFIX="$prefix" >/dev/null
   for file in "${expected[@]}"; do
@@ -43,11 +50,16 @@ cmp -s "$tmp/cs.png" "$tmp/en.png" && fail "the installed program's English scre
 rm -rf "$tmp/work" "$tmp/cs.png" "$tmp/en.png"
 
 files_under() { find "$1" -type f | sort; }
+# Everything under a folder and the folder itself, by names relative to its parent.
+left_of() { [ ! -e "$1" ] || (cd "$(dirname "$1")" && find "$(basename "$1")" | LC_ALL=C sort | tr '\n' ' '); }
+
+# A file of the user's in a folder that the second install made.
+touch "$second/share/man/man1/other.1"
 
 # The first prefix by name, while the second is the last install.
 run_make uninstall PREFIX="$first" >/dev/null
-[ -z "$(files_under "$first")" ] || fail "make uninstall PREFIX=first left $(files_under "$first")"
-[ "$(files_under "$second" | wc -l)" -eq ${#expected[@]} ] || fail "make uninstall PREFIX=first removed files of second"
+[ "$(left_of "$first")" = "first first/share " ] || fail "make uninstall PREFIX=first left $(left_of "$first")"
+[ "$(files_under "$second" | wc -l)" -eq $((${#expected[@]} + 1)) ] || fail "make uninstall PREFIX=first removed files of second"
 if message=$(run_make uninstall PREFIX="$first" 2>&1 >/dev/null); then
   fail "a second make uninstall PREFIX=first succeeded"
 else
@@ -57,9 +69,11 @@ fi
 
 # The last install, without naming it.
 run_make uninstall >/dev/null
-[ -z "$(files_under "$second")" ] || fail "make uninstall left $(files_under "$second")"
+[ "$(left_of "$second")" = "second second/share second/share/man second/share/man/man1 second/share/man/man1/other.1 " ] ||
+  fail "make uninstall left $(left_of "$second")"
 run_make uninstall >/dev/null 2>&1 && fail "make uninstall after everything was removed succeeded"
 [ -z "$(find "$build/install-manifests" -type f 2>/dev/null)" ] || fail "manifests were left: $(ls "$build/install-manifests")"
+[ ! -e "$build/install_manifest.dirs" ] || fail "the last install's list of folders was left"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "install.sh: installed under two prefixes and uninstalled each"
+echo "install.sh: installed under two prefixes and uninstalled each, with the folders the installs made"

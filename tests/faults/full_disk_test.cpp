@@ -136,7 +136,10 @@ TEST(FullDisk, AScreenshotKeepsTheOldOne) {
                                       "--screenshot", "final.png"},
                                      {}, RunLimits{1000});
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_EQ(run.err, "prog93: cannot write screenshot shots/menu.png\nprog93: cannot write screenshot final.png\n");
+  EXPECT_EQ(run.err,
+            "prog93: cannot write screenshot shots/menu.png\n"
+            "prog93: cannot write screenshot final.png\n"
+            "prog93: the key script ran out while the program waited for a key (exit code 3)\n");
   EXPECT_EQ(area.readFile("final.png"), kOld);
   EXPECT_EQ(area.readFile("shots/menu.png"), kOld);
   EXPECT_EQ(area.namesIn("shots"), std::set<std::string>{"menu.png"});
@@ -174,6 +177,7 @@ TEST(FullDisk, ATraceKeepsTheOldOneAndALogThatFillsIsTold) {
       RunLimits{250});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.err,
+            "prog93: the key script ran out while the program waited for a key (exit code 3)\n"
             "prog93: cannot write trace file t.vcd: File too large\n"
             "prog93: cannot write event log e.log: File too large\n");
   EXPECT_EQ(area.readFile("t.vcd"), kOld);

@@ -44,14 +44,14 @@ TEST(EnglishScreens, MessagesAndRepliesAreEnglish) {
        {{85, 85, "No file was found in the", kYellow, kBlue}, {85, 95, "working directory!", kYellow, kBlue}}},
       {"a file with a bad header", [](const WorkArea& area) { area.writeFile("data/BAD.tvk", "0009\r\n0001\r\n"); },
        "<Down><Enter><Enter>",
-       {{85, 85, "Invalid file!", kYellow, kBlue}, {85, 95, "It will not be read!", kYellow, kBlue}}},
+       {{85, 85, "Invalid file format!", kYellow, kBlue}, {85, 95, "Nothing was loaded.", kYellow, kBlue}}},
       {"more than 100 files",
        [](const WorkArea& area) {
          for (int n = 1; n <= 101; ++n) area.writeFile("data/F" + std::to_string(1000 + n) + ".tvk", "0001\r\n0001\r\n");
        },
        "<Down><Enter>",
        {{85, 85, "More than 100 files in the working directory!", kWhite, kBlue},
-        {85, 95, "So the first 100 were read.", kWhite, kBlue}}},
+        {85, 95, "Only the first 100 are listed.", kWhite, kBlue}}},
       {"the console's error and READ ALL", nothing, "<Enter>BOGUS<Enter>READ ALL<Enter><Esc>",
        {{65, 115, "BOGUS", kWhite, kBlue},
         {168, 115, " - error", kLightRed, kBlue},

@@ -1,5 +1,6 @@
 #include "host/headless/headless_host.h"
 
+#include <cstdio>
 #include <string>
 
 #include "platform/stop_signals.h"
@@ -13,6 +14,8 @@ std::uint8_t HeadlessHost::readKey() {
   if (platform::stopRequested()) platform::endProgram(platform::exit_code::kOk);  // the stop came while it waited for the script
   session_.writeFinalScreenshot();
   session_.log().write("end-of-keys");
+  // Exit code 3 alone does not tell a script that ends too early from a crash.
+  std::fputs("prog93: the key script ran out while the program waited for a key (exit code 3)\n", stderr);
   platform::endProgram(platform::exit_code::kKeysRanOut);
 }
 

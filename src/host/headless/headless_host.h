@@ -17,9 +17,10 @@ class HeadlessHost final : public platform::Display, public platform::Keyboard, 
   bool open() override { return true; }
   void close() override {}
 
-  // Ends the program with exit code 3 after writing --screenshot and logging
-  // end-of-keys when the script is used up; with exit code 0, as a closed
-  // window does, once a stop signal has come (host/stop_signals.h).
+  // Ends the program with exit code 3 after writing --screenshot, logging
+  // end-of-keys and saying so on standard error when the script is used up;
+  // with exit code 0, as a closed window does, once a stop signal has come
+  // (host/stop_signals.h).
   std::uint8_t readKey() override;
 
   void sound(int hertz) override;

@@ -31,7 +31,7 @@ class FtdiPort final : public BitBangPort {
   // AD0..AD7 are pins 0..7, AC0..AC7 pins 8..15; each can be an input or an output.
   static const PinSet& pinSet();
   // Socket 1 on ADBUS as the MPSSE SPI pins (CLK AD0, DI AD1, DO AD2, CS AD3,
-  // ORG AD4), so an SPI clip fits; socket 2 the same on ACBUS0-4.
+  // ORG AD4), whose bits the MPSSE shifts itself; socket 2 the same on ACBUS0-4.
   static const Wiring& defaultWiring();
 
   // Opens the first FT232H, FT2232H or FT4232H found, or the one with this
