@@ -24,6 +24,7 @@
 #include "batch/interruption.h"
 #include "platform/file_write.h"
 #include "platform/files.h"
+#include "platform/quoted_text.h"
 #include "programmer/chip_geometry.h"
 
 #if __has_include(<srecord/input/file/motorola.h>)
@@ -59,12 +60,24 @@ constexpr std::size_t kLargestRecordFile = 64 * 1024;
 constexpr std::string_view kEndRecordMissing[] = {"warning: no end-of-file record",
                                                   "warning: no execution start address record"};
 
+std::string_view formatName(ByteFormat format) { return format == ByteFormat::IntelHex ? "Intel HEX" : "S-record"; }
+
+std::string_view endRecordName(ByteFormat format) {
+  return format == ByteFormat::IntelHex ? "its end-of-file record" : "its termination record (S7, S8 or S9)";
+}
+
+// The start of the message about a file that is not correct in its format.
+std::string notCorrect(const std::string& name, ByteFormat format) {
+  return name + ": not a correct " + std::string(formatName(format)) + " file: ";
+}
+
 // libsrecord reports a bad file by printing and calling exit; this turns the
-// report into a BatchError instead, naming the file as the user gave it, and
-// notes the warning of a missing end record.
+// report into a BatchError instead, naming the file as the user gave it and
+// the line by its number, and notes the warning of a missing end record.
 class ThrowingQuit final : public srecord::quit {
  public:
-  ThrowingQuit(std::string alias, std::string path) : alias_(std::move(alias)), path_(std::move(path)) {}
+  ThrowingQuit(std::string alias, std::string name, ByteFormat format)
+      : alias_(std::move(alias)), name_(std::move(name)), format_(format) {}
 
   bool endRecordMissing() const { return endRecordMissing_; }
 
@@ -72,23 +85,26 @@ class ThrowingQuit final : public srecord::quit {
   void message_v(const char* format, va_list args) override {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
-    message_ = text;
-    for (std::size_t at; (at = message_.find(alias_)) != std::string::npos;) message_.replace(at, alias_.size(), path_);
+    std::string_view reason = text;
     for (const std::string_view warning : kEndRecordMissing)
-      if (message_.ends_with(warning)) endRecordMissing_ = true;
+      if (reason.ends_with(warning)) endRecordMissing_ = true;
+    // The library's messages read "FILE: LINE: what is wrong".
+    if (reason.starts_with(alias_ + ": ")) reason.remove_prefix(alias_.size() + 2);
+    const std::size_t digits = reason.find_first_not_of("0123456789");
+    const bool lineGiven = digits != 0 && digits != std::string_view::npos && reason.substr(digits).starts_with(": ");
+    message_ = notCorrect(name_, format_) +
+               (lineGiven ? "line " + std::string(reason.substr(0, digits)) + ": " + std::string(reason.substr(digits + 2))
+                          : std::string(reason));
   }
   void exit(int) override { throw BatchError(message_); }
 
  private:
   std::string alias_;
-  std::string path_;
+  std::string name_;
+  ByteFormat format_;
   std::string message_;
   bool endRecordMissing_ = false;
 };
-
-std::string_view endRecordName(ByteFormat format) {
-  return format == ByteFormat::IntelHex ? "its end-of-file record" : "its termination record (S7, S8 or S9)";
-}
 
 // The name under which a library that opens files by name reaches an open
 // descriptor of ours. libsrecord would end the process if it could not open
@@ -111,16 +127,68 @@ srecord::output::pointer openOutput(const std::string& path, ByteFormat format) 
   return srecord::output_file_motorola::create(path);
 }
 
-// The bytes of a file of records. libsrecord reads the file we opened and
-// checked, through its descriptor's name.
+// A line as a message shows it: quoted, and cut where it would not fit.
+std::string shownLine(std::string_view line) {
+  constexpr std::size_t kLongest = 60;
+  if (line.size() <= kLongest) return platform::quotedText(line);
+  return platform::quotedText(line.substr(0, kLongest)) + "...";
+}
+
+bool isEndRecord(std::string_view record, ByteFormat format) {
+  if (format == ByteFormat::IntelHex) return record.size() >= 9 && record.substr(7, 2) == "01";
+  return record.starts_with("S7") || record.starts_with("S8") || record.starts_with("S9");
+}
+
+// What an editor may put in front of a text file in UTF-8, and which a
+// message would show as nothing.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// libsrecord skips without a word every line that does not start as a
+// record of its format (a leading space, a byte-order mark, a lost ':'), and
+// an Intel HEX file's records after its end-of-file record: the data of such
+// lines would be lost. So every line must be a record that starts in its
+// first column and ends in LF or CR LF, and none may follow the end record;
+// empty lines hold nothing and may stand anywhere.
+void requireOnlyRecords(const std::string& name, ByteFormat format, std::string_view text) {
+  const char start = format == ByteFormat::IntelHex ? ':' : 'S';
+  bool ended = false;
+  for (std::size_t number = 1; !text.empty(); ++number) {
+    const std::size_t lineEnd = text.find('\n');
+    std::string_view line = text.substr(0, lineEnd);
+    text.remove_prefix(lineEnd == std::string_view::npos ? text.size() : lineEnd + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (number == 1 && line.starts_with(kByteOrderMark))
+      throw BatchError(notCorrect(name, format) +
+                       "line 1 begins with a byte-order mark (EF BB BF), which no record holds; save the file without it");
+    const std::string where = notCorrect(name, format) + "line " + std::to_string(number) + ", " + shownLine(line);
+    if (line.front() != start)
+      throw BatchError(where + ", is not a record (each starts with '" + std::string(1, start) + "')");
+    if (ended) throw BatchError(where + ", comes after " + std::string(endRecordName(format)));
+    ended = isEndRecord(line, format);
+  }
+}
+
+// The bytes of a file of records. Its text is checked, and libsrecord reads
+// the file we opened through its descriptor's name.
 PartialBytes readRecordFile(const InputSource& source, ByteFormat format, std::size_t maxBytes) {
   platform::InputFile file;
   if (!file.open(source.path)) throw BatchError("cannot read " + source.name + ": " + file.reason());
   if (file.size() > kLargestRecordFile)
     throw BatchError(source.name + ": " + std::to_string(file.size()) +
                      " bytes, far more than a file of any chip takes");
+  std::string text;
+  char buffer[4096];
+  for (long got; text.size() <= kLargestRecordFile && (got = file.read(buffer, sizeof buffer)) != 0;) {
+    if (got < 0) throw BatchError("cannot read " + source.name + ": " + file.reason());
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (text.size() > kLargestRecordFile)
+    throw BatchError(source.name + ": more than " + std::to_string(kLargestRecordFile) +
+                     " bytes, far more than a file of any chip takes");
+  requireOnlyRecords(source.name, format, text);
   const std::string alias = descriptorName(file.descriptor());
-  ThrowingQuit quit(alias, source.name);
+  ThrowingQuit quit(alias, source.name, format);
   srecord::memory memory;
   {
     const srecord::input::pointer input = openInput(alias, format);
