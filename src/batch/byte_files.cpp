@@ -18,7 +18,6 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 #include "batch/batch_request.h"
 #include "batch/interruption.h"
@@ -169,8 +168,70 @@ void requireOnlyRecords(const std::string& name, ByteFormat format, std::string_
   }
 }
 
+// libsrecord opens its files by name and ends the process when an open
+// fails, so a free descriptor is made sure of just before: the library's
+// open, the next one in this process, takes the lowest free one. what
+// begins the message of a failure ("cannot read x.hex").
+void makeRoomForLibraryOpen(int fd, const std::string& what) {
+  const int spare = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (spare < 0) throw BatchError(what + ": " + std::strerror(errno));
+  ::close(spare);
+}
+
+// A pipe that libsrecord writes a file of records into, through the pipe's
+// name, and whose text is read once the library is done. The pipe holds the
+// whole text, so that no write of the library waits for a reader; unlike a
+// file it is not bound by the limit on file sizes.
+class RecordPipe {
+ public:
+  RecordPipe(std::size_t capacity, std::string what) : what_(std::move(what)) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) fail();
+    readEnd_ = ends[0];
+    writeEnd_ = ends[1];
+    const int held = ::fcntl(writeEnd_, F_GETPIPE_SZ);
+    if (held < 0 || (static_cast<std::size_t>(held) < capacity &&
+                     ::fcntl(writeEnd_, F_SETPIPE_SZ, static_cast<int>(capacity)) < 0))
+      fail();
+  }
+  ~RecordPipe() {
+    ::close(readEnd_);
+    if (writeEnd_ >= 0) ::close(writeEnd_);
+  }
+  RecordPipe(const RecordPipe&) = delete;
+  RecordPipe& operator=(const RecordPipe&) = delete;
+
+  // The name for the library to open next.
+  std::string nameForLibrary() const {
+    const std::string name = descriptorName(writeEnd_);
+    makeRoomForLibraryOpen(writeEnd_, what_);
+    return name;
+  }
+  // Everything written, once the library has closed the pipe.
+  std::string text() {
+    ::close(writeEnd_);
+    writeEnd_ = -1;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::read(readEnd_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) fail();
+      if (got == 0) return text;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
+ private:
+  [[noreturn]] void fail() const { throw BatchError(what_ + ": " + std::strerror(errno)); }
+
+  std::string what_;
+  int readEnd_ = -1;
+  int writeEnd_ = -1;
+};
+
 // The bytes of a file of records. Its text is checked, and libsrecord reads
-// the file we opened through its descriptor's name.
+// the file through the name of the descriptor it was read from.
 PartialBytes readRecordFile(const InputSource& source, ByteFormat format, std::size_t maxBytes) {
   platform::InputFile file;
   if (!file.open(source.path)) throw BatchError("cannot read " + source.name + ": " + file.reason());
@@ -188,6 +249,7 @@ PartialBytes readRecordFile(const InputSource& source, ByteFormat format, std::s
                      " bytes, far more than a file of any chip takes");
   requireOnlyRecords(source.name, format, text);
   const std::string alias = descriptorName(file.descriptor());
+  makeRoomForLibraryOpen(file.descriptor(), "cannot read " + source.name);
   ThrowingQuit quit(alias, source.name, format);
   srecord::memory memory;
   {
@@ -239,52 +301,25 @@ std::string standardInputCopy(std::size_t maxBytes) {
   return descriptorName(copy);
 }
 
-// A pipe whose reading end a thread drains into text until the writing end
-// is closed.
-class DrainedPipe {
- public:
-  DrainedPipe() {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw BatchError(std::string("cannot make a pipe: ") + std::strerror(errno));
-    readEnd_ = ends[0];
-    writeEnd_ = ends[1];
-    drain_ = std::thread([this] {
-      char buffer[4096];
-      for (;;) {
-        const ssize_t got = ::read(readEnd_, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        text_.append(buffer, static_cast<std::size_t>(got));
-      }
-    });
+// The file's text in the format, bytes from address 0 on; name is the
+// output's, for messages. libsrecord writes its files by name and ends the
+// process on any error of the disk, so it writes into a pipe, and only the
+// text it gave goes to disk.
+std::string byteFileText(const std::string& name, ByteFormat format, const std::vector<std::uint8_t>& bytes) {
+  if (format == ByteFormat::Binary) return std::string(bytes.begin(), bytes.end());
+  RecordPipe records(kLargestRecordFile, "cannot write " + name);
+  {
+    const srecord::output::pointer output = openOutput(records.nameForLibrary(), format);
+    static constexpr std::string_view kHeader = "prog93";
+    const srecord::record header(srecord::record::type_header, 0,
+                                 reinterpret_cast<const srecord::record::data_t*>(kHeader.data()), kHeader.size());
+    output->write_header(&header);
+    if (!bytes.empty()) output->write_data(0, bytes.data(), bytes.size());
+    // An S-record file ends with its start-address record; Intel HEX needs none.
+    if (format == ByteFormat::SRecord) output->write_execution_start_address(nullptr);
   }
-  ~DrainedPipe() {
-    closeWriteEnd();
-    if (drain_.joinable()) drain_.join();
-    ::close(readEnd_);
-  }
-  DrainedPipe(const DrainedPipe&) = delete;
-  DrainedPipe& operator=(const DrainedPipe&) = delete;
-
-  int writeEnd() const { return writeEnd_; }
-  // Everything written, once the writers are done.
-  std::string text() {
-    closeWriteEnd();
-    drain_.join();
-    return std::move(text_);
-  }
-
- private:
-  void closeWriteEnd() {
-    if (writeEnd_ >= 0) ::close(writeEnd_);
-    writeEnd_ = -1;
-  }
-
-  int readEnd_ = -1;
-  int writeEnd_ = -1;
-  std::string text_;
-  std::thread drain_;
-};
+  return records.text();
+}
 
 }  // namespace
 
@@ -358,25 +393,6 @@ std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat forma
   return std::move(partial.bytes);
 }
 
-// libsrecord writes its files by name and ends the process on any error of
-// the disk. It writes into a pipe instead, through the pipe's name, and only
-// the text it gave goes to disk, through a ReplacingFile.
-std::string byteFileText(ByteFormat format, const std::vector<std::uint8_t>& bytes) {
-  if (format == ByteFormat::Binary) return std::string(bytes.begin(), bytes.end());
-  DrainedPipe pipe;
-  {
-    const srecord::output::pointer output = openOutput(descriptorName(pipe.writeEnd()), format);
-    static constexpr std::string_view kHeader = "prog93";
-    const srecord::record header(srecord::record::type_header, 0,
-                                 reinterpret_cast<const srecord::record::data_t*>(kHeader.data()), kHeader.size());
-    output->write_header(&header);
-    if (!bytes.empty()) output->write_data(0, bytes.data(), bytes.size());
-    // An S-record file ends with its start-address record; Intel HEX needs none.
-    if (format == ByteFormat::SRecord) output->write_execution_start_address(nullptr);
-  }
-  return pipe.text();
-}
-
 void writeStandardOutput(std::string_view text) {
   while (!text.empty()) {
     const ssize_t put = ::write(STDOUT_FILENO, text.data(), text.size());
@@ -387,7 +403,7 @@ void writeStandardOutput(std::string_view text) {
 }
 
 void writeByteFile(const std::string& path, ByteFormat format, const std::vector<std::uint8_t>& bytes) {
-  const std::string text = byteFileText(format, bytes);
+  const std::string text = byteFileText(outputName(path), format, bytes);
   if (path == kStandardStream) return writeStandardOutput(text);
   platform::ReplacingFile file;
   if (!file.create(path) || (file.write(text), !file.commit()))
