@@ -34,7 +34,8 @@ screenshots: build
 
 # Every test on the sanitizer build, the tests of the code that starts
 # threads under ThreadSanitizer, the fuzz targets, and last the hardening of
-# the program as `make` builds it (optimised, fortified).
+# the program as `make` builds it (optimised, fortified) and how it keeps to
+# an ordinary user's limits.
 test:
 	bash scripts/install-deps test fuzz
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROG93_SANITIZE=ON -DPROG93_WERROR=$(WERROR)
@@ -45,6 +46,7 @@ test:
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) build
 	bash tests/hardening/check_hardening.sh $(BUILD)/prog93 --fortified
+	bash tests/hardening/resource_limits.sh $(BUILD)/prog93
 
 # The code that starts threads (the window host's stop watcher, the batch
 # mode's pipe to standard output) under ThreadSanitizer: the window tests
@@ -53,7 +55,7 @@ thread-test:
 	bash scripts/install-deps test
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROG93_TSAN=ON -DPROG93_WERROR=$(WERROR)
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
-	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^(e2e\.window_|BatchOutput\.|ByteFiles)'
+	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^(e2e\.window_|BatchOutput\.)'
 
 # The libFuzzer targets, built with clang; their CTest runs the seed corpora
 # and a short bounded run of each.

@@ -18,12 +18,12 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 #include "batch/batch_request.h"
 #include "batch/interruption.h"
 #include "platform/file_write.h"
 #include "platform/files.h"
+#include "platform/quoted_text.h"
 #include "programmer/chip_geometry.h"
 
 #if __has_include(<srecord/input/file/motorola.h>)
@@ -59,12 +59,24 @@ constexpr std::size_t kLargestRecordFile = 64 * 1024;
 constexpr std::string_view kEndRecordMissing[] = {"warning: no end-of-file record",
                                                   "warning: no execution start address record"};
 
+std::string_view formatName(ByteFormat format) { return format == ByteFormat::IntelHex ? "Intel HEX" : "S-record"; }
+
+std::string_view endRecordName(ByteFormat format) {
+  return format == ByteFormat::IntelHex ? "its end-of-file record" : "its termination record (S7, S8 or S9)";
+}
+
+// The start of the message about a file that is not correct in its format.
+std::string notCorrect(const std::string& name, ByteFormat format) {
+  return name + ": not a correct " + std::string(formatName(format)) + " file: ";
+}
+
 // libsrecord reports a bad file by printing and calling exit; this turns the
-// report into a BatchError instead, naming the file as the user gave it, and
-// notes the warning of a missing end record.
+// report into a BatchError instead, naming the file as the user gave it and
+// the line by its number, and notes the warning of a missing end record.
 class ThrowingQuit final : public srecord::quit {
  public:
-  ThrowingQuit(std::string alias, std::string path) : alias_(std::move(alias)), path_(std::move(path)) {}
+  ThrowingQuit(std::string alias, std::string name, ByteFormat format)
+      : alias_(std::move(alias)), name_(std::move(name)), format_(format) {}
 
   bool endRecordMissing() const { return endRecordMissing_; }
 
@@ -72,23 +84,26 @@ class ThrowingQuit final : public srecord::quit {
   void message_v(const char* format, va_list args) override {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
-    message_ = text;
-    for (std::size_t at; (at = message_.find(alias_)) != std::string::npos;) message_.replace(at, alias_.size(), path_);
+    std::string_view reason = text;
     for (const std::string_view warning : kEndRecordMissing)
-      if (message_.ends_with(warning)) endRecordMissing_ = true;
+      if (reason.ends_with(warning)) endRecordMissing_ = true;
+    // The library's messages read "FILE: LINE: what is wrong".
+    if (reason.starts_with(alias_ + ": ")) reason.remove_prefix(alias_.size() + 2);
+    const std::size_t digits = reason.find_first_not_of("0123456789");
+    const bool lineGiven = digits != 0 && digits != std::string_view::npos && reason.substr(digits).starts_with(": ");
+    message_ = notCorrect(name_, format_) +
+               (lineGiven ? "line " + std::string(reason.substr(0, digits)) + ": " + std::string(reason.substr(digits + 2))
+                          : std::string(reason));
   }
   void exit(int) override { throw BatchError(message_); }
 
  private:
   std::string alias_;
-  std::string path_;
+  std::string name_;
+  ByteFormat format_;
   std::string message_;
   bool endRecordMissing_ = false;
 };
-
-std::string_view endRecordName(ByteFormat format) {
-  return format == ByteFormat::IntelHex ? "its end-of-file record" : "its termination record (S7, S8 or S9)";
-}
 
 // The name under which a library that opens files by name reaches an open
 // descriptor of ours. libsrecord would end the process if it could not open
@@ -111,16 +126,131 @@ srecord::output::pointer openOutput(const std::string& path, ByteFormat format) 
   return srecord::output_file_motorola::create(path);
 }
 
-// The bytes of a file of records. libsrecord reads the file we opened and
-// checked, through its descriptor's name.
+// A line as a message shows it: quoted, and cut where it would not fit.
+std::string shownLine(std::string_view line) {
+  constexpr std::size_t kLongest = 60;
+  if (line.size() <= kLongest) return platform::quotedText(line);
+  return platform::quotedText(line.substr(0, kLongest)) + "...";
+}
+
+bool isEndRecord(std::string_view record, ByteFormat format) {
+  if (format == ByteFormat::IntelHex) return record.size() >= 9 && record.substr(7, 2) == "01";
+  return record.starts_with("S7") || record.starts_with("S8") || record.starts_with("S9");
+}
+
+// What an editor may put in front of a text file in UTF-8, and which a
+// message would show as nothing.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// libsrecord skips without a word every line that does not start as a
+// record of its format (a leading space, a byte-order mark, a lost ':'), and
+// an Intel HEX file's records after its end-of-file record: the data of such
+// lines would be lost. So every line must be a record that starts in its
+// first column and ends in LF or CR LF, and none may follow the end record;
+// empty lines hold nothing and may stand anywhere.
+void requireOnlyRecords(const std::string& name, ByteFormat format, std::string_view text) {
+  const char start = format == ByteFormat::IntelHex ? ':' : 'S';
+  bool ended = false;
+  for (std::size_t number = 1; !text.empty(); ++number) {
+    const std::size_t lineEnd = text.find('\n');
+    std::string_view line = text.substr(0, lineEnd);
+    text.remove_prefix(lineEnd == std::string_view::npos ? text.size() : lineEnd + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (number == 1 && line.starts_with(kByteOrderMark))
+      throw BatchError(notCorrect(name, format) +
+                       "line 1 begins with a byte-order mark (EF BB BF), which no record holds; save the file without it");
+    const std::string where = notCorrect(name, format) + "line " + std::to_string(number) + ", " + shownLine(line);
+    if (line.front() != start)
+      throw BatchError(where + ", is not a record (each starts with '" + std::string(1, start) + "')");
+    if (ended) throw BatchError(where + ", comes after " + std::string(endRecordName(format)));
+    ended = isEndRecord(line, format);
+  }
+}
+
+// libsrecord opens its files by name and ends the process when an open
+// fails, so a free descriptor is made sure of just before: the library's
+// open, the next one in this process, takes the lowest free one. what
+// begins the message of a failure ("cannot read x.hex").
+void makeRoomForLibraryOpen(int fd, const std::string& what) {
+  const int spare = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (spare < 0) throw BatchError(what + ": " + std::strerror(errno));
+  ::close(spare);
+}
+
+// A pipe that libsrecord writes a file of records into, through the pipe's
+// name, and whose text is read once the library is done. The pipe holds the
+// whole text, so that no write of the library waits for a reader; unlike a
+// file it is not bound by the limit on file sizes.
+class RecordPipe {
+ public:
+  RecordPipe(std::size_t capacity, std::string what) : what_(std::move(what)) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) fail();
+    readEnd_ = ends[0];
+    writeEnd_ = ends[1];
+    const int held = ::fcntl(writeEnd_, F_GETPIPE_SZ);
+    if (held < 0 || (static_cast<std::size_t>(held) < capacity &&
+                     ::fcntl(writeEnd_, F_SETPIPE_SZ, static_cast<int>(capacity)) < 0))
+      fail();
+  }
+  ~RecordPipe() {
+    ::close(readEnd_);
+    if (writeEnd_ >= 0) ::close(writeEnd_);
+  }
+  RecordPipe(const RecordPipe&) = delete;
+  RecordPipe& operator=(const RecordPipe&) = delete;
+
+  // The name for the library to open next.
+  std::string nameForLibrary() const {
+    const std::string name = descriptorName(writeEnd_);
+    makeRoomForLibraryOpen(writeEnd_, what_);
+    return name;
+  }
+  // Everything written, once the library has closed the pipe.
+  std::string text() {
+    ::close(writeEnd_);
+    writeEnd_ = -1;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::read(readEnd_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) fail();
+      if (got == 0) return text;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
+ private:
+  [[noreturn]] void fail() const { throw BatchError(what_ + ": " + std::strerror(errno)); }
+
+  std::string what_;
+  int readEnd_ = -1;
+  int writeEnd_ = -1;
+};
+
+// The bytes of a file of records. Its text is checked, and libsrecord reads
+// the file through the name of the descriptor it was read from.
 PartialBytes readRecordFile(const InputSource& source, ByteFormat format, std::size_t maxBytes) {
   platform::InputFile file;
   if (!file.open(source.path)) throw BatchError("cannot read " + source.name + ": " + file.reason());
   if (file.size() > kLargestRecordFile)
     throw BatchError(source.name + ": " + std::to_string(file.size()) +
                      " bytes, far more than a file of any chip takes");
+  std::string text;
+  char buffer[4096];
+  for (long got; text.size() <= kLargestRecordFile && (got = file.read(buffer, sizeof buffer)) != 0;) {
+    if (got < 0) throw BatchError("cannot read " + source.name + ": " + file.reason());
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (text.size() > kLargestRecordFile)
+    throw BatchError(source.name + ": more than " + std::to_string(kLargestRecordFile) +
+                     " bytes, far more than a file of any chip takes");
+  requireOnlyRecords(source.name, format, text);
   const std::string alias = descriptorName(file.descriptor());
-  ThrowingQuit quit(alias, source.name);
+  makeRoomForLibraryOpen(file.descriptor(), "cannot read " + source.name);
+  ThrowingQuit quit(alias, source.name, format);
   srecord::memory memory;
   {
     const srecord::input::pointer input = openInput(alias, format);
@@ -171,52 +301,25 @@ std::string standardInputCopy(std::size_t maxBytes) {
   return descriptorName(copy);
 }
 
-// A pipe whose reading end a thread drains into text until the writing end
-// is closed.
-class DrainedPipe {
- public:
-  DrainedPipe() {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw BatchError(std::string("cannot make a pipe: ") + std::strerror(errno));
-    readEnd_ = ends[0];
-    writeEnd_ = ends[1];
-    drain_ = std::thread([this] {
-      char buffer[4096];
-      for (;;) {
-        const ssize_t got = ::read(readEnd_, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        text_.append(buffer, static_cast<std::size_t>(got));
-      }
-    });
+// The file's text in the format, bytes from address 0 on; name is the
+// output's, for messages. libsrecord writes its files by name and ends the
+// process on any error of the disk, so it writes into a pipe, and only the
+// text it gave goes to disk.
+std::string byteFileText(const std::string& name, ByteFormat format, const std::vector<std::uint8_t>& bytes) {
+  if (format == ByteFormat::Binary) return std::string(bytes.begin(), bytes.end());
+  RecordPipe records(kLargestRecordFile, "cannot write " + name);
+  {
+    const srecord::output::pointer output = openOutput(records.nameForLibrary(), format);
+    static constexpr std::string_view kHeader = "prog93";
+    const srecord::record header(srecord::record::type_header, 0,
+                                 reinterpret_cast<const srecord::record::data_t*>(kHeader.data()), kHeader.size());
+    output->write_header(&header);
+    if (!bytes.empty()) output->write_data(0, bytes.data(), bytes.size());
+    // An S-record file ends with its start-address record; Intel HEX needs none.
+    if (format == ByteFormat::SRecord) output->write_execution_start_address(nullptr);
   }
-  ~DrainedPipe() {
-    closeWriteEnd();
-    if (drain_.joinable()) drain_.join();
-    ::close(readEnd_);
-  }
-  DrainedPipe(const DrainedPipe&) = delete;
-  DrainedPipe& operator=(const DrainedPipe&) = delete;
-
-  int writeEnd() const { return writeEnd_; }
-  // Everything written, once the writers are done.
-  std::string text() {
-    closeWriteEnd();
-    drain_.join();
-    return std::move(text_);
-  }
-
- private:
-  void closeWriteEnd() {
-    if (writeEnd_ >= 0) ::close(writeEnd_);
-    writeEnd_ = -1;
-  }
-
-  int readEnd_ = -1;
-  int writeEnd_ = -1;
-  std::string text_;
-  std::thread drain_;
-};
+  return records.text();
+}
 
 }  // namespace
 
@@ -290,25 +393,6 @@ std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat forma
   return std::move(partial.bytes);
 }
 
-// libsrecord writes its files by name and ends the process on any error of
-// the disk. It writes into a pipe instead, through the pipe's name, and only
-// the text it gave goes to disk, through a ReplacingFile.
-std::string byteFileText(ByteFormat format, const std::vector<std::uint8_t>& bytes) {
-  if (format == ByteFormat::Binary) return std::string(bytes.begin(), bytes.end());
-  DrainedPipe pipe;
-  {
-    const srecord::output::pointer output = openOutput(descriptorName(pipe.writeEnd()), format);
-    static constexpr std::string_view kHeader = "prog93";
-    const srecord::record header(srecord::record::type_header, 0,
-                                 reinterpret_cast<const srecord::record::data_t*>(kHeader.data()), kHeader.size());
-    output->write_header(&header);
-    if (!bytes.empty()) output->write_data(0, bytes.data(), bytes.size());
-    // An S-record file ends with its start-address record; Intel HEX needs none.
-    if (format == ByteFormat::SRecord) output->write_execution_start_address(nullptr);
-  }
-  return pipe.text();
-}
-
 void writeStandardOutput(std::string_view text) {
   while (!text.empty()) {
     const ssize_t put = ::write(STDOUT_FILENO, text.data(), text.size());
@@ -319,7 +403,7 @@ void writeStandardOutput(std::string_view text) {
 }
 
 void writeByteFile(const std::string& path, ByteFormat format, const std::vector<std::uint8_t>& bytes) {
-  const std::string text = byteFileText(format, bytes);
+  const std::string text = byteFileText(outputName(path), format, bytes);
   if (path == kStandardStream) return writeStandardOutput(text);
   platform::ReplacingFile file;
   if (!file.create(path) || (file.write(text), !file.commit()))

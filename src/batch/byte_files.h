@@ -65,10 +65,8 @@ PartialBytes readPartialByteFile(const std::string& path, ByteFormat format, std
 // and the highest one is refused.
 std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat format, std::size_t maxBytes);
 
-// The file's text in the format, bytes from address 0 on.
-std::string byteFileText(ByteFormat format, const std::vector<std::uint8_t>& bytes);
-// Writes that text to path ("-": standard output); a file is replaced only
-// once complete. Throws BatchError when it cannot be written whole.
+// Writes the bytes, from address 0 on, in the format to path ("-": standard
+// output); a file is replaced only once complete. Throws BatchError when it cannot be written whole.
 void writeByteFile(const std::string& path, ByteFormat format, const std::vector<std::uint8_t>& bytes);
 // Writes text whole to standard output; throws BatchError when it cannot.
 void writeStandardOutput(std::string_view text);

@@ -509,20 +509,21 @@ TEST(BatchOutput, RecordFilesWithoutTheirEndRecordAreRefused) {
   area.writeFile("cut.hex", withoutLastLine(area.readFile("whole.hex")));
   area.writeFile("cut.srec", withoutLastLine(srec));
   area.writeFile("end-inside.srec", srecRecords + "S9030000FC\nS104000011EA\n");
-  const std::pair<const char*, const char*> files[] = {
-      {"cut.hex", "its end-of-file record"},
-      {"cut.srec", "its termination record (S7, S8 or S9)"},
-      {"end-inside.srec", "its termination record (S7, S8 or S9)"},
+  const std::string lastLine = std::to_string(std::ranges::count(srecRecords, '\n') + 2);
+  const std::pair<std::string, std::string> files[] = {
+      {"cut.hex", "ends without its end-of-file record, so it may be cut short"},
+      {"cut.srec", "ends without its termination record (S7, S8 or S9), so it may be cut short"},
+      {"end-inside.srec", "not a correct S-record file: line " + lastLine +
+                              ", S104000011EA, comes after its termination record (S7, S8 or S9)"},
   };
-  for (const auto& [file, record] : files) {
+  for (const auto& [file, reason] : files) {
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"write", file}, {"write", "--patch", file}, {"verify", file},
           {"verify", "--patch", file}, {"convert", file, "out.bin"}}) {
       SCOPED_TRACE(command.front() + " " + command[1] + " " + command[command.size() - 1]);
       const BinaryRun run = batchRun(area, with(command, k93C46x8));
       EXPECT_EQ(run.exitCode, 2);
-      EXPECT_EQ(run.err, "prog93: " + command.front() + ": " + file + ": ends without " + record +
-                             ", so it may be cut short\n");
+      EXPECT_EQ(run.err, "prog93: " + command.front() + ": " + file + ": " + reason + "\n");
       EXPECT_EQ(area.readFile("sim/socket1.bin"), before);
       EXPECT_FALSE(area.exists("out.bin"));
     }

@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/batch_binary_runs.h"
 #include "support/program_run.h"
 
 using namespace batch;
-using testsupport::WorkArea;
+using namespace testsupport;
 
 namespace {
 
@@ -81,4 +82,82 @@ TEST(ByteFiles, FilesThatDoNotHoldBytesFromZeroOnAreRefused) {
   }
   EXPECT_THROW(readByteFile(area.path("missing.srec"), ByteFormat::SRecord, 512), BatchError);
   EXPECT_THROW(writeByteFile(area.path("no-such-dir/a.hex"), ByteFormat::IntelHex, {1}), BatchError);
+}
+
+// A line that is not a record of the file's format would be skipped by the
+// record reader, and its data lost without a word. Every command that reads
+// the file refuses it, in one line that names the line and shows what it
+// holds, before the chip is touched.
+TEST(ByteFiles, ALineThatIsNoRecordIsRefusedByEveryCommand) {
+  struct Case {
+    const char* file;
+    std::string text;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"p.hex", ":020010000102EB\n020020000304D7\n:00000001FF\n",
+       "p.hex: not a correct Intel HEX file: line 2, 020020000304D7, is not a record (each starts with ':')"},
+      {"p.hex", ":020010000102EB\r\n :020020000304D7\r\n:00000001FF\r\n",
+       "p.hex: not a correct Intel HEX file: line 2, ' :020020000304D7', is not a record (each starts with ':')"},
+      {"p.hex", std::string(":020010000102EB\n\0\n:00000001FF\n", 31),
+       "p.hex: not a correct Intel HEX file: line 2, $'\\000', is not a record (each starts with ':')"},
+      {"p.hex", "\xEF\xBB\xBF:020010000102EB\n:00000001FF\n",
+       "p.hex: not a correct Intel HEX file: line 1 begins with a byte-order mark (EF BB BF), which no record holds; "
+       "save the file without it"},
+      {"p.hex", ":020010000102EB\n:00000001FF\n:020020000304D7\n",
+       "p.hex: not a correct Intel HEX file: line 3, :020020000304D7, comes after its end-of-file record"},
+      {"p.srec", "S10500100102E7\ns10500200304D3\nS9030000FC\n",
+       "p.srec: not a correct S-record file: line 2, s10500200304D3, is not a record (each starts with 'S')"},
+      {"p.srec", "\tS10500100102E7\nS9030000FC\n",
+       "p.srec: not a correct S-record file: line 1, $'\\t''S10500100102E7', is not a record (each starts with 'S')"},
+      {"p.srec", "S10500100102E7\nS9030000FC\nS10500200304D3\n",
+       "p.srec: not a correct S-record file: line 3, S10500200304D3, comes after its termination record (S7, S8 or S9)"},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"write", "--chip", "93C46", "--org", "8", "--patch"},
+      {"write", "--chip", "93C46", "--org", "8"},
+      {"write", "--chip", "auto", "--org", "8"},
+      {"verify", "--chip", "93C46", "--org", "8", "--patch"},
+      {"verify"},
+      {"convert", "--chip", "93C46", "--org", "8"},
+      {"convert"},
+  };
+  WorkArea area;
+  const SimAdapter sim{"93C46,none"};
+  area.writeFile("image.bin", std::string(128, '\x5A'));
+  ASSERT_EQ(batchRun(area, {"write", "--chip", "93C46", "--org", "8", "image.bin"}, {}, sim).exitCode, 0);
+  const std::string chip = area.readFile("sim/socket1.bin");
+  for (const Case& c : cases) {
+    area.writeFile(c.file, c.text);
+    for (const std::vector<std::string>& command : commands) {
+      const std::vector<std::string> args =
+          command.front() == "convert" ? with(command, {c.file, "out.bin"}) : with(command, {c.file});
+      SCOPED_TRACE(testing::PrintToString(args));
+      const BinaryRun run = batchRun(area, args, {}, sim);
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_EQ(run.err, "prog93: " + command.front() + ": " + c.message + "\n");
+      EXPECT_EQ(area.readFile("sim/socket1.bin"), chip);
+      EXPECT_FALSE(area.exists("out.bin"));
+    }
+  }
+}
+
+// Line ends of LF or CR LF, the last line with or without one, and empty
+// lines between and after the records are all a file of records may have.
+TEST(ByteFiles, LineEndsAndEmptyLinesAreTakenAsTheyCome) {
+  const std::vector<std::pair<const char*, const char*>> files = {
+      {"p.hex", ":020010000102EB\n:00000001FF"},
+      {"p.hex", ":020010000102EB\r\n\r\n:00000001FF\r\n\r\n"},
+      {"p.srec", "S10500100102E7\n\nS9030000FC\n\n"},
+      {"p.srec", "S10500100102E7\r\nS9030000FC\r\n"},
+  };
+  for (const auto& [file, text] : files) {
+    SCOPED_TRACE(text);
+    WorkArea area;
+    area.writeFile(file, text);
+    const BinaryRun run =
+        batchRun(area, {"write", "--chip", "93C46", "--org", "8", "--patch", file}, {}, SimAdapter{"93C46,none"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(area.readFile("sim/socket1.bin").substr(0x10, 2), "\x01\x02");
+  }
 }
