@@ -149,8 +149,6 @@ TEST(BrokenPipes, AReportNobodyReadsLeavesTheExitCodeAsItIs) {
     int exitCode;
   };
   const Case cases[] = {
-      {{"--help"}, Stream::BrokenPipe, Stream::Captured, 0},
-      {{"--version"}, Stream::BrokenPipe, Stream::Captured, 0},
       {{"--no-such-option"}, Stream::Captured, Stream::BrokenPipe, 2},
       {headlessArgs(area, area.path("keys.txt")), Stream::BrokenPipe, Stream::BrokenPipe, 3},
       {{"--headless", "--port", "ppdev:" + area.path("parport9")}, Stream::Captured, Stream::BrokenPipe, 2},
@@ -163,6 +161,37 @@ TEST(BrokenPipes, AReportNobodyReadsLeavesTheExitCodeAsItIs) {
   const ChildResult noSetpath =
       runChild(ChildSetup{area.root(), {"--headless"}, Stream::Empty, Stream::BrokenPipe, Stream::Captured});
   EXPECT_EQ(noSetpath.exitCode, 1);  // its message went nowhere
+}
+
+// What the help, the version and the lists print is the command's output: one
+// that cannot be written fails as a subcommand's data does, in one line, exit 2.
+TEST(StandardOutput, HelpVersionAndListsThatCannotBeWrittenAreExitTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string command;  // what the line names
+  };
+  const Case cases[] = {
+      {{"--help"}, ""},          {{"--version"}, ""},           {{"help"}, ""},
+      {{"help", "read"}, "read"}, {{"write", "--help"}, "write"}, {{"help", "list"}, "list"},
+      {{"list"}, "list"},         {{"list", "--ports"}, "list"}, {{"-l"}, "list"},
+  };
+  const struct {
+    Stream out;
+    const char* reason;
+  } outputs[] = {{Stream::Full, "No space left on device"},
+                 {Stream::Closed, "Bad file descriptor"},
+                 {Stream::BrokenPipe, "Broken pipe"}};
+  WorkArea area;
+  for (const Case& c : cases) {
+    for (const auto& output : outputs) {
+      SCOPED_TRACE(c.args.back() + " to " + output.reason);
+      const ChildResult run = runChild(ChildSetup{area.root(), c.args, Stream::Empty, output.out, Stream::Captured});
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_EQ(run.err, "prog93: " + (c.command.empty() ? "" : c.command + ": ") +
+                             "cannot write standard output: " + output.reason + "\n");
+    }
+    EXPECT_EQ(runChild(ChildSetup{area.root(), c.args}).exitCode, 0);
+  }
 }
 
 // Key scripts are read as they are used: a million keys from a file or from
