@@ -204,12 +204,22 @@ int main(int argc, char** argv) {
     session.writeFinalScreenshot();
     platform::closeGraphics();
   }
-  // A trace or log that could not be written is told as a screenshot is; the
-  // run's own outcome stands.
-  const std::optional<platform::Error> traceFailure = port.finishTrace();
+  // A screenshot, trace or log that could not be written fails the run as a
+  // fatal file error does, unless it failed already; the log's last line
+  // tells the code of what came before it.
+  std::vector<platform::Error> outputFailures;
+  const auto failOutput = [&](const std::optional<platform::Error>& failure) {
+    if (!failure) return;
+    outputFailures.push_back(*failure);
+    if (exitCode == platform::exit_code::kOk || exitCode == platform::exit_code::kKeysRanOut)
+      exitCode = failure->exitCode();
+  };
+  for (const platform::Error& shotFailure : session.failures()) failOutput(shotFailure);
+  failOutput(port.finishTrace());
   log.write("exit " + std::to_string(exitCode));
+  failOutput(log.failure());
   if (!fatalReport.empty()) std::cerr << platform::visibleText("prog93: " + fatalReport) << '\n';
-  for (const std::optional<platform::Error>& failure : {traceFailure, log.failure()})
-    if (failure) std::cerr << platform::visibleText(std::string("prog93: ") + failure->what()) << '\n';
+  for (const platform::Error& failure : outputFailures)
+    std::cerr << platform::visibleText(std::string("prog93: ") + failure.what()) << '\n';
   return exitCode;
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/quoted_text.h"
 #include "platform/stop_signals.h"
 #include "platform/keyboard.h"
@@ -53,6 +54,14 @@ std::optional<std::uint8_t> byteOfToken(std::string_view name) {
   const int value = std::stoi(std::string(digits));
   if (value > 255) return std::nullopt;
   return static_cast<std::uint8_t>(value);
+}
+
+// A screenshot's name is a plain file name, so that its file stays in the
+// --shots folder: no separator, no "." or "..", no NUL (which would end the
+// name early).
+bool isPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find(platform::kPathSeparator) == std::string_view::npos && !platform::holdsNul(name);
 }
 
 }  // namespace
@@ -161,7 +170,13 @@ ScriptItem KeyScriptReader::tokenItem() {
 
   const std::string name = platform::lowerCase(token);
   if (name == "lt") return keyItem('<');
-  if (name.starts_with("shot ") && token.size() > 5) return ScriptItem{true, 0, token.substr(5)};
+  if (name.starts_with("shot ") && token.size() > 5) {
+    std::string shotName = token.substr(5);
+    if (!isPlainFileName(shotName))
+      throw KeyScriptError("bad screenshot name " + platform::quotedText(shotName) +
+                           " in key script: a shot takes a plain file name, written to the --shots folder");
+    return ScriptItem{true, 0, std::move(shotName)};
+  }
   if (name.size() > 1 && name[0] == '#') {
     if (const auto byte = byteOfToken(name)) return keyItem(*byte);
     throw KeyScriptError("bad byte token <" + platform::quotedText(token) + ">");

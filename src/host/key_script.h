@@ -29,7 +29,7 @@ struct KeyScriptError : platform::Error {
   using platform::Error::Error;
 };
 
-// The longest token: "shot " and a path name.
+// The longest token: "shot " and a file name.
 constexpr std::size_t kMaxKeyTokenLength = 5 + 4096;
 
 class KeyScriptReader {

@@ -3,6 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 
@@ -59,24 +62,29 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     const std::vector<CLI::App*> given = app.get_subcommands();
     return given.empty() ? nullptr : given.front();
   };
+  // What a command prints is its output: one that cannot be written (a full
+  // disk, a closed standard output) fails as a subcommand's data does.
+  const auto print = [&parsed, &activeCommand](const std::string& text) {
+    parsed.action = ParsedCommandLine::Action::Exit;
+    parsed.exitCode = 0;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return;
+    const std::string reason = std::strerror(errno);
+    const CLI::App* command = activeCommand();
+    std::cerr << "prog93: " << (command ? command->get_name() + ": " : std::string())
+              << "cannot write standard output: " << reason << '\n';
+    parsed.exitCode = 2;
+  };
   try {
     std::vector<std::string> args = withHelpAndListForms(argc, argv, app);
     std::ranges::reverse(args);  // the parser takes the arguments last first
     app.parse(args);
     checkCombination(app, state);
     checkPortSettings(parsed.options.portSettings);
-    if (parsed.listPorts) {
-      std::cout << ports::describePorts();
-      parsed.action = ParsedCommandLine::Action::Exit;
-    }
+    if (parsed.listPorts) print(ports::describePorts());
   } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
-    parsed.action = ParsedCommandLine::Action::Exit;
-    parsed.exitCode = 0;
+    print(app.help());
   } catch (const CLI::CallForVersion&) {
-    std::cout << kVersion << '\n';
-    parsed.action = ParsedCommandLine::Action::Exit;
-    parsed.exitCode = 0;
+    print(std::string(kVersion) + "\n");
   } catch (const CLI::ParseError& error) {
     fail(activeCommand(), plainReason(error, app, activeCommand()));
   } catch (const batch::UsageError& error) {

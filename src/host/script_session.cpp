@@ -1,7 +1,5 @@
 #include "host/script_session.h"
 
-#include <cstdio>
-
 #include "host/png_file.h"
 #include "platform/quoted_text.h"
 
@@ -21,18 +19,20 @@ std::optional<std::uint8_t> ScriptSession::nextKey() {
     if (!item) return std::nullopt;
     if (!item->isShot) return item->byte;
     const std::string path = (shotsDir_.empty() ? std::string(".") : shotsDir_) + "/" + item->shotName + ".png";
-    if (writeSurfacePng(surface_, path))
-      log_.write("shot " + item->shotName);
-    else
-      std::fprintf(stderr, "prog93: cannot write screenshot %s\n", platform::quotedText(path).c_str());
+    if (writeShot(path)) log_.write("shot " + item->shotName);
   }
 }
 
 void ScriptSession::writeFinalScreenshot() {
   if (finalWritten_ || finalScreenshot_.empty()) return;
   finalWritten_ = true;
-  if (!writeSurfacePng(surface_, finalScreenshot_))
-    std::fprintf(stderr, "prog93: cannot write screenshot %s\n", platform::quotedText(finalScreenshot_).c_str());
+  writeShot(finalScreenshot_);
+}
+
+bool ScriptSession::writeShot(const std::string& path) {
+  if (writeSurfacePng(surface_, path)) return true;
+  failures_.emplace_back("cannot write screenshot " + platform::quotedText(path));
+  return false;
 }
 
 }  // namespace host

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/event_log.h"
 #include "host/key_script.h"
+#include "platform/error.h"
 #include "platform/surface.h"
 
 namespace host {
@@ -23,6 +25,9 @@ class ScriptSession {
   std::optional<std::uint8_t> nextKey();
   // Writes the --screenshot file once, if one was asked for.
   void writeFinalScreenshot();
+  // The screenshots that could not be written, in order: they fail the run as
+  // a fatal file error does, once the run is over.
+  const std::vector<platform::Error>& failures() const { return failures_; }
   EventLog& log() { return log_; }
 
  private:
@@ -32,6 +37,9 @@ class ScriptSession {
   std::string finalScreenshot_;
   bool finalWritten_ = false;
   EventLog& log_;
+  std::vector<platform::Error> failures_;
+
+  bool writeShot(const std::string& path);
 };
 
 }  // namespace host

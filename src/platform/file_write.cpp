@@ -47,13 +47,13 @@ std::string temporaryName() {
          std::string(kTemporarySuffix);
 }
 
-// Tries make(path) under fresh temporary names in directory until one is
-// not taken yet (an earlier run of the same process id may have left one);
-// the path made, or nothing with errno telling why.
+// Tries make(name) under fresh temporary names until one is not taken yet
+// (an earlier run of the same process id may have left one); the name made,
+// or nothing with errno telling why.
 template <typename Make>
-std::optional<std::string> underFreshTemporaryName(const std::string& directory, Make make) {
+std::optional<std::string> underFreshTemporaryName(Make make) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = directory + temporaryName();
+    std::string candidate = temporaryName();
     if (make(candidate)) return candidate;
     if (errno != EEXIST) return std::nullopt;
   }
@@ -77,8 +77,9 @@ std::optional<pid_t> writerOf(std::string_view name) {
 
 // A file no write permission bit allows stays as it is, even for the
 // superuser, whom the system would let write it.
-bool mayRewrite(const struct stat& existing, const std::string& path) {
-  return (existing.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+bool mayRewrite(const struct stat& existing, const PathEntry& entry) {
+  return (existing.st_mode & 0222) != 0 &&
+         ::faccessat(entry.directory(), entry.name().c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // Why an existing file is not written where no new file can be made beside
@@ -89,12 +90,29 @@ std::string noReplacementReason(const std::string& directory, const std::string&
 }
 
 // 0, or the error that kept the directory's entries from reaching the disk.
-int syncDirectory(const std::string& directory) {
-  const int fd = ::open(directoryName(directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int syncDirectory(int directory) {
+  const int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   const int error = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
   return error;
+}
+
+// Removes from the directory the temporary files of writers whose process no
+// longer runs.
+void removeStaleTemporariesIn(int directory) {
+  const int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent* item = ::readdir(dir.get())) {
+    const std::optional<pid_t> writer = writerOf(item->d_name);
+    if (writer && *writer != ::getpid() && ::kill(*writer, 0) != 0 && errno == ESRCH)
+      ::unlinkat(fd, item->d_name, 0);
+  }
 }
 
 }  // namespace
@@ -111,25 +129,23 @@ bool ReplacingFile::create(const std::string& targetPath) {
   discard();
   contents_.clear();
   writeError_ = 0;
-  const std::optional<std::string> target = linkTarget(targetPath);
-  if (!target) return fail(holdsNul(targetPath) ? ENOENT : ELOOP);
-  targetPath_ = *target;
-  directory_ = directoryOf(targetPath_);
+  if (!target_.resolve(targetPath)) return fail(errno);
+  const int directory = target_.directory();
 
   struct stat existing {};
-  const bool exists = ::stat(targetPath_.c_str(), &existing) == 0;
+  const bool exists = ::fstatat(directory, target_.name().c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) return fail(errno);
   if (exists && S_ISDIR(existing.st_mode)) return fail(EISDIR);
-  if (exists && !mayRewrite(existing, targetPath_)) return fail(EACCES);
+  if (exists && !mayRewrite(existing, target_)) return fail(EACCES);
   // A device is written, never replaced.
   if (exists && !S_ISREG(existing.st_mode)) {
     way_ = Way::InPlace;
     return true;
   }
 
-  removeStaleTemporaries(directory_);
+  removeStaleTemporariesIn(directory);
   const mode_t mode = exists ? existing.st_mode & 0777 : 0666;
-  fd_ = ::open(directoryName(directory_), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  fd_ = ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   way_ = Way::Unnamed;
   int unnamedError = errno;
   // An unnamed file is linked into place through its name under /proc.
@@ -141,11 +157,11 @@ bool ReplacingFile::create(const std::string& targetPath) {
   if (fd_ < 0) {
     // Only a file system without unnamed files gets a named one.
     if (unnamedError == EOPNOTSUPP || unnamedError == EISDIR || unnamedError == EINVAL) {
-      const std::optional<std::string> made = underFreshTemporaryName(directory_, [&](const std::string& path) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      const std::optional<std::string> made = underFreshTemporaryName([&](const std::string& name) {
+        fd_ = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         return fd_ >= 0;
       });
-      if (made) temporaryPath_ = *made;
+      if (made) temporaryName_ = *made;
       way_ = Way::Named;
     }
     // Rewritten in place, the old file would be lost to a failure or a
@@ -153,7 +169,7 @@ bool ReplacingFile::create(const std::string& targetPath) {
     if (fd_ < 0) {
       const int error = way_ == Way::Named ? errno : unnamedError;
       fail(error);
-      if (exists) reason_ = noReplacementReason(directory_, reason_);
+      if (exists) reason_ = noReplacementReason(target_.directoryText(), reason_);
       return false;
     }
   }
@@ -184,12 +200,15 @@ bool ReplacingFile::commit() {
   const int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0) return fail(errno);
-  if (!underTargetName && ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) return fail(errno);
-  temporaryPath_.clear();
+  const int directory = target_.directory();
+  if (!underTargetName &&
+      ::renameat(directory, temporaryName_.c_str(), directory, target_.name().c_str()) != 0)
+    return fail(errno);
+  temporaryName_.clear();
   way_ = Way::None;
   // The rename reaches the disk with the directory. The new file is in
   // place either way, but a crash could still bring the old one back: said.
-  if (const int error = syncDirectory(directory_); error != 0) {
+  if (const int error = syncDirectory(directory); error != 0) {
     reason_ = std::string("written, but its directory could not be synced, so it may not survive a crash: ") +
               std::strerror(error);
     return false;
@@ -203,23 +222,25 @@ bool ReplacingFile::commit() {
 bool ReplacingFile::linkUnnamed(bool& underTargetName) {
   const std::optional<std::string> self = descriptorPath(fd_);
   if (!self) return fail(EOPNOTSUPP);
-  const auto linkAs = [&](const std::string& path) {
-    return ::linkat(AT_FDCWD, self->c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  const auto linkAs = [&](const std::string& name) {
+    return ::linkat(AT_FDCWD, self->c_str(), target_.directory(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   };
-  underTargetName = linkAs(targetPath_);
+  underTargetName = linkAs(target_.name());
   if (underTargetName) return true;
   if (errno != EEXIST) return fail(errno);
-  const std::optional<std::string> linked = underFreshTemporaryName(directory_, linkAs);
+  const std::optional<std::string> linked = underFreshTemporaryName(linkAs);
   if (!linked) return fail(errno);
-  temporaryPath_ = *linked;
+  temporaryName_ = *linked;
   return true;
 }
 
 // The old contents are gone from the open on; only used for a device, which
 // no new file can take the place of.
 bool ReplacingFile::commitInPlace() {
-  // A FIFO without a reader fails at once rather than waiting for one.
-  fd_ = ::open(targetPath_.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // A FIFO without a reader fails at once rather than waiting for one. The
+  // entry was found no link; one that has taken its place is not followed.
+  fd_ = ::openat(target_.directory(), target_.name().c_str(),
+                 O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd_ < 0) return fail(errno);
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   struct stat opened {};
@@ -236,20 +257,17 @@ bool ReplacingFile::commitInPlace() {
 void ReplacingFile::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
-  temporaryPath_.clear();
+  if (!temporaryName_.empty()) ::unlinkat(target_.directory(), temporaryName_.c_str(), 0);
+  temporaryName_.clear();
   way_ = Way::None;
 }
 
 void removeStaleTemporaries(const std::string& directory) {
   if (holdsNul(directory)) return;
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directoryName(directory)), ::closedir);
-  if (!dir) return;
-  while (const dirent* item = ::readdir(dir.get())) {
-    const std::optional<pid_t> writer = writerOf(item->d_name);
-    if (writer && *writer != ::getpid() && ::kill(*writer, 0) != 0 && errno == ESRCH)
-      ::unlinkat(::dirfd(dir.get()), item->d_name, 0);
-  }
+  const int fd = ::open(directoryName(directory), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  removeStaleTemporariesIn(fd);
+  ::close(fd);
 }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace platform {
 
 // A file that takes the place of its target only once it is complete. The
@@ -16,8 +18,9 @@ namespace platform {
 //
 // What a rewrite of the file in place would keep is kept: the existing
 // file's permission bits (and owner, where the system allows); a symbolic
-// link is written through to its target; a file without write permission is
-// not overwritten, not even by the superuser. Where the directory cannot
+// link is written through to its target where the system follows it (not
+// another user's link that its protected_symlinks rule guards); a file
+// without write permission is not overwritten, not even by the superuser. Where the directory cannot
 // hold a new file (no permission, no free inode) the existing file is not
 // written either, so that it is never left half old, half new; only a target
 // that is no ordinary file (a device) is written in place.
@@ -53,9 +56,8 @@ class ReplacingFile {
   void discard();
 
   Way way_ = Way::None;
-  std::string targetPath_;     // symbolic links followed
-  std::string directory_;      // of targetPath_, separator included; empty for the current one
-  std::string temporaryPath_;  // the named file while it exists
+  PathEntry target_;           // symbolic links followed as the system follows them
+  std::string temporaryName_;  // the named file in the target's directory while it exists
   std::string contents_;  // not yet written; in place, all of the file
   int writeError_ = 0;    // of the first piece that could not be written
   std::string reason_;

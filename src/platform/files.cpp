@@ -141,30 +141,69 @@ bool isRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<std::string> linkTarget(const std::string& path) {
-  if (holdsNul(path)) return std::nullopt;
-  std::string current = path;
-  // The system's own limit of links followed in one path.
-  for (int followed = 0; followed < 40; ++followed) {
-    struct stat info {};
-    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-    std::vector<char> target(PATH_MAX + 1);
-    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
-    const std::string text(target.data(), static_cast<std::size_t>(length));
-    current = text.front() == kPathSeparator ? text : directoryOf(current) + text;
+PathEntry::~PathEntry() {
+  if (directory_ >= 0) ::close(directory_);
+}
+
+// Takes path, relative to directory base, as the entry to resolve: its
+// directory opened by the system, its name kept.
+bool PathEntry::enter(int base, const std::string& path) {
+  const std::string directory = directoryOf(path);
+  const int opened = ::openat(base, directoryName(directory), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (opened < 0) return false;
+  if (directory_ >= 0) ::close(directory_);
+  directory_ = opened;
+  if (!directory.empty() && directory.front() == kPathSeparator)
+    directoryText_ = directory;
+  else
+    directoryText_ += directory;
+  name_ = path.substr(directory.size());
+  if (name_.empty()) name_ = ".";
+  return true;
+}
+
+bool PathEntry::resolve(const std::string& path) {
+  if (directory_ >= 0) ::close(directory_);
+  directory_ = -1;
+  directoryText_.clear();
+  if (holdsNul(path)) {  // it would name a different file
+    errno = ENOENT;
+    return false;
   }
-  return std::nullopt;
+  if (!enter(AT_FDCWD, path)) return false;
+  // The system's own limit of links followed in one path.
+  for (int followed = 0; followed <= 40; ++followed) {
+    struct stat info {};
+    if (::fstatat(directory_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISLNK(info.st_mode)) return true;
+    // Opening through the link is where the system decides whether it may be
+    // followed; a target that does not exist yet is no refusal.
+    const int through = ::openat(directory_, name_.c_str(), O_PATH | O_CLOEXEC);
+    if (through >= 0)
+      ::close(through);
+    else if (errno != ENOENT)
+      return false;
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t length = ::readlinkat(directory_, name_.c_str(), target.data(), target.size());
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) >= target.size()) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    if (!enter(directory_, std::string(target.data(), static_cast<std::size_t>(length)))) return false;
+  }
+  errno = ELOOP;
+  return false;
 }
 
 std::optional<FileIdentity> fileIdentity(const std::string& path) {
-  const std::optional<std::string> target = linkTarget(path);
-  if (!target) return std::nullopt;
+  PathEntry entry;
+  if (!entry.resolve(path)) return std::nullopt;
   struct stat info {};
-  if (::stat(target->c_str(), &info) == 0) return FileIdentity{info.st_dev, info.st_ino, {}};
-  const std::string directory = directoryOf(*target);
-  if (::stat(directoryName(directory), &info) != 0) return std::nullopt;
-  return FileIdentity{info.st_dev, info.st_ino, target->substr(directory.size())};
+  if (::fstatat(entry.directory(), entry.name().c_str(), &info, 0) == 0)
+    return FileIdentity{info.st_dev, info.st_ino, {}};
+  if (::fstat(entry.directory(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, entry.name()};
 }
 
 }  // namespace platform

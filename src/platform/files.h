@@ -87,21 +87,48 @@ bool changeDirectory(const std::string& path);
 // True when path names an ordinary file (not a directory or anything else).
 bool isRegularFile(const std::string& path);
 
-// The name a write to path reaches: symbolic links followed to the last one's
-// target, which need not exist yet. Nothing when the links go round in a
-// loop, or path holds a NUL character.
-std::optional<std::string> linkTarget(const std::string& path);
+// The directory entry that a write to path reaches, found by the system: it
+// resolves the directories of the path, and follows each symbolic link at its
+// end only where it agrees to (its protected_symlinks rule refuses another
+// user's link in a sticky world-writable directory, a nosymfollow mount every
+// link), up to the last link's target, which need not exist yet.
+class PathEntry {
+ public:
+  PathEntry() = default;
+  ~PathEntry();
+  PathEntry(const PathEntry&) = delete;
+  PathEntry& operator=(const PathEntry&) = delete;
+
+  // False with errno set when there is no such entry to reach: a directory
+  // missing (ENOENT, also for a path holding a NUL character), a link the
+  // system does not follow (EACCES; ELOOP on a file system mounted
+  // nosymfollow), links in a loop (ELOOP).
+  bool resolve(const std::string& path);
+  // The entry's directory while resolved (a descriptor for the *at calls).
+  int directory() const { return directory_; }
+  // The directory as text, separator included; empty for the current one.
+  const std::string& directoryText() const { return directoryText_; }
+  // The entry's name in its directory; "." for a path that ends in the separator.
+  const std::string& name() const { return name_; }
+
+ private:
+  bool enter(int base, const std::string& path);
+
+  int directory_ = -1;
+  std::string directoryText_;
+  std::string name_;
+};
 
 // What tells one file from another: an existing file by its device and inode;
 // a file that does not exist yet by its directory's device and inode and its
-// name there (after symbolic links are followed).
+// name there (after symbolic links are followed, as PathEntry follows them).
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   std::string name;  // empty for an existing file
   bool operator==(const FileIdentity&) const = default;
 };
-// Nothing when neither the file nor its directory exists.
+// Nothing when neither the file nor its directory can be reached.
 std::optional<FileIdentity> fileIdentity(const std::string& path);
 
 }  // namespace platform

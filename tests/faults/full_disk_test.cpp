@@ -135,11 +135,11 @@ TEST(FullDisk, AScreenshotKeepsTheOldOne) {
                                      {"--headless", "--keys", "keys.txt", "--sim-dir", "sim", "--shots", "shots",
                                       "--screenshot", "final.png"},
                                      {}, RunLimits{1000});
-  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err,
+            "prog93: the key script ran out while the program waited for a key (exit code 3)\n"
             "prog93: cannot write screenshot shots/menu.png\n"
-            "prog93: cannot write screenshot final.png\n"
-            "prog93: the key script ran out while the program waited for a key (exit code 3)\n");
+            "prog93: cannot write screenshot final.png\n");
   EXPECT_EQ(area.readFile("final.png"), kOld);
   EXPECT_EQ(area.readFile("shots/menu.png"), kOld);
   EXPECT_EQ(area.namesIn("shots"), std::set<std::string>{"menu.png"});
@@ -149,8 +149,8 @@ TEST(FullDisk, AScreenshotKeepsTheOldOne) {
 
 // The trace appears only complete; the event log, which shows each event as
 // it happens, is written where it is, and a line it could not take is told.
-// A batch command fails for either; an interactive run keeps its exit code,
-// as for a screenshot.
+// A batch command fails for either, and so does an interactive run, as for a
+// screenshot.
 TEST(FullDisk, ATraceKeepsTheOldOneAndALogThatFillsIsTold) {
   {
     WorkArea area;
@@ -175,7 +175,7 @@ TEST(FullDisk, ATraceKeepsTheOldOneAndALogThatFillsIsTold) {
   const BinaryRun run = runBinaryRaw(
       area.root(), {"--headless", "--keys", "keys.txt", "--sim-dir", "sim", "--trace", "t.vcd", "--log", "e.log"}, {},
       RunLimits{250});
-  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err,
             "prog93: the key script ran out while the program waited for a key (exit code 3)\n"
             "prog93: cannot write trace file t.vcd: File too large\n"

@@ -58,7 +58,8 @@ TEST(KeyScript, ShotsStandBetweenKeys) {
 
 TEST(KeyScript, UnknownOrBrokenTokensAreErrors) {
   for (const char* script :
-       {"<Foo>", "<#256>", "<#00256>", "<#99999999999999999999>", "<#>", "<#1a>", "<#-1>", "<Enter", "<>", "<shot>"})
+       {"<Foo>", "<#256>", "<#00256>", "<#99999999999999999999>", "<#>", "<#1a>", "<#-1>", "<Enter", "<>", "<shot>",
+        "<shot ../x>", "<shot a/b>", "<shot /x>", "<shot ..>", "<shot .>"})
     EXPECT_THROW(parseKeyScript(script), host::KeyScriptError) << script;
 }
 

@@ -71,15 +71,15 @@ TEST(HostOptions, AnUnknownKeyTokenStopsBeforeTheProgramStarts) {
   EXPECT_TRUE(run.log.empty());
 }
 
-TEST(HostOptions, AScreenshotThatCannotBeWrittenIsReportedAndNotLogged) {
+TEST(HostOptions, AScreenshotThatCannotBeWrittenFailsTheRunAndIsNotLogged) {
   WorkArea area;
   area.writeFile("keys.txt", "<shot lost><Up><Enter>");
   const BinaryRun run = runBinaryRaw(area.root(), {"--headless", "--keys", area.path("keys.txt"), "--log",
                                                    area.path("events.log"), "--shots", area.path("missing"),
                                                    "--sim-dir", area.simDir()});
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("missing/lost.png"), std::string::npos) << run.err;
-  EXPECT_EQ(area.readFile("events.log"), "exit 0\n");
+  EXPECT_EQ(area.readFile("events.log"), "exit 2\n");
 }
 
 TEST(HostOptions, KeysFromStandardInput) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,17 +98,18 @@ TEST(StopSignals, EndTheWaitForTheOtherEndOfAFifo) {
 // the program opens do not take their numbers: a report meant for standard
 // error (a screenshot that cannot be written) lands in none of them.
 TEST(StandardDescriptors, ClosedOnesLendTheirNumbersToNoFile) {
-  const std::string keys = "<shot missing/x><Down>";
+  const std::string keys = "<shot x><Down>";
   for (const bool allClosed : {false, true}) {
     WorkArea area;
     area.writeFile("keys.txt", keys);
+    ::rmdir(area.shotsDir().c_str());
     ChildSetup setup{area.root(), headlessArgs(area, allClosed ? area.path("keys.txt") : "-"),
                    allClosed ? Stream::Closed : Stream::Fed, allClosed ? Stream::Closed : Stream::Captured,
                    Stream::Closed};
     if (!allClosed) setup.whileRunning = [&](int input, pid_t) { EXPECT_TRUE(writeAll(input, keys)); };
     const ChildResult run = runChild(setup);
-    EXPECT_EQ(run.exitCode, 3) << allClosed;
-    EXPECT_EQ(area.readFile("events.log"), "end-of-keys\nexit 3\n") << allClosed;
+    EXPECT_EQ(run.exitCode, 2) << allClosed;
+    EXPECT_EQ(area.readFile("events.log"), "end-of-keys\nexit 2\n") << allClosed;
     EXPECT_EQ(area.readFile("trace.vcd").find("prog93:"), std::string::npos) << allClosed;
     EXPECT_EQ(readVcd(area.readFile("trace.vcd")).wires.size(), 10u) << allClosed;
     EXPECT_EQ(area.readFile("keys.txt"), keys) << allClosed;
@@ -142,17 +144,16 @@ TEST(StandardDescriptors, EachClosedOneIsDevNullAfterwards) {
 // ends with the exit code of its work, not killed by SIGPIPE.
 TEST(BrokenPipes, AReportNobodyReadsLeavesTheExitCodeAsItIs) {
   WorkArea area;
-  area.writeFile("keys.txt", "<shot missing/x>");
+  area.writeFile("keys.txt", "<shot x>");
+  ::rmdir(area.shotsDir().c_str());
   struct Case {
     std::vector<std::string> args;
     Stream out, err;
     int exitCode;
   };
   const Case cases[] = {
-      {{"--help"}, Stream::BrokenPipe, Stream::Captured, 0},
-      {{"--version"}, Stream::BrokenPipe, Stream::Captured, 0},
       {{"--no-such-option"}, Stream::Captured, Stream::BrokenPipe, 2},
-      {headlessArgs(area, area.path("keys.txt")), Stream::BrokenPipe, Stream::BrokenPipe, 3},
+      {headlessArgs(area, area.path("keys.txt")), Stream::BrokenPipe, Stream::BrokenPipe, 2},
       {{"--headless", "--port", "ppdev:" + area.path("parport9")}, Stream::Captured, Stream::BrokenPipe, 2},
   };
   for (const Case& c : cases) {
@@ -163,6 +164,73 @@ TEST(BrokenPipes, AReportNobodyReadsLeavesTheExitCodeAsItIs) {
   const ChildResult noSetpath =
       runChild(ChildSetup{area.root(), {"--headless"}, Stream::Empty, Stream::BrokenPipe, Stream::Captured});
   EXPECT_EQ(noSetpath.exitCode, 1);  // its message went nowhere
+}
+
+// What the help, the version and the lists print is the command's output: one
+// that cannot be written fails as a subcommand's data does, in one line, exit 2.
+TEST(StandardOutput, HelpVersionAndListsThatCannotBeWrittenAreExitTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string command;  // what the line names
+  };
+  const Case cases[] = {
+      {{"--help"}, ""},          {{"--version"}, ""},           {{"help"}, ""},
+      {{"help", "read"}, "read"}, {{"write", "--help"}, "write"}, {{"help", "list"}, "list"},
+      {{"list"}, "list"},         {{"list", "--ports"}, "list"}, {{"-l"}, "list"},
+  };
+  const struct {
+    Stream out;
+    const char* reason;
+  } outputs[] = {{Stream::Full, "No space left on device"},
+                 {Stream::Closed, "Bad file descriptor"},
+                 {Stream::BrokenPipe, "Broken pipe"}};
+  WorkArea area;
+  for (const Case& c : cases) {
+    for (const auto& output : outputs) {
+      SCOPED_TRACE(c.args.back() + " to " + output.reason);
+      const ChildResult run = runChild(ChildSetup{area.root(), c.args, Stream::Empty, output.out, Stream::Captured});
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_EQ(run.err, "prog93: " + (c.command.empty() ? "" : c.command + ": ") +
+                             "cannot write standard output: " + output.reason + "\n");
+    }
+    EXPECT_EQ(runChild(ChildSetup{area.root(), c.args}).exitCode, 0);
+  }
+}
+
+// A screenshot, trace or event log that cannot be written fails the run as a
+// fatal file error does, whether the program was ended or its keys ran out:
+// exit 2, and one line naming the file after what the run told before.
+TEST(RunOutputs, OneThatCannotBeWrittenIsExitTwo) {
+  struct Case {
+    const char* output;
+    std::vector<std::string> args;
+    std::string keysBefore;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a key script's screenshot", {"--shots", "missing"}, "<shot x>",
+       "prog93: cannot write screenshot missing/x.png\n"},
+      {"the final screenshot", {"--screenshot", "missing/final.png"}, "",
+       "prog93: cannot write screenshot missing/final.png\n"},
+      {"the trace", {"--trace", "/dev/full"}, "",
+       "prog93: cannot write trace file /dev/full: No space left on device\n"},
+      {"the event log", {"--log", "/dev/full"}, "",
+       "prog93: cannot write event log /dev/full: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string ending : {"<Up><Enter>", ""}) {
+      SCOPED_TRACE(std::string(c.output) + (ending.empty() ? ", the keys run out" : ", the program ended"));
+      WorkArea area;
+      area.writeFile("keys.txt", c.keysBefore + ending);
+      std::vector<std::string> args = {"--headless", "--keys", "keys.txt", "--sim-dir", "sim"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const BinaryRun run = runBinaryRaw(area.root(), args);
+      EXPECT_EQ(run.exitCode, 2);
+      const std::string ranOut =
+          ending.empty() ? "prog93: the key script ran out while the program waited for a key (exit code 3)\n" : "";
+      EXPECT_EQ(run.err, ranOut + c.line);
+    }
+  }
 }
 
 // Key scripts are read as they are used: a million keys from a file or from
@@ -208,6 +276,24 @@ TEST(KeyScriptStream, ABadTokenIsRefusedBeforeTheStartOrWhereTheRunMeetsIt) {
   EXPECT_EQ(fromPipe.err, "prog93: unknown key token <Foo>\n");
   EXPECT_EQ(area.readFile("events.log"), "shot moved\nexit 2\n");
   EXPECT_TRUE(sameSurface(surfaceFromPng(area.path("final.png")), surfaceFromPng(area.shotsDir() + "/moved.png")));
+}
+
+// A screenshot goes into the --shots folder and nowhere else: a name that is
+// not a plain file name there is a bad token, refused before the start.
+TEST(KeyScriptStream, AScreenshotNameThatLeavesTheShotsFolderIsRefusedBeforeTheStart) {
+  for (const std::string& name : {std::string("../x"), std::string("sub/x"), std::string("/x"), std::string(".."),
+                                  std::string("."), std::string("x\0y", 3)}) {
+    SCOPED_TRACE(name);
+    WorkArea area;
+    ::mkdir(area.path("shots/sub").c_str(), 0755);
+    const BinaryRun run = runBinary(area, "<Down><shot " + name + "><Esc>");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.starts_with("prog93: bad screenshot name ")) << run.err;
+    EXPECT_TRUE(run.log.empty());
+    EXPECT_EQ(area.namesIn("shots"), std::set<std::string>{"sub"});
+    EXPECT_TRUE(area.namesIn("shots/sub").empty());
+    EXPECT_FALSE(area.exists("x.png"));
+  }
 }
 
 // Bytes of a key script and of its name reach standard error visible and

@@ -1,16 +1,24 @@
 #include "platform/file_write.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/program_run.h"
 
@@ -52,6 +60,34 @@ bool asOrdinaryUser(const std::function<bool()>& check) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs program (a copy of the built one where nobody may run it) in dir as
+// nobody; its exit code and standard error.
+std::pair<int, std::string> asNobody(const std::string& program, const std::string& dir,
+                                     const std::vector<std::string>& args) {
+  const int errors = ::memfd_create("standard-error", MFD_CLOEXEC);
+  const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    if (::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(nothing, STDOUT_FILENO) < 0 ||
+        ::dup2(errors, STDERR_FILENO) < 0 || ::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+        ::setuid(65534) != 0 || ::chdir(dir.c_str()) != 0)
+      ::_exit(127);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::string text(4096, '\0');
+  const ssize_t got = ::pread(errors, text.data(), text.size(), 0);
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  ::close(errors);
+  ::close(nothing);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text};
 }
 
 }  // namespace
@@ -208,4 +244,91 @@ TEST(ReplacingFile, ADirectoryThatCannotBeSyncedIsReported) {
   std::ifstream written(dir + "/out.bin", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "new") << "the new file is in place";
   fs::remove_all(dir);
+}
+
+// The system decides which symbolic links a write follows, and what it
+// refuses to follow stays refused: another user's link in a sticky
+// world-writable directory (/tmp) where its protected_symlinks rule is on,
+// any link on a file system mounted nosymfollow. The file such a link points
+// to stays as it was; the user's own link in /tmp is written through.
+TEST(ReplacingFile, AWriteFollowsOnlyTheLinksTheSystemFollows) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files and links to other users, and mounting, need the superuser";
+  char pattern[] = "/tmp/prog93-links-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string base = pattern;
+  ::chmod(base.c_str(), 0755);
+  const uid_t nobody = 65534, linkOwner = 65533, fileOwner = 65532;
+  const auto make = [](const std::string& path, mode_t mode, uid_t owner) {
+    if (mode & S_IFDIR) {
+      fs::create_directory(path);
+    } else {
+      std::ofstream(path) << "OLD";
+    }
+    ::chmod(path.c_str(), mode & 07777);
+    EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
+  };
+  const auto link = [](const std::string& target, const std::string& path, uid_t owner) {
+    fs::create_symlink(target, path);
+    EXPECT_EQ(::lchown(path.c_str(), owner, owner), 0);
+  };
+  make(base + "/sticky", S_IFDIR | 01777, 0);
+  make(base + "/other", S_IFDIR | 0777, fileOwner);  // writable, but no sticky bit
+  make(base + "/other/theirs.bin", 0666, fileOwner);
+  make(base + "/other/mine.bin", 0644, nobody);
+  make(base + "/sim", S_IFDIR | 0755, nobody);
+  make(base + "/nosym", S_IFDIR | 0755, 0);
+  const bool nosymfollowMounted = ::mount("tmpfs", (base + "/nosym").c_str(), "tmpfs", MS_NOSYMFOLLOW, "size=64k") == 0;
+  if (nosymfollowMounted) link(base + "/other/theirs.bin", base + "/nosym/link.bin", nobody);
+  link("../other/theirs.bin", base + "/sticky/foreign.bin", linkOwner);
+  link("../other/mine.bin", base + "/sticky/own.bin", nobody);
+  // A copy that nobody can run, wherever the build lies.
+  fs::copy_file(PROG93_BINARY, base + "/prog93");
+  ::chmod((base + "/prog93").c_str(), 0755);
+  const auto readInto = [&](const std::string& name) {
+    return asNobody(base + "/prog93", base + "/sticky",
+                    {"read", "--chip", "93C46", "--org", "8", "--sim-dir", base + "/sim", name});
+  };
+  const auto contents = [](const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+
+  const auto [ownCode, ownErrors] = readInto("own.bin");
+  EXPECT_EQ(ownCode, 0) << ownErrors;
+  EXPECT_EQ(contents(base + "/other/mine.bin"), std::string(128, '\xFF'));
+  EXPECT_TRUE(fs::is_symlink(base + "/sticky/own.bin"));
+
+  std::ifstream rule("/proc/sys/fs/protected_symlinks");
+  int protectedSymlinks = 0;
+  rule >> protectedSymlinks;
+  const struct {
+    std::string link;
+    bool refusedHere;
+    const char* notHere;  // why the case cannot be shown on this machine
+    const char* reason;
+  } cases[] = {
+      {"foreign.bin", protectedSymlinks != 0, "fs.protected_symlinks is 0, so the system follows every link",
+       "foreign.bin: Permission denied"},
+      {"../nosym/link.bin", nosymfollowMounted, "no file system can be mounted nosymfollow",
+       "link.bin: Too many levels of symbolic links"},
+  };
+  std::string notShown;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    if (!c.refusedHere) {
+      notShown += std::string(notShown.empty() ? "" : "; ") + "not shown here: " + c.link + ", as " + c.notHere;
+      continue;
+    }
+    const auto [code, errors] = readInto(c.link);
+    EXPECT_EQ(code, 2);
+    EXPECT_TRUE(errors.starts_with("prog93: read: ")) << errors;
+    EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(contents(base + "/other/theirs.bin"), "OLD");
+    EXPECT_TRUE(fs::is_symlink(base + "/sticky/" + c.link));
+    EXPECT_EQ(std::distance(fs::directory_iterator(base + "/other"), fs::directory_iterator()), 2);
+  }
+  if (nosymfollowMounted) ::umount2((base + "/nosym").c_str(), MNT_DETACH);
+  fs::remove_all(base);
+  if (!notShown.empty()) GTEST_SKIP() << notShown;
 }

@@ -60,6 +60,13 @@ ChipStore::ChipStore(const std::string& path, std::size_t size) : size_(size) {
     throw SetupError(path + " is not a chip image of " + std::to_string(size) + " bytes; it was left as it is: " +
                      otherSizeRemedy(path));
   }
+  // A store into a page of the map that has no block on disk yet (a sparse
+  // file) would end the program with SIGBUS on a full disk: the blocks are
+  // reserved first, so that a full disk is told here.
+  if (const int error = ::posix_fallocate(fd, 0, static_cast<off_t>(size)); error != 0) {
+    ::close(fd);
+    throw SetupError("cannot reserve the disk space of " + path + ": " + std::strerror(error));
+  }
   void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   const std::string reason = systemReason();
   ::close(fd);

@@ -1,7 +1,13 @@
 // The simulated chips keep their contents in socket1.bin and socket2.bin.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "ports/sim/state_lock.h"
@@ -91,4 +97,30 @@ TEST(SimPersistence, AWordWrittenInOneRunIsReadInTheNext) {
   const auto second = testsupport::runBinary(area, "<Enter>WRITE 5.CD<Enter>READ 5<Enter><shot read>");
   EXPECT_TRUE(testsupport::textAt(second.shot("read"), 168, 125, " - na adrese 5 je cislo AB",
                                   platform::colour::kLightRed));
+}
+
+// A chip file with holes (made by truncate, or copied sparse) on a disk that
+// is full: its blocks are reserved before the chip is used, so the full disk
+// is one line and exit 2, not SIGBUS at the first write to the map.
+TEST(SimPersistence, ASparseChipFileOnAFullDiskIsToldInOneLine) {
+  WorkArea area;
+  const std::string sim = area.simDir();
+  // A tiny file system of its own, filled up; mounting needs the superuser.
+  if (::mount("tmpfs", sim.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no small file system can be mounted here (needs the superuser): " << std::strerror(errno);
+  const int sparse = ::open((sim + "/socket1.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  EXPECT_EQ(::ftruncate(sparse, 128), 0);
+  ::close(sparse);
+  const int filler = ::open((sim + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const std::string block(4096, 'f');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  ::close(filler);
+  const testsupport::BinaryRun run = testsupport::runBinaryRaw(
+      area.root(), {"erase", "--chip", "93C46", "--org", "8", "--sim-dir", "sim", "--sim-chips", "93C46,none"});
+  const std::string socketFile = area.readFile("sim/socket1.bin");
+  ::umount2(sim.c_str(), MNT_DETACH);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "prog93: erase: cannot reserve the disk space of sim/socket1.bin: No space left on device\n");
+  EXPECT_EQ(socketFile, std::string(128, '\0'));
 }
