@@ -137,7 +137,7 @@ TEST(FullDisk, AScreenshotKeepsTheOldOne) {
                                      {}, RunLimits{1000});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err,
-            "prog93: the key script ran out while the program waited for a key (exit code 3)\n"
+            "prog93: the key script ran out while the program waited for a key\n"
             "prog93: cannot write screenshot shots/menu.png\n"
             "prog93: cannot write screenshot final.png\n");
   EXPECT_EQ(area.readFile("final.png"), kOld);
@@ -177,7 +177,7 @@ TEST(FullDisk, ATraceKeepsTheOldOneAndALogThatFillsIsTold) {
       RunLimits{250});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err,
-            "prog93: the key script ran out while the program waited for a key (exit code 3)\n"
+            "prog93: the key script ran out while the program waited for a key\n"
             "prog93: cannot write trace file t.vcd: File too large\n"
             "prog93: cannot write event log e.log: File too large\n");
   EXPECT_EQ(area.readFile("t.vcd"), kOld);

@@ -227,7 +227,7 @@ TEST(RunOutputs, OneThatCannotBeWrittenIsExitTwo) {
       const BinaryRun run = runBinaryRaw(area.root(), args);
       EXPECT_EQ(run.exitCode, 2);
       const std::string ranOut =
-          ending.empty() ? "prog93: the key script ran out while the program waited for a key (exit code 3)\n" : "";
+          ending.empty() ? "prog93: the key script ran out while the program waited for a key\n" : "";
       EXPECT_EQ(run.err, ranOut + c.line);
     }
   }

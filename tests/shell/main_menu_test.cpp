@@ -102,6 +102,6 @@ TEST(MainScreen, ScriptRunningOutEndsWithExitThree) {
   const BinaryRun run = runBinary(area, "<Down>");
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.log, (std::vector<std::string>{"end-of-keys", "exit 3"}));
-  EXPECT_EQ(run.err, "prog93: the key script ran out while the program waited for a key (exit code 3)\n");
+  EXPECT_EQ(run.err, "prog93: the key script ran out while the program waited for a key\n");
   EXPECT_TRUE(run.hasScreen);
 }

@@ -15,7 +15,7 @@ std::uint8_t HeadlessHost::readKey() {
   session_.writeFinalScreenshot();
   session_.log().write("end-of-keys");
   // Exit code 3 alone does not tell a script that ends too early from a crash.
-  std::fputs("prog93: the key script ran out while the program waited for a key (exit code 3)\n", stderr);
+  std::fputs("prog93: the key script ran out while the program waited for a key\n", stderr);
   platform::endProgram(platform::exit_code::kKeysRanOut);
 }
 
