@@ -272,6 +272,49 @@ TEST(BatchOutput, OutputThatCannotBeWrittenIsExitTwo) {
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
 }
 
+// With --json every failure of a subcommand is also one JSON object on
+// standard output (where the summary would go): bad arguments, a file that
+// cannot be read, a port that cannot be opened, no chip, the wrong chip;
+// standard error keeps its line, whose reason the object carries.
+TEST(BatchOutput, JsonTellsEveryFailureAsAnObject) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {"an unknown option", with({"read", "--json", "--bogus", "out.bin"}, k93C46x8), 2},
+      {"a missing --org", {"read", "--json", "--chip", "93C46", "out.bin"}, 2},
+      {"a file that is not there", with({"verify", "--json", "missing.bin"}, k93C46x8), 2},
+      {"a file that does not fit", with({"convert", "--json", "short.bin", "out.hex"}, k93C46x8), 2},
+      {"a port that cannot be opened", with({"read", "--json", "--port", "ppdev:/dev/no-such-port", "out.bin"}, k93C46x8),
+       2},
+      {"no chip", with({"blank", "--json", "--sim-chips", "none,none"}, k93C46x8), 5},
+      {"no chip to find", {"read", "--json", "--chip", "auto", "--sim-chips", "none,none", "out.bin"}, 5},
+      {"another chip", {"erase", "--json", "--chip", "93C66", "--org", "8", "--sim-chips", "93C46,none"}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkArea area;
+    area.writeFile("short.bin", std::string(100, 'x'));
+    const BinaryRun run = runBinaryRaw(area.root(), batchArgs(c.args));
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    const std::string command = c.args.front();
+    ASSERT_TRUE(run.err.starts_with("prog93: " + command + ": ")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(report["command"], command);
+    EXPECT_EQ(report["result"], "error");
+    EXPECT_EQ(report["exit_code"], c.exitCode);
+    const std::string message = report["message"];
+    EXPECT_FALSE(message.empty());
+    EXPECT_TRUE(mentions(run.err, ": " + message)) << run.err << message;
+    EXPECT_FALSE(area.exists("out.bin"));
+    EXPECT_FALSE(area.exists("out.hex"));
+  }
+}
+
 namespace {
 
 // The parts a maker sells of each geometry. Microchip's 93AA, 93LC and 93C

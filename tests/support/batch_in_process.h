@@ -1,6 +1,6 @@
 // A batch subcommand run in this process as the program runs it: its
 // arguments parsed, the batch prepared and run on the host installed now,
-// and a fatal stop taken as the exit it is.
+// its end concluded, and a fatal stop taken as the exit it is.
 #pragma once
 
 #include <string>
@@ -30,8 +30,9 @@ inline BatchRun runBatchCommand(std::vector<std::string> args) {
   if (parsed.action != host::ParsedCommandLine::Action::Run) return run;
   run.ran = true;
   try {
+    const batch::BatchRequest& request = parsed.batch;
     batch::ReportStreams streams;
-    run.exitCode = batch::runBatch(batch::prepareBatch(parsed.batch), streams);
+    run.exitCode = batch::concludeBatch(request, batch::runBatch(batch::prepareBatch(request), streams), false, streams);
   } catch (const platform::Error& stop) {
     run.exitCode = stop.exitCode();
     run.report = stop.what();
