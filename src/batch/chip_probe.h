@@ -36,6 +36,9 @@ struct SocketProbe {
   // When the contents were compared: whether they ruled out the smaller
   // part (the halves of a 93C66 differ, which a 93C56's never do).
   std::optional<bool> halvesDiffer;
+  // The chip answered, but no two reads of its words in a row agreed: the
+  // probe names no part (a bad contact must not make a chip look larger).
+  bool unreliable = false;
 };
 
 // Probes the socket at both organisations and names the chip, reading the
