@@ -83,7 +83,8 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
   // it comes before the port is open (and one the shell set to be ignored
   // is not lost).
   platform::catchStopSignals();
-  const batch::BatchRequest& request = parsed.batch;
+  batch::BatchRequest request = parsed.batch;
+  request.portWiredByHand = ports::portWiredByHand(parsed.options.portSettings);
   batch::PreparedBatch prepared;
   try {
     prepared = batch::prepareBatch(request);

@@ -28,6 +28,17 @@ namespace {
 constexpr std::string_view kInFormat = "--in-format";
 constexpr std::string_view kOutFormat = "--out-format";
 
+// What an empty socket on an adapter wired by hand most often means.
+constexpr const char* kWiringAdvice =
+    "check the chip's seating and the wiring: a 93Cxx goes only on the wiring of the README's table for this "
+    "adapter (--pins), never into a 25xx or 24xx socket or on a straight clip";
+
+// The reason a probe gave, with the advice on the wiring where nothing
+// answered on an adapter wired by hand.
+std::string withWiringAdvice(const std::string& reason, bool noAnswer, const BatchRequest& request) {
+  return noAnswer && request.portWiredByHand ? reason + "; " + kWiringAdvice : reason;
+}
+
 // The command ends with this reason, told in its error line.
 void holdCommandFailure(ReportStreams& streams, Command command, const std::string& reason) {
   streams.holdFailure("prog93: " + std::string(commandName(command)) + ": " + reason, reason);
@@ -340,6 +351,8 @@ int probeCommand(const PreparedBatch& prepared, ReportStreams& streams) {
     else if (!prepared.request.quiet)
       std::printf("%s\n", probe.line.c_str());
     if (!probe.known) exitCode = kNoChip;
+    if (!probe.bits8 && !probe.bits16 && prepared.request.portWiredByHand)
+      std::fprintf(stderr, "prog93: probe: %s\n", withWiringAdvice(probe.line, true, prepared.request).c_str());
   }
   streams.flushStandardOutput();
   if (prepared.request.json)
@@ -361,8 +374,10 @@ bool namedChipsAnswer(const PreparedBatch& prepared, ReportStreams& streams) {
   if (command == Command::Copy && !prepared.findToTarget)
     chips.push_back(chipIn(prepared, prepared.toTarget, prepared.request.toSocket));
   for (const ChipInSocket& chip : chips)
-    if (const std::optional<std::string> mismatch = chipMismatch(chip)) {
-      holdCommandFailure(streams, command, *mismatch + " (--force skips this check)");
+    if (const std::optional<ChipMismatch> mismatch = chipMismatch(chip)) {
+      holdCommandFailure(streams, command,
+                         withWiringAdvice(mismatch->reason, mismatch->noAnswer, prepared.request) +
+                             " (--force skips this check)");
       return false;
     }
   return true;
@@ -471,7 +486,7 @@ std::optional<int> findChipOf(ChipTarget& target, std::uint8_t socket, const Chi
     return std::nullopt;
   }
   if (found.argumentsMissing) throw UsageError(found.refusal);
-  holdCommandFailure(streams, command, found.refusal);
+  holdCommandFailure(streams, command, withWiringAdvice(found.refusal, found.noAnswer, request));
   return kNoChip;
 }
 

@@ -169,10 +169,10 @@ std::string argumentsToAdd(const std::vector<ChipTarget>& parts, bool orgPin, co
 
 }  // namespace
 
-std::optional<std::string> chipMismatch(const ChipInSocket& chip) {
+std::optional<ChipMismatch> chipMismatch(const ChipInSocket& chip) {
   const std::string socket = "socket " + std::to_string(chip.block);
   const std::optional<int> bits = issueProbeRead(chip, kMostProbedAddressBits);
-  if (!bits) return socket + ": no chip answers";
+  if (!bits) return ChipMismatch{socket + ": no chip answers", true};
   const std::string wanted = std::string(chipName(chip.chipType));
   const std::string words = wordsText(chip.mode);
   const std::string found = socket + " answers with " + std::to_string(*bits) + " address bits at " + words;
@@ -185,24 +185,24 @@ std::optional<std::string> chipMismatch(const ChipInSocket& chip) {
     const std::optional<std::vector<ChipTarget>> allowed = partsTheContentsAllow(chip.block, notSmaller);
     // A stop cut the read short: the command that follows ends at once and says so.
     if (stopRequested()) return std::nullopt;
-    if (!allowed) return unreliableText(chip.block);
+    if (!allowed) return ChipMismatch{unreliableText(chip.block)};
     if (wordCount(allowed->front()) <= wordCount(named)) return std::nullopt;
     for (const ChipTarget& part : *allowed) names.push_back(nameOf(part));
-    return found + " and its words do not repeat every " + std::to_string(wordCount(named)) + ", as a " + wanted +
-           "'s do: a " + platform::alternativesText(names) + ", not a " + wanted;
+    return ChipMismatch{found + " and its words do not repeat every " + std::to_string(wordCount(named)) + ", as a " +
+                        wanted + "'s do: a " + platform::alternativesText(names) + ", not a " + wanted};
   }
   const std::optional<std::vector<ChipTarget>> others = partsTheAnswerAllows(chip.block, *bits, chip.mode);
-  if (!others) return unreliableText(chip.block);
+  if (!others) return ChipMismatch{unreliableText(chip.block)};
   for (const ChipTarget& other : *others) names.push_back(nameOf(other));
-  if (!names.empty()) return found + ": a " + platform::alternativesText(names) + ", not a " + wanted;
+  if (!names.empty()) return ChipMismatch{found + ": a " + platform::alternativesText(names) + ", not a " + wanted};
   // No chip of either organisation has that width at this one: a chip of
   // fixed organisation, answering as it does at the other.
   const std::uint8_t otherMode = chip.mode == kMode8 ? kMode16 : kMode8;
   const std::optional<std::vector<ChipTarget>> otherOrganisation = partsTheAnswerAllows(chip.block, *bits, otherMode);
-  if (!otherOrganisation) return unreliableText(chip.block);
+  if (!otherOrganisation) return ChipMismatch{unreliableText(chip.block)};
   for (const ChipTarget& other : *otherOrganisation) names.push_back(nameOf(other) + " with " + wordsText(otherMode));
   const std::string like = names.empty() ? "" : ", as a " + platform::alternativesText(names) + " does";
-  return found + like + ": not a " + wanted + " with " + words;
+  return ChipMismatch{found + like + ": not a " + wanted + " with " + words};
 }
 
 SocketProbe probeSocket(std::uint8_t socket) {
@@ -214,7 +214,7 @@ SocketProbe probeSocket(std::uint8_t socket) {
 
 FoundChip findChip(std::uint8_t socket, const ChipOptions& options) {
   const SocketProbe probe = probeSocket(socket);
-  if (!probe.known) return {std::nullopt, probe.line, false};
+  if (!probe.known) return {std::nullopt, probe.line, false, !probe.bits8 && !probe.bits16};
   const bool orgPin = probe.parts.front().mode == 0;
   const std::uint8_t orgPinMode = options.mode != 0 ? options.mode : options.defaultMode;
   std::vector<ChipTarget> parts;
