@@ -47,6 +47,16 @@ long bytesWrittenBy(pid_t pid) {
   return 0;
 }
 
+// The system call a process waits in, and its first argument; -1 when it
+// runs or is gone.
+std::pair<long, long> waitingIn(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  long first = -1;
+  syscall >> number >> std::hex >> first;
+  return {number, first};
+}
+
 }  // namespace
 
 // Every chip command, against an empty socket, a chip of another type and a
@@ -507,14 +517,7 @@ TEST(BatchSafety, TheSummaryAndTheExitCodeTellTheSameSignal) {
   }
   ::close(summaryPipe[1]);
   // Blocked in the write of its summary: the output file is in place by then.
-  const auto writingSummary = [&] {
-    std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
-    long number = -1;
-    int fd = -1;
-    syscall >> number >> std::hex >> fd;
-    return number == SYS_write && fd == STDOUT_FILENO;
-  };
-  EXPECT_TRUE(waitFor(writingSummary));
+  EXPECT_TRUE(waitFor([&] { return waitingIn(child) == std::pair<long, long>(SYS_write, STDOUT_FILENO); }));
   ::kill(child, SIGTERM);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::string out;
@@ -530,4 +533,33 @@ TEST(BatchSafety, TheSummaryAndTheExitCodeTellTheSameSignal) {
   EXPECT_FALSE(report.contains("signal")) << out.substr(filled);
   EXPECT_EQ(report["result"], "read");
   EXPECT_EQ(area.readFile("out.bin"), std::string(128, '\x3C'));
+}
+
+// A stop during a settle wait ends it at once: the write below would wait
+// twice ten seconds (after EWEN and after EWDS) and is given five in all.
+TEST(BatchSafety, AStopEndsASettleWaitAtOnce) {
+  WorkArea area;
+  area.writeFile("image.bin", std::string(128, '\x21'));
+  RunLimits limits;
+  limits.timeoutSeconds = 5;
+  StartedBinary started = startBinary(
+      area.root(),
+      batchArgs({"write", "--json", "--settle-ms", "10000", "--chip", "93C46", "--org", "8", "image.bin"}, {"93C46,none"}),
+      {}, limits);
+  // Past the probe and the first read, into the wait after EWEN.
+  const auto sleeping = [&] {
+    const long call = waitingIn(started.pid()).first;
+    return call == SYS_poll || call == SYS_ppoll || call == SYS_clock_nanosleep || call == SYS_nanosleep;
+  };
+  ASSERT_TRUE(waitFor(sleeping));
+  ::kill(started.pid(), SIGTERM);
+  const BinaryRun run = finishBinary(started);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 143) << run.out << run.err;
+  const nlohmann::json report = nlohmann::json::parse(run.out);
+  EXPECT_EQ(report["result"], "interrupted");
+  EXPECT_EQ(report["interrupted_while"], "programming");
+  EXPECT_EQ(report["step_words_done"], 0);
+  EXPECT_EQ(report["signal"], SIGTERM);
+  EXPECT_EQ(area.readFile("sim/socket1.bin"), std::string(128, '\xFF')) << "no word written after the stop";
 }
