@@ -1,5 +1,6 @@
 // prog93: reads the host options, picks the host and the port back-end, runs
 // the program and closes everything on every way out.
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -51,11 +52,12 @@ std::string batchFailureLine(batch::Command command, const batch::BatchError& er
 }
 
 // A batch failure before the command's work began: its line on standard
-// error and, with --json, its JSON object on standard output.
+// error and, with --json, its JSON object where the summary would go.
 int batchFailure(const batch::BatchRequest& request, const batch::BatchError& error) {
   std::cerr << batchFailureLine(request.command, error) << '\n';
   if (request.json)
-    std::cout << batch::errorJsonLine(batch::commandName(request.command), error.what(), error.exitCode()) << std::endl;
+    std::fprintf(batch::summaryStreamOf(request), "%s\n",
+                 batch::errorJsonLine(batch::commandName(request.command), error.what(), error.exitCode()).c_str());
   return error.exitCode();
 }
 

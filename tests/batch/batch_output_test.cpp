@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -272,10 +273,11 @@ TEST(BatchOutput, OutputThatCannotBeWrittenIsExitTwo) {
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
 }
 
-// With --json every failure of a subcommand is also one JSON object on
-// standard output (where the summary would go): bad arguments, a file that
-// cannot be read, a port that cannot be opened, no chip, the wrong chip;
-// standard error keeps its line, whose reason the object carries.
+// With --json every failure of a subcommand is also one JSON object where
+// the summary would go (standard output unless the data goes there): bad
+// arguments, a file that cannot be read, a port that cannot be opened, no
+// chip, the wrong chip; standard error keeps its line, whose reason the
+// object carries.
 TEST(BatchOutput, JsonTellsEveryFailureAsAnObject) {
   struct Case {
     const char* name;
@@ -292,6 +294,10 @@ TEST(BatchOutput, JsonTellsEveryFailureAsAnObject) {
       {"no chip", with({"blank", "--json", "--sim-chips", "none,none"}, k93C46x8), 5},
       {"no chip to find", {"read", "--json", "--chip", "auto", "--sim-chips", "none,none", "out.bin"}, 5},
       {"another chip", {"erase", "--json", "--chip", "93C66", "--org", "8", "--sim-chips", "93C46,none"}, 5},
+      {"a port that cannot be opened for data to standard output",
+       with({"read", "--json", "--port", "ppdev:/dev/no-such-port", "--format", "bin", "-"}, k93C46x8), 2},
+      {"no chip for data to standard output",
+       with({"read", "--json", "--sim-chips", "none,none", "--format", "bin", "-"}, k93C46x8), 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,15 +307,18 @@ TEST(BatchOutput, JsonTellsEveryFailureAsAnObject) {
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     const std::string command = c.args.front();
     ASSERT_TRUE(run.err.starts_with("prog93: " + command + ": ")) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
-    const nlohmann::json report = nlohmann::json::parse(run.out);
+    const bool dataOnStandardOutput = std::ranges::find(c.args, "-") != c.args.end();
+    const std::string errorLine = run.err.substr(0, run.err.find('\n') + 1);
+    const std::string object = dataOnStandardOutput ? run.err.substr(errorLine.size()) : run.out;
+    EXPECT_EQ(dataOnStandardOutput ? run.out : run.err.substr(errorLine.size()), "");
+    ASSERT_EQ(std::count(object.begin(), object.end(), '\n'), 1) << object;
+    const nlohmann::json report = nlohmann::json::parse(object);
     EXPECT_EQ(report["command"], command);
     EXPECT_EQ(report["result"], "error");
     EXPECT_EQ(report["exit_code"], c.exitCode);
     const std::string message = report["message"];
     EXPECT_FALSE(message.empty());
-    EXPECT_TRUE(mentions(run.err, ": " + message)) << run.err << message;
+    EXPECT_TRUE(mentions(errorLine, ": " + message)) << errorLine << message;
     EXPECT_FALSE(area.exists("out.bin"));
     EXPECT_FALSE(area.exists("out.hex"));
   }
