@@ -120,10 +120,10 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
     // What the port still holds back (the last deselect) goes out while a failure can be reported.
     if (portBackend) portBackend->port().flush();
   } catch (const batch::BatchError& error) {
-    reportStreams.holdFailure(batchFailureLine(request.command, error), error.what());
+    reportStreams.holdFailure(batchFailureLine(request.command, error), error.what(), error.exitCode());
     code = error.exitCode();
   } catch (const platform::Error& portFailure) {
-    reportStreams.holdFailure("prog93: " + name + ": " + portFailure.what(), portFailure.what());
+    reportStreams.holdFailure("prog93: " + name + ": " + portFailure.what(), portFailure.what(), portFailure.exitCode());
     code = portFailure.exitCode();
   }
   const bool untrusted = portBackend && timingBroken(name, portBackend->port());
@@ -131,8 +131,8 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
   // only when nothing has failed.
   if (const std::optional<platform::Error> traceFailure = portBackend ? portBackend->finishTrace() : std::nullopt) {
     if (code == platform::exit_code::kOk) {
-      reportStreams.holdFailure("prog93: " + name + ": " + traceFailure->what(), traceFailure->what());
-      code = traceFailure->exitCode();
+      reportStreams.holdFailure("prog93: " + name + ": " + traceFailure->what(), traceFailure->what(),
+                                traceFailure->exitCode());
     } else {
       std::cerr << platform::visibleText("prog93: " + name + ": " + traceFailure->what()) << '\n';
     }

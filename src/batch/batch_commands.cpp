@@ -39,9 +39,9 @@ std::string withWiringAdvice(const std::string& reason, bool noAnswer, const Bat
   return noAnswer && request.portWiredByHand ? reason + "; " + kWiringAdvice : reason;
 }
 
-// The command ends with this reason, told in its error line.
-void holdCommandFailure(ReportStreams& streams, Command command, const std::string& reason) {
-  streams.holdFailure("prog93: " + std::string(commandName(command)) + ": " + reason, reason);
+// The command ends with this reason, told in its error line, and the exit code.
+void holdCommandFailure(ReportStreams& streams, Command command, const std::string& reason, int exitCode) {
+  streams.holdFailure("prog93: " + std::string(commandName(command)) + ": " + reason, reason, exitCode);
 }
 
 // A failed check lists at most this many addresses.
@@ -377,7 +377,8 @@ bool namedChipsAnswer(const PreparedBatch& prepared, ReportStreams& streams) {
     if (const std::optional<ChipMismatch> mismatch = chipMismatch(chip)) {
       holdCommandFailure(streams, command,
                          withWiringAdvice(mismatch->reason, mismatch->noAnswer, prepared.request) +
-                             " (--force skips this check)");
+                             " (--force skips this check)",
+                         kNoChip);
       return false;
     }
   return true;
@@ -486,7 +487,7 @@ std::optional<int> findChipOf(ChipTarget& target, std::uint8_t socket, const Chi
     return std::nullopt;
   }
   if (found.argumentsMissing) throw UsageError(found.refusal);
-  holdCommandFailure(streams, command, withWiringAdvice(found.refusal, found.noAnswer, request));
+  holdCommandFailure(streams, command, withWiringAdvice(found.refusal, found.noAnswer, request), kNoChip);
   return kNoChip;
 }
 
@@ -527,6 +528,8 @@ int concludeBatch(const BatchRequest& request, int code, bool timingBroken, Repo
   end.workCode = code;
   end.timingBroken = timingBroken && (code == 0 || code == kNoChip);
   if (end.timingBroken) code = kCheckFailed;
+  // A failure after the work (a trace that could not be written).
+  if (code == 0) code = streams.failureExitCode().value_or(0);
   // The one moment the stop request is looked at: what the summary says of
   // it and the exit code agree, whatever comes later.
   end.signal = platform::stopSignal();
@@ -536,7 +539,7 @@ int concludeBatch(const BatchRequest& request, int code, bool timingBroken, Repo
     try {
       streams.writeOutput();
     } catch (const BatchError& error) {
-      holdCommandFailure(streams, request.command, error.what());
+      holdCommandFailure(streams, request.command, error.what(), error.exitCode());
       code = error.exitCode();
     }
   }

@@ -258,12 +258,13 @@ void Reporter::printConvert(const std::string& amount, std::size_t bytes, std::s
 }
 
 void ReportStreams::tellOutcome(const RunEnd& end, bool json, std::string_view command, std::FILE* out) {
-  if (failure_) {
-    std::fprintf(stderr, "%s\n", platform::visibleText(failure_->line).c_str());
-    if (json) printLine(out, errorJsonLine(command, failure_->reason, end.code));
-  } else if (summary_) {
-    summary_(end);
-  }
+  // Work that a later failure (a trace) did not undo is still told in its
+  // line; the JSON object is the failure's alone.
+  const bool workStands = end.workCode == 0 && !end.holdsOutput;
+  if (summary_ && (!failure_ || (workStands && !json))) summary_(end);
+  if (!failure_) return;
+  std::fprintf(stderr, "%s\n", platform::visibleText(failure_->line).c_str());
+  if (json) printLine(out, errorJsonLine(command, failure_->reason, end.code));
 }
 
 }  // namespace batch

@@ -93,21 +93,26 @@ class ReportStreams {
   void holdSummary(Summary summary) { summary_ = std::move(summary); }
   // The writing of the command's output file, done only when the run succeeds.
   void holdOutput(std::function<void()> write) { output_ = std::move(write); }
-  // A failure that ends the command: its error line (on standard error) and
-  // its reason, told at the end in place of the summary.
-  void holdFailure(std::string line, std::string reason) { failure_ = Failure{std::move(line), std::move(reason)}; }
+  // A failure that ends the command: its error line (on standard error), its
+  // reason and its exit code, told at the end in place of the summary.
+  void holdFailure(std::string line, std::string reason, int exitCode) {
+    failure_ = Failure{std::move(line), std::move(reason), exitCode};
+  }
 
   // What the command left, for the run's end.
   bool holdsOutput() const { return static_cast<bool>(output_); }
   void writeOutput() const { output_(); }
+  std::optional<int> failureExitCode() const { return failure_ ? std::optional(failure_->exitCode) : std::nullopt; }
   // The failure's line on standard error and, when json, its JSON object
-  // on out; else the summary, if the command left one.
+  // on out, after the summary line of work the failure left standing;
+  // else the summary, if the command left one.
   void tellOutcome(const RunEnd& end, bool json, std::string_view command, std::FILE* out);
 
  private:
   struct Failure {
     std::string line;
     std::string reason;
+    int exitCode;
   };
 
   void keepFirst(const std::string& reason);
