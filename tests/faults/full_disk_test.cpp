@@ -164,6 +164,19 @@ TEST(FullDisk, ATraceKeepsTheOldOneAndALogThatFillsIsTold) {
     EXPECT_EQ(area.namesIn(), (std::set<std::string>{"data", "setpath.ini", "shots", "sim", "t.vcd"}))
         << "a run that fails writes no file of its own";
   }
+  {
+    // A write's work stands: its summary line comes before the failure's.
+    WorkArea area;
+    area.writeFile("image.bin", std::string(128, 'w'));
+    const BinaryRun run = runBinaryRaw(area.root(),
+                                       {"write", "--chip", "93C46", "--org", "8", "--settle-ms", "0", "--sim-dir", "sim",
+                                        "--trace", "t.vcd", "image.bin"},
+                                       {}, RunLimits{1000});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.ends_with(" s, verified\n")) << run.out;
+    EXPECT_EQ(run.err, "prog93: write: cannot write trace file t.vcd: File too large\n");
+    EXPECT_EQ(area.readFile("sim/socket1.bin"), std::string(128, 'w'));
+  }
   WorkArea area;
   area.writeFile("t.vcd", kOld);
   area.writeFile("sim/socket1.bin", std::string(128, 'c'));
