@@ -1,5 +1,6 @@
 // prog93: reads the host options, picks the host and the port back-end, runs
 // the program and closes everything on every way out.
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -42,27 +43,34 @@ int keyScriptFailure(const std::string& reason) {
   return platform::exit_code::kFatal;
 }
 
-// A batch failure names its subcommand; a mistake in the arguments also
-// points at the subcommand's help.
-int batchFailure(batch::Command command, const batch::BatchError& error) {
+// A batch failure's line: it names its subcommand, and a mistake in the
+// arguments also points at the subcommand's help.
+std::string batchFailureLine(batch::Command command, const batch::BatchError& error) {
   const std::string name = batch::commandName(command);
-  if (dynamic_cast<const batch::UsageError*>(&error))
-    std::cerr << host::usageErrorLine(name, error.what()) << '\n';
-  else
-    std::cerr << platform::visibleText("prog93: " + name + ": " + error.what()) << '\n';
+  if (dynamic_cast<const batch::UsageError*>(&error)) return host::usageErrorLine(name, error.what());
+  return platform::visibleText("prog93: " + name + ": " + error.what());
+}
+
+// A batch failure before the command's work began: its line on standard
+// error and, with --json, its JSON object where the summary would go.
+int batchFailure(const batch::BatchRequest& request, const batch::BatchError& error) {
+  std::cerr << batchFailureLine(request.command, error) << '\n';
+  if (request.json)
+    std::fprintf(batch::summaryStreamOf(request), "%s\n",
+                 batch::errorJsonLine(batch::commandName(request.command), error.what(), error.exitCode()).c_str());
   return error.exitCode();
 }
 
 // A batch run whose port accesses broke the chips' datasheet timing cannot be
 // trusted even when its data came out right (a real chip may not have been
-// as lucky): one line after the limits the port told, and exit code 4 in
-// place of success or of a chip that seemed not to answer.
-int timingVerdict(const std::string& name, const platform::ParallelPort& port, int code) {
+// as lucky): one line after the limits the port told. Returns whether they
+// were broken.
+bool timingBroken(const std::string& name, const platform::ParallelPort& port) {
   const std::vector<std::string> broken = port.timingViolations();
-  if (broken.empty()) return code;
+  if (broken.empty()) return false;
   std::cerr << "prog93: " << name << ": the port's accesses broke the chip's datasheet timing (" << broken.size()
             << (broken.size() == 1 ? " limit" : " limits") << ", told above), so the result cannot be trusted\n";
-  return code == platform::exit_code::kOk || code == batch::kNoChip ? batch::kCheckFailed : code;
+  return true;
 }
 
 // A batch subcommand: its files are checked before the port is opened, then
@@ -77,32 +85,34 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
   // it comes before the port is open (and one the shell set to be ignored
   // is not lost).
   platform::catchStopSignals();
+  batch::BatchRequest request = parsed.batch;
+  request.portWiredByHand = ports::portWiredByHand(parsed.options.portSettings);
   batch::PreparedBatch prepared;
   try {
-    prepared = batch::prepareBatch(parsed.batch);
+    prepared = batch::prepareBatch(request);
   } catch (const batch::BatchError& error) {
-    return batchFailure(parsed.batch.command, error);
+    return batchFailure(request, error);
   } catch (const batch::StoppedBeforeStart&) {
   }
   if (batch::stopRequested()) {
-    std::cerr << "prog93: " << batch::commandName(parsed.batch.command)
+    std::cerr << "prog93: " << batch::commandName(request.command)
               << ": interrupted before it began; nothing was changed\n";
     return batch::interruptedExitCode();
   }
 
   platform::SteadyClock clock;
   std::unique_ptr<ports::PortBackend> portBackend;
-  if (batch::usesChip(parsed.batch.command)) {
+  if (batch::usesChip(request.command)) {
     try {
       portBackend = std::make_unique<ports::PortBackend>(parsed.options.portSettings, clock);
     } catch (const ports::PortOpenError& error) {
-      return batchFailure(parsed.batch.command, batch::BatchError(error.what()));
+      return batchFailure(request, batch::BatchError(error.what()));
     }
   }
   batch::QuietSpeaker speaker;
   platform::installHost({nullptr, nullptr, &speaker, &clock, portBackend ? &portBackend->port() : nullptr});
 
-  const std::string name = batch::commandName(parsed.batch.command);
+  const std::string name = batch::commandName(request.command);
   int code = platform::exit_code::kOk;
   batch::ReportStreams reportStreams;
   try {
@@ -110,22 +120,28 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
     // What the port still holds back (the last deselect) goes out while a failure can be reported.
     if (portBackend) portBackend->port().flush();
   } catch (const batch::BatchError& error) {
-    code = batchFailure(parsed.batch.command, error);
+    reportStreams.holdFailure(batchFailureLine(request.command, error), error.what(), error.exitCode());
+    code = error.exitCode();
   } catch (const platform::Error& portFailure) {
-    std::cerr << platform::visibleText("prog93: " + name + ": " + portFailure.what()) << '\n';
+    reportStreams.holdFailure("prog93: " + name + ": " + portFailure.what(), portFailure.what(), portFailure.exitCode());
     code = portFailure.exitCode();
   }
-  if (portBackend) code = timingVerdict(name, portBackend->port(), code);
+  const bool untrusted = portBackend && timingBroken(name, portBackend->port());
+  // The trace is put in place before the command's output, which is written
+  // only when nothing has failed.
   if (const std::optional<platform::Error> traceFailure = portBackend ? portBackend->finishTrace() : std::nullopt) {
-    std::cerr << platform::visibleText("prog93: " + name + ": " + traceFailure->what()) << '\n';
-    if (code == platform::exit_code::kOk) code = traceFailure->exitCode();
+    if (code == platform::exit_code::kOk) {
+      reportStreams.holdFailure("prog93: " + name + ": " + traceFailure->what(), traceFailure->what(),
+                                traceFailure->exitCode());
+    } else {
+      std::cerr << platform::visibleText("prog93: " + name + ": " + traceFailure->what()) << '\n';
+    }
   }
+  code = batch::concludeBatch(request, code, untrusted, reportStreams);
   if (const std::optional<platform::Error>& summaryFailure = reportStreams.writeFailure()) {
     std::cerr << "prog93: " << name << ": " << summaryFailure->what() << '\n';
     if (code == platform::exit_code::kOk) code = summaryFailure->exitCode();
   }
-  // A signal that came after the last word let the work finish; it still decides the exit code.
-  if (code == platform::exit_code::kOk && batch::stopRequested()) code = batch::interruptedExitCode();
   return code;
 }
 
@@ -138,7 +154,7 @@ int main(int argc, char** argv) {
   if (parsed.action == host::ParsedCommandLine::Action::Exit) return parsed.exitCode;
   if (const std::optional<std::string> clash = host::sameFileClash(host::filesOfRun(parsed)))
     return parsed.batch.command == batch::Command::None ? usageFailure(*clash)
-                                                        : batchFailure(parsed.batch.command, batch::BatchError(*clash));
+                                                        : batchFailure(parsed.batch, batch::BatchError(*clash));
   if (parsed.batch.command != batch::Command::None) return runBatchMode(parsed);
   const host::HostOptions& options = parsed.options;
   try {

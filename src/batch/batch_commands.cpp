@@ -28,6 +28,22 @@ namespace {
 constexpr std::string_view kInFormat = "--in-format";
 constexpr std::string_view kOutFormat = "--out-format";
 
+// What an empty socket on an adapter wired by hand most often means.
+constexpr const char* kWiringAdvice =
+    "check the chip's seating and the wiring: a 93Cxx goes only on the wiring of the README's table for this "
+    "adapter (--pins), never into a 25xx or 24xx socket or on a straight clip";
+
+// The reason a probe gave, with the advice on the wiring where nothing
+// answered on an adapter wired by hand.
+std::string withWiringAdvice(const std::string& reason, bool noAnswer, const BatchRequest& request) {
+  return noAnswer && request.portWiredByHand ? reason + "; " + kWiringAdvice : reason;
+}
+
+// The command ends with this reason, told in its error line, and the exit code.
+void holdCommandFailure(ReportStreams& streams, Command command, const std::string& reason, int exitCode) {
+  streams.holdFailure("prog93: " + std::string(commandName(command)) + ": " + reason, reason, exitCode);
+}
+
 // A failed check lists at most this many addresses.
 constexpr std::size_t kAddressesShown = 10;
 
@@ -123,6 +139,7 @@ AgreedRead readAgreeing(const Reporter& reporter, const PreparedBatch& prepared,
     if (comparison.differing != 0) {
       printUnstable(reporter.diagnostics(), chip, comparison, words.size());
       report.result = "reads differ, nothing written";
+      report.differences = comparison;
       reporter.finish(report);
       return {false, {}, kCheckFailed};
     }
@@ -130,15 +147,17 @@ AgreedRead readAgreeing(const Reporter& reporter, const PreparedBatch& prepared,
   return {true, std::move(words), 0};
 }
 
-// The file is written only when every pass read the whole chip alike.
+// The file is written only when every pass read the whole chip alike, and
+// only at the run's end, once nothing can make the run fail.
 int readCommand(const PreparedBatch& prepared, ReportStreams& streams) {
   const Reporter reporter(prepared.request, streams);
   ChipReport report = reportOf(prepared);
   report.file = prepared.request.file;
-  const AgreedRead read = readAgreeing(reporter, prepared, chipIn(prepared, prepared.target, prepared.request.socket), report);
+  AgreedRead read = readAgreeing(reporter, prepared, chipIn(prepared, prepared.target, prepared.request.socket), report);
   if (!read.agreed) return read.endCode;
-  writeImageFile(prepared.request.file, {prepared.target, read.words, {}}, prepared.request.byteOrder,
-                 prepared.request.format);
+  const BatchRequest& request = prepared.request;
+  streams.holdOutput([path = request.file, image = ChipWords{prepared.target, std::move(read.words), {}},
+                      order = request.byteOrder, format = request.format] { writeImageFile(path, image, order, format); });
   report.result = "read";
   reporter.finish(report);
   return 0;
@@ -332,25 +351,34 @@ int probeCommand(const PreparedBatch& prepared, ReportStreams& streams) {
     else if (!prepared.request.quiet)
       std::printf("%s\n", probe.line.c_str());
     if (!probe.known) exitCode = kNoChip;
+    if (!probe.bits8 && !probe.bits16 && prepared.request.portWiredByHand)
+      std::fprintf(stderr, "prog93: probe: %s\n", withWiringAdvice(probe.line, true, prepared.request).c_str());
   }
-  if (prepared.request.json)
-    std::printf("%s\n", jsonLine(nlohmann::ordered_json{{"command", "probe"}, {"sockets", sockets}}).c_str());
   streams.flushStandardOutput();
+  if (prepared.request.json)
+    streams.holdSummary([&streams, sockets](const RunEnd& end) {
+      nlohmann::ordered_json object{{"command", "probe"}, {"sockets", sockets}};
+      if (end.signal != 0) object["signal"] = end.signal;
+      streams.printLine(stdout, jsonLine(object));
+    });
   return exitCode;
 }
 
 // The probe before a command: whether the chip of each socket it works on
 // answers as the chip named; a chip the probe found needs no second look.
-// The first that does not is told on standard error.
-bool namedChipsAnswer(const PreparedBatch& prepared) {
+// The first that does not is the command's failure.
+bool namedChipsAnswer(const PreparedBatch& prepared, ReportStreams& streams) {
   const Command command = prepared.request.command;
   std::vector<ChipInSocket> chips;
   if (!prepared.findTarget) chips.push_back(chipIn(prepared, prepared.target, prepared.request.socket));
   if (command == Command::Copy && !prepared.findToTarget)
     chips.push_back(chipIn(prepared, prepared.toTarget, prepared.request.toSocket));
   for (const ChipInSocket& chip : chips)
-    if (const std::optional<std::string> mismatch = chipMismatch(chip)) {
-      std::fprintf(stderr, "prog93: %s: %s (--force skips this check)\n", commandName(command), mismatch->c_str());
+    if (const std::optional<ChipMismatch> mismatch = chipMismatch(chip)) {
+      holdCommandFailure(streams, command,
+                         withWiringAdvice(mismatch->reason, mismatch->noAnswer, prepared.request) +
+                             " (--force skips this check)",
+                         kNoChip);
       return false;
     }
   return true;
@@ -364,13 +392,15 @@ int convertCommand(const PreparedBatch& prepared, ReportStreams& streams) {
   const FileFormat in = formatOfFile(request.file, request.format, kInFormat);
   const FileFormat out = formatOfFile(request.outFile, request.outFormat, kOutFormat);
   if (in != FileFormat::DataFile && out != FileFormat::DataFile && !prepared.target.complete()) {
-    const std::vector<std::uint8_t> bytes = readByteFile(request.file, byteFormatOf(in), largestChipBytes());
-    writeByteFile(request.outFile, byteFormatOf(out), bytes);
+    std::vector<std::uint8_t> bytes = readByteFile(request.file, byteFormatOf(in), largestChipBytes());
     reporter.finishConvert(std::to_string(bytes.size()) + " bytes", bytes.size(), 0);
+    streams.holdOutput([path = request.outFile, format = byteFormatOf(out), bytes = std::move(bytes)] {
+      writeByteFile(path, format, bytes);
+    });
     return 0;
   }
   const ChipWords image = readImageFile(request.file, prepared.target, request.byteOrder, {in, false});
-  writeImageFile(request.outFile, image, request.byteOrder, out);
+  streams.holdOutput([path = request.outFile, image, order = request.byteOrder, out] { writeImageFile(path, image, order, out); });
   const std::size_t bytes = image.words.size() * (image.target.mode == 2 ? 2 : 1);
   reporter.finishConvert(std::to_string(image.words.size()) + " words of a " + describeChip(image.target), bytes,
                          image.words.size());
@@ -389,8 +419,11 @@ int listCommand(const PreparedBatch& prepared, ReportStreams& streams) {
       nlohmann::ordered_json organisations = part.fixedOrg == 0 ? nlohmann::ordered_json{8, 16} : nlohmann::ordered_json{part.fixedOrg};
       parts.push_back({{"name", part.name}, {"geometry", chipName(part.chipType)}, {"organisations", organisations}});
     }
-    std::printf("%s\n", jsonLine(nlohmann::ordered_json{{"command", "list"}, {"chips", parts}}).c_str());
-    streams.flushStandardOutput();
+    streams.holdSummary([&streams, parts](const RunEnd& end) {
+      nlohmann::ordered_json object{{"command", "list"}, {"chips", parts}};
+      if (end.signal != 0) object["signal"] = end.signal;
+      streams.printLine(stdout, jsonLine(object));
+    });
     return 0;
   }
   std::printf("%-10s %-8s %-18s %s\n", "PART", "GEOMETRY", "BITS A WORD", "WORDS");
@@ -437,10 +470,12 @@ void prepareImage(PreparedBatch& prepared) {
 
 // The chip the probe finds in the socket, in place of target, whose mode
 // is 0 where the command line gives none. Returns the exit code of a
-// command that ends here: no such chip (told on standard error) or a stop
+// command that ends here: no such chip (the command's failure) or a stop
 // that came while the probe read; throws UsageError when the command line
 // must name the chip or its organisation.
-std::optional<int> findChipOf(ChipTarget& target, std::uint8_t socket, const ChipOptions& options, Command command) {
+std::optional<int> findChipOf(ChipTarget& target, std::uint8_t socket, const ChipOptions& options,
+                              const BatchRequest& request, ReportStreams& streams) {
+  const Command command = request.command;
   const FoundChip found = findChip(socket, options);
   // A probe cut short may have read only part of the chip: it proves nothing.
   if (stopRequested()) {
@@ -452,7 +487,7 @@ std::optional<int> findChipOf(ChipTarget& target, std::uint8_t socket, const Chi
     return std::nullopt;
   }
   if (found.argumentsMissing) throw UsageError(found.refusal);
-  std::fprintf(stderr, "prog93: %s: %s\n", commandName(command), found.refusal.c_str());
+  holdCommandFailure(streams, command, withWiringAdvice(found.refusal, found.noAnswer, request), kNoChip);
   return kNoChip;
 }
 
@@ -460,16 +495,16 @@ std::optional<int> findChipOf(ChipTarget& target, std::uint8_t socket, const Chi
 // takes the source's organisation where the command line gives it none, a
 // byte file must fit the chip found and the file of a read must hold it.
 // Returns the exit code of a command that ends here.
-std::optional<int> findChips(PreparedBatch& prepared) {
+std::optional<int> findChips(PreparedBatch& prepared, ReportStreams& streams) {
   const BatchRequest& request = prepared.request;
   if (prepared.findTarget)
     if (const std::optional<int> endCode =
-            findChipOf(prepared.target, request.socket, {"--chip", "--org", prepared.target.mode, 0}, request.command))
+            findChipOf(prepared.target, request.socket, {"--chip", "--org", prepared.target.mode, 0}, request, streams))
       return endCode;
   if (request.command == Command::Copy) {
     if (prepared.findToTarget) {
       const ChipOptions options{"--to-chip", "--to-org", prepared.toTarget.mode, prepared.target.mode};
-      if (const std::optional<int> endCode = findChipOf(prepared.toTarget, request.toSocket, options, request.command))
+      if (const std::optional<int> endCode = findChipOf(prepared.toTarget, request.toSocket, options, request, streams))
         return endCode;
     } else if (prepared.toTarget.mode == 0) {
       prepared.toTarget.mode = prepared.target.mode;
@@ -487,6 +522,31 @@ std::optional<int> findChips(PreparedBatch& prepared) {
 }
 
 }  // namespace
+
+int concludeBatch(const BatchRequest& request, int code, bool timingBroken, ReportStreams& streams) {
+  RunEnd end;
+  end.workCode = code;
+  end.timingBroken = timingBroken && (code == 0 || code == kNoChip);
+  if (end.timingBroken) code = kCheckFailed;
+  // A failure after the work (a trace that could not be written).
+  if (code == 0) code = streams.failureExitCode().value_or(0);
+  // The one moment the stop request is looked at: what the summary says of
+  // it and the exit code agree, whatever comes later.
+  end.signal = platform::stopSignal();
+  if (code == 0 && end.signal != 0) code = interruptedExitCode();
+  end.holdsOutput = streams.holdsOutput();
+  if (code == 0 && end.holdsOutput) {
+    try {
+      streams.writeOutput();
+    } catch (const BatchError& error) {
+      holdCommandFailure(streams, request.command, error.what(), error.exitCode());
+      code = error.exitCode();
+    }
+  }
+  end.code = code;
+  streams.tellOutcome(end, request.json, commandName(request.command), summaryStreamOf(request));
+  return code;
+}
 
 PreparedBatch prepareBatch(const BatchRequest& request) {
   PreparedBatch prepared;
@@ -540,8 +600,8 @@ int runBatch(const PreparedBatch& given, ReportStreams& streams) {
   PreparedBatch prepared = given;
   const Command command = prepared.request.command;
   if (usesChip(command) && command != Command::Probe && !prepared.request.force) {
-    if (const std::optional<int> endCode = findChips(prepared)) return *endCode;
-    if (!namedChipsAnswer(prepared)) return kNoChip;
+    if (const std::optional<int> endCode = findChips(prepared, streams)) return *endCode;
+    if (!namedChipsAnswer(prepared, streams)) return kNoChip;
   }
   switch (prepared.request.command) {
     case Command::Read: return readCommand(prepared, streams);

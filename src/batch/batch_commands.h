@@ -42,4 +42,12 @@ PreparedBatch prepareBatch(const BatchRequest& request);
 // found, UsageError when the probe needs --chip or --org to name it.
 int runBatch(const PreparedBatch& prepared, ReportStreams& streams);
 
+// The end of a batch run, after the command's work (code, its exit code)
+// and the port's last access: a run whose port broke the chip's timing
+// fails (exit 4 in place of success or of no chip), a stop signal that came
+// after the work decides the exit code, the output file is written only when
+// the run still succeeds, and then the summary or the failure is told. A
+// signal after this point changes nothing. Returns the run's exit code.
+int concludeBatch(const BatchRequest& request, int code, bool timingBroken, ReportStreams& streams);
+
 }  // namespace batch

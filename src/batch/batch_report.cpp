@@ -60,10 +60,14 @@ const char* commandName(Command command) {
 }
 
 Reporter::Reporter(const BatchRequest& request, ReportStreams& streams)
-    : request_(request), streams_(streams), startMicros_(platform::nowMicros()) {}
+    : request_(request), streams_(&streams), startMicros_(platform::nowMicros()) {}
 
 std::string jsonLine(const nlohmann::ordered_json& object) {
   return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string errorJsonLine(std::string_view command, const std::string& message, int exitCode) {
+  return jsonLine({{"command", command}, {"result", "error"}, {"message", message}, {"exit_code", exitCode}});
 }
 
 namespace {
@@ -73,6 +77,13 @@ std::string jsonFileName(const std::string& path, bool output) {
   if (path != kStandardStream) return path;
   return output ? "standard output" : "standard input";
 }
+
+// The step of a command whose work was done when a stop came, but whose
+// output file was not yet written.
+constexpr const char* kWritingStep = "writing the file";
+
+// The result of work done on a port that broke the chip's timing.
+constexpr std::string_view kTimingBroken = "timing broken";
 
 // The verb of a step's words in an interruption's line.
 const char* stepVerb(const std::string& step) {
@@ -103,14 +114,15 @@ void ReportStreams::printLine(std::FILE* out, const std::string& line) {
 
 double Reporter::seconds() const { return static_cast<double>(platform::nowMicros() - startMicros_) / 1e6; }
 
-std::FILE* Reporter::summaryStream() const {
-  const bool dataOnStandardOutput =
-      (request_.command == Command::Read && request_.file == kStandardStream) ||
-      (request_.command == Command::Convert && request_.outFile == kStandardStream);
+std::FILE* summaryStreamOf(const BatchRequest& request) {
+  const bool dataOnStandardOutput = (request.command == Command::Read && request.file == kStandardStream) ||
+                                    (request.command == Command::Convert && request.outFile == kStandardStream);
   return dataOnStandardOutput ? stderr : stdout;
 }
 
-void Reporter::printLine(const std::string& line) const { streams_.printLine(summaryStream(), line); }
+std::FILE* Reporter::summaryStream() const { return summaryStreamOf(request_); }
+
+void Reporter::printLine(const std::string& line) const { streams_->printLine(summaryStream(), line); }
 
 std::string Reporter::head(const ChipReport& report) const {
   std::string where = describeChip(report.target, report.found) + ", socket " + std::to_string(report.socket);
@@ -119,7 +131,7 @@ std::string Reporter::head(const ChipReport& report) const {
   return std::string(commandName(request_.command)) + " " + where + ": ";
 }
 
-void Reporter::printJson(const ChipReport& report) const {
+void Reporter::printJson(const ChipReport& report, const RunEnd& end) const {
   nlohmann::ordered_json object = {
       {"command", commandName(request_.command)},
       {"chip", chipName(report.target.chipType)},
@@ -144,22 +156,41 @@ void Reporter::printJson(const ChipReport& report) const {
     object["step_words_done"] = report.interruption.done;
     object["step_words"] = report.interruption.total;
   }
-  if (stopRequested()) object["signal"] = platform::stopSignal();
+  if (end.signal != 0) object["signal"] = end.signal;
   object["differing"] = report.differences.differing;
   object["differences"] = differencesJson(report.differences);
   printLine(jsonLine(object));
 }
 
 void Reporter::finish(const ChipReport& report) const {
-  if (request_.json) return printJson(report);
+  streams_->holdSummary([reporter = *this, report](const RunEnd& end) { reporter.printSummary(report, end); });
+}
+
+void Reporter::printSummary(ChipReport report, const RunEnd& end) const {
+  // What the end of the run found undoes the command's success: a port that
+  // broke the chip's timing, or a stop before the output file was written.
+  if (end.workCode == 0 && end.code != 0) {
+    if (end.timingBroken) {
+      report.result = std::string(kTimingBroken) + (end.holdsOutput ? ", nothing written" : "");
+    } else if (end.holdsOutput) {
+      report.result = "interrupted";
+      report.interruption = {kWritingStep, 0, report.words};
+      return printInterrupted(report, end);
+    }
+  }
+  if (request_.json) return printJson(report, end);
   if (request_.quiet) return;
   // Failures stand out in capitals.
-  std::string outcome = report.result == "failed" ? "FAILED" : report.result == "not blank" ? "NOT BLANK" : report.result;
+  std::string outcome = report.result == "failed"      ? "FAILED"
+                        : report.result == "not blank" ? "NOT BLANK"
+                        : report.result.starts_with(kTimingBroken)
+                            ? "TIMING BROKEN" + report.result.substr(kTimingBroken.size())
+                            : report.result;
   if (request_.command == Command::Read && report.result == "read") outcome = "to " + outputName(report.file);
   std::string notes = std::string(request_.force ? ", unchecked" : "") + wiringNote(report.socket) +
                       wiringNote(report.toSocket);
   // A signal that came after the last word: the work is whole, the exit code still tells of the signal.
-  if (stopRequested()) notes += "; signal " + std::to_string(platform::stopSignal()) + " came after the work was done";
+  if (end.signal != 0) notes += "; signal " + std::to_string(end.signal) + " came after the work was done";
   char time[32];
   std::snprintf(time, sizeof time, " in %.2f s, ", seconds());
   if (report.programming)
@@ -172,31 +203,45 @@ void Reporter::finish(const ChipReport& report) const {
 int Reporter::interrupted(ChipReport report, const std::string& step, std::size_t done, std::size_t total) const {
   report.result = "interrupted";
   report.interruption = {step, done, total};
-  if (request_.json) {
-    printJson(report);
-  } else if (!request_.quiet) {
-    std::string line = head(report);
-    if (report.programming && report.programmed)
-      line += std::to_string(report.wordsProgrammed) + " of " + platform::countText(report.words, "word") +
-              " programmed" + report.how + "; ";
-    line += "interrupted while " + step;
-    if (step != "erasing") line += ", " + std::to_string(done) + " of " + platform::countText(total, "word") + " " +
-                                   stepVerb(step);
-    printLine(line);
-  }
+  streams_->holdSummary([reporter = *this, report](const RunEnd& end) { reporter.printInterrupted(report, end); });
   return interruptedExitCode();
 }
 
+void Reporter::printInterrupted(const ChipReport& report, const RunEnd& end) const {
+  if (request_.json) return printJson(report, end);
+  if (request_.quiet) return;
+  const std::string& step = report.interruption.step;
+  std::string line = head(report);
+  if (step == kWritingStep)
+    return printLine(line + "interrupted before writing " + outputName(report.file) + "; nothing written");
+  if (report.programming && report.programmed)
+    line += std::to_string(report.wordsProgrammed) + " of " + platform::countText(report.words, "word") +
+            " programmed" + report.how + "; ";
+  line += "interrupted while " + step;
+  if (step != "erasing")
+    line += ", " + std::to_string(report.interruption.done) + " of " +
+            platform::countText(report.interruption.total, "word") + " " + stepVerb(step);
+  printLine(line);
+}
+
 void Reporter::finishConvert(const std::string& amount, std::size_t bytes, std::size_t words) const {
+  streams_->holdSummary([reporter = *this, amount, bytes, words](const RunEnd& end) {
+    reporter.printConvert(amount, bytes, words, end);
+  });
+}
+
+void Reporter::printConvert(const std::string& amount, std::size_t bytes, std::size_t words, const RunEnd& end) const {
+  // A stop before OUT was written: nothing converted.
+  const bool stopped = end.workCode == 0 && end.code != 0;
   if (request_.json) {
     nlohmann::ordered_json object = {{"command", "convert"},
                                      {"in", jsonFileName(request_.file, false)},
                                      {"out", jsonFileName(request_.outFile, true)},
                                      {"bytes", bytes},
                                      {"seconds", seconds()},
-                                     {"result", "converted"}};
+                                     {"result", stopped ? "interrupted" : "converted"}};
     if (words != 0) object["words"] = words;
-    if (stopRequested()) object["signal"] = platform::stopSignal();
+    if (end.signal != 0) object["signal"] = end.signal;
     printLine(jsonLine(object));
     return;
   }
@@ -204,9 +249,22 @@ void Reporter::finishConvert(const std::string& amount, std::size_t bytes, std::
   char time[32];
   std::snprintf(time, sizeof time, " in %.2f s", seconds());
   std::string line = "convert " + platform::quotedText(request_.file) + " to " +
-                     platform::quotedText(request_.outFile) + ": " + amount + time;
-  if (stopRequested()) line += "; signal " + std::to_string(platform::stopSignal()) + " came after the work was done";
+                     platform::quotedText(request_.outFile) + ": ";
+  if (stopped)
+    line += "interrupted before writing " + outputName(request_.outFile) + "; nothing written";
+  else
+    line += amount + time;
   printLine(line);
+}
+
+void ReportStreams::tellOutcome(const RunEnd& end, bool json, std::string_view command, std::FILE* out) {
+  // Work that a later failure (a trace) did not undo is still told in its
+  // line; the JSON object is the failure's alone.
+  const bool workStands = end.workCode == 0 && !end.holdsOutput;
+  if (summary_ && (!failure_ || (workStands && !json))) summary_(end);
+  if (!failure_) return;
+  std::fprintf(stderr, "%s\n", platform::visibleText(failure_->line).c_str());
+  if (json) printLine(out, errorJsonLine(command, failure_->reason, end.code));
 }
 
 }  // namespace batch

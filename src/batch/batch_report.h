@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -53,11 +55,34 @@ struct ChipReport {
 // file name) has each byte that breaks it replaced by U+FFFD.
 std::string jsonLine(const nlohmann::ordered_json& object);
 
+// The JSON object of a command that failed: its name, "result":"error",
+// the reason as its error line gives it, and the exit code.
+std::string errorJsonLine(std::string_view command, const std::string& message, int exitCode);
+
+// Where a command's summary goes: standard output unless the command's data
+// does; then standard error.
+std::FILE* summaryStreamOf(const BatchRequest& request);
+
+// How a run ended, as its summary tells it: decided once the command's work
+// and every check after it are over, so that the summary, the output file
+// and the exit code agree.
+struct RunEnd {
+  int workCode = 0;           // the command's own exit code
+  int code = 0;               // the run's
+  int signal = 0;             // the stop signal the run tells of; 0 none
+  bool timingBroken = false;  // the port's accesses broke the chip's datasheet timing
+  bool holdsOutput = false;   // the command had an output file to write
+};
+
 // Where a run's reports go out, and the first of them that could not be
 // written: the run then ends with exit code 2 if its work succeeded. It
 // outlives the command, so a failure is told even when the command throws.
+// A command leaves its summary, its output file and its failure here; the
+// run's end (batch::concludeBatch) writes them once the outcome is known.
 class ReportStreams {
  public:
+  using Summary = std::function<void(const RunEnd&)>;
+
   // Writes the line and its end at once.
   void printLine(std::FILE* out, const std::string& line);
   // Pushes out what a command printed on standard output (a table, the
@@ -65,15 +90,43 @@ class ReportStreams {
   void flushStandardOutput();
   const std::optional<platform::Error>& writeFailure() const { return writeFailure_; }
 
+  void holdSummary(Summary summary) { summary_ = std::move(summary); }
+  // The writing of the command's output file, done only when the run succeeds.
+  void holdOutput(std::function<void()> write) { output_ = std::move(write); }
+  // A failure that ends the command: its error line (on standard error), its
+  // reason and its exit code, told at the end in place of the summary.
+  void holdFailure(std::string line, std::string reason, int exitCode) {
+    failure_ = Failure{std::move(line), std::move(reason), exitCode};
+  }
+
+  // What the command left, for the run's end.
+  bool holdsOutput() const { return static_cast<bool>(output_); }
+  void writeOutput() const { output_(); }
+  std::optional<int> failureExitCode() const { return failure_ ? std::optional(failure_->exitCode) : std::nullopt; }
+  // The failure's line on standard error and, when json, its JSON object
+  // on out, after the summary line of work the failure left standing;
+  // else the summary, if the command left one.
+  void tellOutcome(const RunEnd& end, bool json, std::string_view command, std::FILE* out);
+
  private:
+  struct Failure {
+    std::string line;
+    std::string reason;
+    int exitCode;
+  };
+
   void keepFirst(const std::string& reason);
 
   std::optional<platform::Error> writeFailure_;
+  Summary summary_;
+  std::function<void()> output_;
+  std::optional<Failure> failure_;
 };
 
 class Reporter {
  public:
-  // Starts the command's clock; its lines go out through streams.
+  // Starts the command's clock; its lines go out through streams at the
+  // run's end.
   Reporter(const BatchRequest& request, ReportStreams& streams);
 
   // Where diagnostics go: always standard error.
@@ -93,12 +146,15 @@ class Reporter {
   double seconds() const;
   std::FILE* summaryStream() const;
   std::string head(const ChipReport& report) const;
-  void printJson(const ChipReport& report) const;
+  void printSummary(ChipReport report, const RunEnd& end) const;
+  void printInterrupted(const ChipReport& report, const RunEnd& end) const;
+  void printJson(const ChipReport& report, const RunEnd& end) const;
+  void printConvert(const std::string& amount, std::size_t bytes, std::size_t words, const RunEnd& end) const;
   void printLine(const std::string& line) const;
 
-  const BatchRequest& request_;
-  ReportStreams& streams_;
-  const std::uint64_t startMicros_;
+  BatchRequest request_;  // a copy: the summary is written after the command's own data is gone
+  ReportStreams* streams_;
+  std::uint64_t startMicros_;
 };
 
 }  // namespace batch

@@ -54,6 +54,9 @@ struct BatchRequest {
   int passes = 2;           // read --passes: whole-chip reads that must agree
   int settleMillis = 500;   // --settle-ms: the wait after EWEN, EWDS, ERAL and WRAL
   bool socketGiven = false; // probe: --socket named one socket, else both are probed
+  // The port is an adapter wired to the chip by hand (USB or GPIO, --pins):
+  // an empty socket there is most often a chip seated or wired wrong.
+  bool portWiredByHand = false;
 };
 
 // Whether the command works on a chip (convert and list only work on files

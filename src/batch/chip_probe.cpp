@@ -20,6 +20,8 @@ namespace {
 constexpr int kMostProbedAddressBits = 12;
 constexpr std::uint8_t kMode8 = 1;
 constexpr std::uint8_t kMode16 = 2;
+// The most whole-chip reads that look for two alike in a row.
+constexpr int kMostContentReads = 4;
 
 std::string orgText(std::uint8_t mode) { return mode == kMode8 ? "8" : "16"; }
 
@@ -49,38 +51,65 @@ bool repeatsEvery(const std::vector<std::uint16_t>& words, std::size_t period) {
   return true;
 }
 
+// The first of parts (smallest first) whose size the words repeat with.
+std::vector<ChipTarget>::const_iterator firstRepeating(const std::vector<ChipTarget>& parts,
+                                                       const std::vector<std::uint16_t>& words) {
+  return std::ranges::find_if(parts, [&words](const ChipTarget& part) { return repeatsEvery(words, wordCount(part)); });
+}
+
 // Of parts that take the same address bits at one organisation, those that
 // the chip's contents allow, smallest first: read as the largest, a chip
-// repeats with the size of every part it may be.
-std::vector<ChipTarget> partsTheContentsAllow(std::uint8_t socket, std::vector<ChipTarget> parts) {
+// repeats with the size of every part it may be. Contents that rule out the
+// smallest are read again until two reads in a row agree, so that one
+// disturbed read (a bad contact) never makes a chip look larger than it is;
+// none when they never agree. A stop that cuts a read short leaves the parts
+// as they are.
+std::optional<std::vector<ChipTarget>> partsTheContentsAllow(std::uint8_t socket, std::vector<ChipTarget> parts) {
   if (parts.size() < 2) return parts;
   std::ranges::stable_sort(parts, {}, [](const ChipTarget& part) { return wordCount(part); });
-  const ChipTarget& largest = parts.back();
-  const std::vector<std::uint16_t> words = readChip(ChipInSocket{largest.chipType, socket, largest.mode}, [](std::size_t) {});
-  const auto firstAllowed =
-      std::ranges::find_if(parts, [&words](const ChipTarget& part) { return repeatsEvery(words, wordCount(part)); });
-  return {firstAllowed, parts.end()};
+  const ChipInSocket largest{parts.back().chipType, socket, parts.back().mode};
+  std::vector<std::uint16_t> words = readChip(largest, [](std::size_t) {});
+  for (int read = 2; firstRepeating(parts, words) != parts.begin(); ++read) {
+    if (stopRequested()) return parts;
+    if (read > kMostContentReads) return std::nullopt;
+    std::vector<std::uint16_t> again = readChip(largest, [](std::size_t) {});
+    if (again == words) break;
+    words = std::move(again);
+  }
+  return std::vector<ChipTarget>(firstRepeating(parts, words), parts.cend());
+}
+
+// The reason of a socket whose reads never agree.
+std::string unreliableText(std::uint8_t socket) {
+  return "socket " + std::to_string(socket) + ": a chip answers, but " + std::to_string(kMostContentReads) +
+         " reads of its words gave no two alike in a row: the contact is unreliable; check the chip's seating and "
+         "the cable";
 }
 
 // The parts that answer with that width at the organisation and that the
-// chip's contents allow, as lists name them.
-std::vector<ChipTarget> partsTheAnswerAllows(std::uint8_t socket, int bits, std::uint8_t mode) {
-  std::vector<ChipTarget> parts = partsTheContentsAllow(socket, partsWithAddressBits(bits, mode));
-  sortAsListed(parts);
+// chip's contents allow, as lists name them; none when its reads never agree.
+std::optional<std::vector<ChipTarget>> partsTheAnswerAllows(std::uint8_t socket, int bits, std::uint8_t mode) {
+  std::optional<std::vector<ChipTarget>> parts = partsTheContentsAllow(socket, partsWithAddressBits(bits, mode));
+  if (parts) sortAsListed(*parts);
   return parts;
 }
 
 // The parts of one organisation that the contents allow, added to found;
-// tells whether the contents ruled out any, when they were compared.
+// tells whether the contents ruled out any, when they were compared, and
+// that the reads never agreed.
 void addAllowedParts(std::uint8_t socket, const std::vector<ChipTarget>& parts, SocketProbe& found) {
-  const std::vector<ChipTarget> allowed = partsTheContentsAllow(socket, parts);
-  if (parts.size() > 1) found.halvesDiffer = found.halvesDiffer.value_or(false) || allowed.size() < parts.size();
-  found.parts.insert(found.parts.end(), allowed.begin(), allowed.end());
+  const std::optional<std::vector<ChipTarget>> allowed = partsTheContentsAllow(socket, parts);
+  if (!allowed) {
+    found.unreliable = true;
+    return;
+  }
+  if (parts.size() > 1) found.halvesDiffer = found.halvesDiffer.value_or(false) || allowed->size() < parts.size();
+  found.parts.insert(found.parts.end(), allowed->begin(), allowed->end());
 }
 
 SocketProbe describeBothOrganisations(std::uint8_t socket, std::optional<int> bits8, std::optional<int> bits16) {
   const std::string prefix = "socket " + std::to_string(socket) + ": ";
-  SocketProbe probe{false, "", bits8, bits16, {}, {}, std::nullopt};
+  SocketProbe probe{false, "", bits8, bits16, {}, {}, std::nullopt, false};
   if (!bits8 && !bits16) {
     probe.line = prefix + "no chip answers";
     return probe;
@@ -98,6 +127,12 @@ SocketProbe describeBothOrganisations(std::uint8_t socket, std::optional<int> bi
     // The ORG line chooses the organisation of such a chip.
     for (ChipTarget& part : probe.parts) part.mode = 0;
     widths = std::to_string(*bits8) + " address bits at 8-bit words, " + std::to_string(*bits16) + " at 16-bit words";
+  }
+  if (probe.unreliable) {
+    probe.parts.clear();
+    probe.halvesDiffer.reset();
+    probe.line = unreliableText(socket);
+    return probe;
   }
   if (probe.parts.empty()) {
     probe.line = prefix + "answers with " + bitsText(bits8) + " address bits at 8-bit words, " + bitsText(bits16) +
@@ -134,10 +169,10 @@ std::string argumentsToAdd(const std::vector<ChipTarget>& parts, bool orgPin, co
 
 }  // namespace
 
-std::optional<std::string> chipMismatch(const ChipInSocket& chip) {
+std::optional<ChipMismatch> chipMismatch(const ChipInSocket& chip) {
   const std::string socket = "socket " + std::to_string(chip.block);
   const std::optional<int> bits = issueProbeRead(chip, kMostProbedAddressBits);
-  if (!bits) return socket + ": no chip answers";
+  if (!bits) return ChipMismatch{socket + ": no chip answers", true};
   const std::string wanted = std::string(chipName(chip.chipType));
   const std::string words = wordsText(chip.mode);
   const std::string found = socket + " answers with " + std::to_string(*bits) + " address bits at " + words;
@@ -147,22 +182,27 @@ std::optional<std::string> chipMismatch(const ChipInSocket& chip) {
     const ChipTarget named{chip.chipType, chip.mode};
     std::vector<ChipTarget> notSmaller = partsWithAddressBits(*bits, chip.mode);
     std::erase_if(notSmaller, [&named](const ChipTarget& part) { return wordCount(part) < wordCount(named); });
-    const std::vector<ChipTarget> allowed = partsTheContentsAllow(chip.block, notSmaller);
+    const std::optional<std::vector<ChipTarget>> allowed = partsTheContentsAllow(chip.block, notSmaller);
     // A stop cut the read short: the command that follows ends at once and says so.
-    if (stopRequested() || wordCount(allowed.front()) <= wordCount(named)) return std::nullopt;
-    for (const ChipTarget& part : allowed) names.push_back(nameOf(part));
-    return found + " and its words do not repeat every " + std::to_string(wordCount(named)) + ", as a " + wanted +
-           "'s do: a " + platform::alternativesText(names) + ", not a " + wanted;
+    if (stopRequested()) return std::nullopt;
+    if (!allowed) return ChipMismatch{unreliableText(chip.block)};
+    if (wordCount(allowed->front()) <= wordCount(named)) return std::nullopt;
+    for (const ChipTarget& part : *allowed) names.push_back(nameOf(part));
+    return ChipMismatch{found + " and its words do not repeat every " + std::to_string(wordCount(named)) + ", as a " +
+                        wanted + "'s do: a " + platform::alternativesText(names) + ", not a " + wanted};
   }
-  for (const ChipTarget& other : partsTheAnswerAllows(chip.block, *bits, chip.mode)) names.push_back(nameOf(other));
-  if (!names.empty()) return found + ": a " + platform::alternativesText(names) + ", not a " + wanted;
+  const std::optional<std::vector<ChipTarget>> others = partsTheAnswerAllows(chip.block, *bits, chip.mode);
+  if (!others) return ChipMismatch{unreliableText(chip.block)};
+  for (const ChipTarget& other : *others) names.push_back(nameOf(other));
+  if (!names.empty()) return ChipMismatch{found + ": a " + platform::alternativesText(names) + ", not a " + wanted};
   // No chip of either organisation has that width at this one: a chip of
   // fixed organisation, answering as it does at the other.
   const std::uint8_t otherMode = chip.mode == kMode8 ? kMode16 : kMode8;
-  for (const ChipTarget& other : partsTheAnswerAllows(chip.block, *bits, otherMode))
-    names.push_back(nameOf(other) + " with " + wordsText(otherMode));
+  const std::optional<std::vector<ChipTarget>> otherOrganisation = partsTheAnswerAllows(chip.block, *bits, otherMode);
+  if (!otherOrganisation) return ChipMismatch{unreliableText(chip.block)};
+  for (const ChipTarget& other : *otherOrganisation) names.push_back(nameOf(other) + " with " + wordsText(otherMode));
   const std::string like = names.empty() ? "" : ", as a " + platform::alternativesText(names) + " does";
-  return found + like + ": not a " + wanted + " with " + words;
+  return ChipMismatch{found + like + ": not a " + wanted + " with " + words};
 }
 
 SocketProbe probeSocket(std::uint8_t socket) {
@@ -174,7 +214,7 @@ SocketProbe probeSocket(std::uint8_t socket) {
 
 FoundChip findChip(std::uint8_t socket, const ChipOptions& options) {
   const SocketProbe probe = probeSocket(socket);
-  if (!probe.known) return {std::nullopt, probe.line, false};
+  if (!probe.known) return {std::nullopt, probe.line, false, !probe.bits8 && !probe.bits16};
   const bool orgPin = probe.parts.front().mode == 0;
   const std::uint8_t orgPinMode = options.mode != 0 ? options.mode : options.defaultMode;
   std::vector<ChipTarget> parts;

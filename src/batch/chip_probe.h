@@ -21,7 +21,11 @@ namespace batch {
 // when the chip's socket answers with the address width of the chip's type
 // and organisation and its contents do not prove it larger, else a one-line
 // reason naming what answered.
-std::optional<std::string> chipMismatch(const ChipInSocket& chip);
+struct ChipMismatch {
+  std::string reason;
+  bool noAnswer = false;  // nothing answered in the socket
+};
+std::optional<ChipMismatch> chipMismatch(const ChipInSocket& chip);
 
 struct SocketProbe {
   bool known = false;  // a chip answered as a 93Cxx of the geometry table does
@@ -36,6 +40,9 @@ struct SocketProbe {
   // When the contents were compared: whether they ruled out the smaller
   // part (the halves of a 93C66 differ, which a 93C56's never do).
   std::optional<bool> halvesDiffer;
+  // The chip answered, but no two reads of its words in a row agreed: the
+  // probe names no part (a bad contact must not make a chip look larger).
+  bool unreliable = false;
 };
 
 // Probes the socket at both organisations and names the chip, reading the
@@ -57,6 +64,7 @@ struct FoundChip {
   std::optional<ChipTarget> target;
   std::string refusal;              // one line, when no target
   bool argumentsMissing = false;    // the refusal asks for the chip or its organisation (exit 2); else no such chip (exit 5)
+  bool noAnswer = false;            // nothing answered in the socket
 };
 
 // A chip with an ORG pin is found at the organisation given; a part that

@@ -151,11 +151,11 @@ void addReportOptions(CLI::App& command, batch::BatchRequest& request, batch::Co
                              "organisation, socket, to_chip, to_chip_found, to_organisation, to_socket, file, words, "
                              "words_programmed, seconds, "
                              "probed, result, differing, differences; interrupted: interrupted_while, "
-                             "step_words_done, step_words; signal)"
+                             "step_words_done, step_words; signal; a failure: result error, message, exit_code)"
                    : which == batch::Command::Probe
                        ? "Print the result as one JSON object (per socket: socket, answered, address_bits, known, "
-                         "candidates, halves_differ, answer)"
-                       : "Print the result as one JSON object");
+                         "candidates, halves_differ, answer; a failure: result error, message, exit_code)"
+                       : "Print the result as one JSON object (a failure: result error, message, exit_code)");
 }
 
 // The options that make a chip command safe to run on the only copy of a

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <span>
+#include <string_view>
 
+#include "batch/batch_report.h"
 #include "host/batch_options.h"
 #include "host/interactive_options.h"
 #include "host/option_errors.h"
@@ -53,8 +56,13 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   addPortOptions(app, parsed.options.portSettings);
   addBatchCommands(app, state);
   app.footer(topLevelFooter());
-  const auto fail = [&parsed](const CLI::App* command, const std::string& reason) {
+  // A subcommand's mistake with --json among its arguments is also told as
+  // its JSON object, for the script that reads it.
+  const std::span<char* const> arguments(argv + std::min(argc, 1), argv + argc);
+  const bool jsonAsked = std::ranges::any_of(arguments, [](const char* arg) { return std::string_view(arg) == "--json"; });
+  const auto fail = [&parsed, jsonAsked](const CLI::App* command, const std::string& reason) {
     std::cerr << usageErrorLine(command ? command->get_name() : "", reason) << '\n';
+    if (command && jsonAsked) std::cout << batch::errorJsonLine(command->get_name(), reason, 2) << std::endl;
     parsed.action = ParsedCommandLine::Action::Exit;
     parsed.exitCode = 2;
   };

@@ -88,6 +88,11 @@ const PortBackendEntry* backendOfPort(std::string_view port) {
                                                                                                         : nullptr;
 }
 
+bool portWiredByHand(const PortSettings& settings) {
+  const PortBackendEntry* entry = backendOfPort(settings.port);
+  return entry && entry->driver->pinsApply;
+}
+
 Wiring wiringOf(const PortSettings& settings) {
   const PortBackendEntry* entry = backendOfPort(settings.port);
   if (!entry) throw WiringError("--port " + settings.port + " names no port");

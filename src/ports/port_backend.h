@@ -52,6 +52,9 @@ const PortBackendEntry* backendNamed(std::string_view port);
 // The built back-end of a --port value; nullptr when the value names none,
 // names one this build left out, or its argument does not fit.
 const PortBackendEntry* backendOfPort(std::string_view port);
+// Whether the settings' port is an adapter wired to the chip by hand, whose
+// wiring --pins may change (a USB or GPIO device), not a board of fixed wiring.
+bool portWiredByHand(const PortSettings& settings);
 // The argument of a --port value: what follows "name:", or "".
 std::string_view portArgument(std::string_view port);
 // The wiring of the settings' port with their pins applied; throws

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -270,6 +271,57 @@ TEST(BatchOutput, OutputThatCannotBeWrittenIsExitTwo) {
       runBinaryRaw(area.root(), batchArgs(with({"read", "--quiet", "out.bin"}, k93C46x8)), {}, {},
                    {Stream::Empty, Stream::Full, Stream::Captured});
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+}
+
+// With --json every failure of a subcommand is also one JSON object where
+// the summary would go (standard output unless the data goes there): bad
+// arguments, a file that cannot be read, a port that cannot be opened, no
+// chip, the wrong chip; standard error keeps its line, whose reason the
+// object carries.
+TEST(BatchOutput, JsonTellsEveryFailureAsAnObject) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {"an unknown option", with({"read", "--json", "--bogus", "out.bin"}, k93C46x8), 2},
+      {"a missing --org", {"read", "--json", "--chip", "93C46", "out.bin"}, 2},
+      {"a file that is not there", with({"verify", "--json", "missing.bin"}, k93C46x8), 2},
+      {"a file that does not fit", with({"convert", "--json", "short.bin", "out.hex"}, k93C46x8), 2},
+      {"a port that cannot be opened", with({"read", "--json", "--port", "ppdev:/dev/no-such-port", "out.bin"}, k93C46x8),
+       2},
+      {"no chip", with({"blank", "--json", "--sim-chips", "none,none"}, k93C46x8), 5},
+      {"no chip to find", {"read", "--json", "--chip", "auto", "--sim-chips", "none,none", "out.bin"}, 5},
+      {"another chip", {"erase", "--json", "--chip", "93C66", "--org", "8", "--sim-chips", "93C46,none"}, 5},
+      {"a port that cannot be opened for data to standard output",
+       with({"read", "--json", "--port", "ppdev:/dev/no-such-port", "--format", "bin", "-"}, k93C46x8), 2},
+      {"no chip for data to standard output",
+       with({"read", "--json", "--sim-chips", "none,none", "--format", "bin", "-"}, k93C46x8), 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkArea area;
+    area.writeFile("short.bin", std::string(100, 'x'));
+    const BinaryRun run = runBinaryRaw(area.root(), batchArgs(c.args));
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    const std::string command = c.args.front();
+    ASSERT_TRUE(run.err.starts_with("prog93: " + command + ": ")) << run.err;
+    const bool dataOnStandardOutput = std::ranges::find(c.args, "-") != c.args.end();
+    const std::string errorLine = run.err.substr(0, run.err.find('\n') + 1);
+    const std::string object = dataOnStandardOutput ? run.err.substr(errorLine.size()) : run.out;
+    EXPECT_EQ(dataOnStandardOutput ? run.out : run.err.substr(errorLine.size()), "");
+    ASSERT_EQ(std::count(object.begin(), object.end(), '\n'), 1) << object;
+    const nlohmann::json report = nlohmann::json::parse(object);
+    EXPECT_EQ(report["command"], command);
+    EXPECT_EQ(report["result"], "error");
+    EXPECT_EQ(report["exit_code"], c.exitCode);
+    const std::string message = report["message"];
+    EXPECT_FALSE(message.empty());
+    EXPECT_TRUE(mentions(errorLine, ": " + message)) << errorLine << message;
+    EXPECT_FALSE(area.exists("out.bin"));
+    EXPECT_FALSE(area.exists("out.hex"));
+  }
 }
 
 namespace {

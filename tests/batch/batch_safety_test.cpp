@@ -6,7 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -39,6 +45,16 @@ long bytesWrittenBy(pid_t pid) {
   while (io >> field >> value)
     if (field == "wchar:") return value;
   return 0;
+}
+
+// The system call a process waits in, and its first argument; -1 when it
+// runs or is gone.
+std::pair<long, long> waitingIn(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  long first = -1;
+  syscall >> number >> std::hex >> first;
+  return {number, first};
 }
 
 }  // namespace
@@ -344,6 +360,25 @@ TEST(BatchSafety, ReadsThatDifferWriteNoFile) {
   EXPECT_EQ(area.readFile("backup.bin"), "the old backup");
   EXPECT_EQ(area.namesIn(), (std::set<std::string>{"backup.bin", "data", "setpath.ini", "shots", "sim"}));
 
+  // The JSON object tells the same differences: each address with its word of each pass.
+  const BinaryRun json = batchRun(area, with(read, {"--json", "backup.bin"}), {}, {"93C66,none"});
+  EXPECT_EQ(json.exitCode, 4);
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  EXPECT_EQ(report["result"], "reads differ, nothing written");
+  EXPECT_GT(report["differing"].get<int>(), 0);
+  ASSERT_FALSE(report["differences"].empty());
+  std::string listed;
+  for (const nlohmann::json& difference : report["differences"]) {
+    char line[64];
+    std::snprintf(line, sizeof line, "  0x%04X  0x%04X  then 0x%04X\n", difference["address"].get<unsigned>(),
+                  difference["expected"].get<unsigned>(), difference["read"].get<unsigned>());
+    listed += line;
+  }
+  EXPECT_TRUE(json.err.ends_with(listed)) << json.err << listed;
+  EXPECT_TRUE(mentions(json.err, "; " + std::to_string(report["differing"].get<int>()) + " of 256 words differ"))
+      << json.err;
+  EXPECT_EQ(area.readFile("backup.bin"), "the old backup");
+
   // A single pass cannot see the fault: it writes what it read.
   EXPECT_EQ(batchRun(area, with(read, {"--passes", "1", "once.bin"}), {}, {"93C66,none"}).exitCode, 0);
   EXPECT_EQ(area.readFile("once.bin").size(), 512u);
@@ -399,4 +434,132 @@ TEST(BatchSafety, WriteProgramsOnlyWhatDiffers) {
     EXPECT_EQ(countOf(frames, "EWEN"), c.writes == 0 && *c.bulk == 0 ? 0u : 1u) << "no EWEN when nothing differs";
     EXPECT_EQ(countOf(frames, "EWDS"), countOf(frames, "EWEN"));
   }
+}
+
+// A run that fails at its end, after the command's own work came out right
+// (the port broke the chip's timing, a trace that cannot be written), writes
+// no output: the old file stays, a stream gets no data, and the summary says
+// that nothing was written.
+TEST(BatchSafety, ARunThatFailsAtItsEndReplacesNoOutput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // the output file is out.* or "-"
+    int exitCode;
+    const char* result;  // the JSON result
+    long fileSizeBytes = 0;  // the largest file the run may write; 0 no limit
+  };
+  const std::vector<std::string> tooFast = {"--sim-access-ns", "100", "--socket", "2", "--chip", "93C66", "--org", "8"};
+  const std::vector<std::string> timed = {"--chip", "93C46", "--org", "8"};
+  const std::vector<Case> cases = {
+      {"a read too fast for the chip", with(with({"read", "--force"}, tooFast), {"out.bin"}), 4,
+       "timing broken, nothing written"},
+      {"a read into a HEX file too fast for the chip", with(with({"read", "--force"}, tooFast), {"out.hex"}), 4,
+       "timing broken, nothing written"},
+      {"a read to standard output too fast", with(with({"read", "--force", "--format", "bin"}, tooFast), {"-"}), 4,
+       "timing broken, nothing written"},
+      {"a read whose trace cannot be written", with({"read", "--trace", "t.vcd"}, with(timed, {"out.bin"})), 2, "error",
+       1000},
+  };
+  for (const Case& c : cases) {
+    for (const bool json : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (json ? " with --json" : ""));
+      WorkArea area;
+      area.writeFile("out.bin", "OLD\n");
+      area.writeFile("out.hex", "OLD\n");
+      std::vector<std::string> args = c.args;
+      if (json) args.insert(args.begin() + 1, "--json");
+      const BinaryRun run = runBinaryRaw(area.root(), batchArgs(args, {"93C46,93C66"}), {}, RunLimits{c.fileSizeBytes});
+      EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+      EXPECT_EQ(area.readFile("out.bin"), "OLD\n");
+      EXPECT_EQ(area.readFile("out.hex"), "OLD\n");
+      const bool toStream = c.args.back() == "-";
+      if (toStream) {
+        EXPECT_EQ(run.out, "") << "no data on standard output";
+      }
+      const std::string summary = toStream ? run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1) : run.out;
+      if (json) {
+        EXPECT_EQ(nlohmann::json::parse(summary)["result"], c.result) << summary;
+      } else if (c.exitCode == 4) {
+        EXPECT_TRUE(mentions(summary, " s, TIMING BROKEN, nothing written")) << summary;
+        EXPECT_TRUE(mentions(run.err, "so the result cannot be trusted")) << run.err;
+      }
+    }
+  }
+}
+
+// A signal that comes once the run's outcome is decided (here while the
+// summary waits for a full pipe) changes nothing: the file is written, the
+// summary tells no signal and the exit code is 0. One that comes before is
+// told by both.
+TEST(BatchSafety, TheSummaryAndTheExitCodeTellTheSameSignal) {
+  WorkArea area;
+  area.writeFile("sim/socket1.bin", std::string(128, '\x3C'));
+  area.writeFile("out.bin", "OLD\n");
+  int summaryPipe[2];
+  ASSERT_EQ(::pipe2(summaryPipe, O_CLOEXEC), 0);
+  // Full before the program starts: its summary waits until the pipe is read.
+  ASSERT_EQ(::fcntl(summaryPipe[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string filler(4096, 'f');
+  std::size_t filled = 0;
+  for (ssize_t put; (put = ::write(summaryPipe[1], filler.data(), filler.size())) > 0;) filled += static_cast<std::size_t>(put);
+  ASSERT_EQ(::fcntl(summaryPipe[1], F_SETFL, 0), 0);
+  std::vector<std::string> args = batchArgs({"read", "--json", "--chip", "93C46", "--org", "8", "out.bin"});
+  args.insert(args.begin(), PROG93_BINARY);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::chdir(area.root().c_str()) != 0 || ::dup2(summaryPipe[1], STDOUT_FILENO) < 0) ::_exit(127);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(summaryPipe[1]);
+  // Blocked in the write of its summary: the output file is in place by then.
+  EXPECT_TRUE(waitFor([&] { return waitingIn(child) == std::pair<long, long>(SYS_write, STDOUT_FILENO); }));
+  ::kill(child, SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(summaryPipe[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(got));
+  ::close(summaryPipe[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_GE(out.size(), filled);
+  const nlohmann::json report = nlohmann::json::parse(out.substr(filled));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out.substr(filled);
+  EXPECT_FALSE(report.contains("signal")) << out.substr(filled);
+  EXPECT_EQ(report["result"], "read");
+  EXPECT_EQ(area.readFile("out.bin"), std::string(128, '\x3C'));
+}
+
+// A stop during a settle wait ends it at once: the write below would wait
+// twice ten seconds (after EWEN and after EWDS) and is given five in all.
+TEST(BatchSafety, AStopEndsASettleWaitAtOnce) {
+  WorkArea area;
+  area.writeFile("image.bin", std::string(128, '\x21'));
+  RunLimits limits;
+  limits.timeoutSeconds = 5;
+  StartedBinary started = startBinary(
+      area.root(),
+      batchArgs({"write", "--json", "--settle-ms", "10000", "--chip", "93C46", "--org", "8", "image.bin"}, {"93C46,none"}),
+      {}, limits);
+  // Past the probe and the first read, into the wait after EWEN.
+  const auto sleeping = [&] {
+    const long call = waitingIn(started.pid()).first;
+    return call == SYS_poll || call == SYS_ppoll || call == SYS_clock_nanosleep || call == SYS_nanosleep;
+  };
+  ASSERT_TRUE(waitFor(sleeping));
+  ::kill(started.pid(), SIGTERM);
+  const BinaryRun run = finishBinary(started);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 143) << run.out << run.err;
+  const nlohmann::json report = nlohmann::json::parse(run.out);
+  EXPECT_EQ(report["result"], "interrupted");
+  EXPECT_EQ(report["interrupted_while"], "programming");
+  EXPECT_EQ(report["step_words_done"], 0);
+  EXPECT_EQ(report["signal"], SIGTERM);
+  EXPECT_EQ(area.readFile("sim/socket1.bin"), std::string(128, '\xFF')) << "no word written after the stop";
 }

@@ -3,6 +3,7 @@
 // begins READs on the socket it probes.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -179,5 +180,44 @@ TEST(ChipProbe, JsonGivesEachSocketsFindingsAsFields) {
     const BinaryRun run = runBinaryRaw(area.root(), {"probe", "--json", "--sim-chips", c.chips, "--sim-dir", "sim"});
     EXPECT_EQ(run.exitCode, 5) << "one socket is empty";
     EXPECT_EQ(run.out, R"j({"command":"probe","sockets":[)j" + c.sockets + "]}\n");
+  }
+}
+
+// A flaky contact disturbs the reads that tell a 93C56 from a 93C66 (its
+// words repeat every 256): the probe never names the larger part from a
+// disturbed read. Its reads never agree, so every command that probes
+// says the contact is unreliable and stops with exit 5, the chip untouched
+// and no file written, whatever the chip holds.
+TEST(ChipProbe, AFlakyContactNeverNamesALargerPart) {
+  const std::string unreliable =
+      "socket 1: a chip answers, but 4 reads of its words gave no two alike in a row: the contact is unreliable; "
+      "check the chip's seating and the cable";
+  const std::vector<std::vector<std::string>> commands = {
+      {"probe", "--socket", "1"},
+      {"read", "--chip", "93C56", "--org", "8", "out.bin"},
+      {"read", "--chip", "auto", "--org", "8", "--passes", "1", "out.bin"},
+      {"write", "--chip", "auto", "--org", "8", "--no-verify", "image.bin"},
+  };
+  for (unsigned contents = 0; contents < 10; ++contents) {
+    std::mt19937 random(contents);
+    std::string chip(256, '\0');
+    for (char& byte : chip) byte = static_cast<char>(random());
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE(command[0] + " " + command[2] + " on contents " + std::to_string(contents));
+      WorkArea area;
+      area.writeFile("sim/socket1.bin", chip);
+      area.writeFile("image.bin", std::string(256, '\x42'));
+      std::vector<std::string> args = command;
+      args.insert(args.end(), {"--sim-chips", "93C56,93C46", "--sim-fault", "1:flaky-bit", "--sim-dir", "sim"});
+      const BinaryRun run = runBinaryRaw(area.root(), args);
+      EXPECT_EQ(run.exitCode, 5);
+      if (command[0] == "probe")
+        EXPECT_EQ(run.out, unreliable + "\n");
+      else
+        EXPECT_EQ(run.err, "prog93: " + command[0] + ": " + unreliable +
+                               (command[2] == "auto" ? "\n" : " (--force skips this check)\n"));
+      EXPECT_EQ(area.readFile("sim/socket1.bin"), chip);
+      EXPECT_FALSE(area.exists("out.bin"));
+    }
   }
 }

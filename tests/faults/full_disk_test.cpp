@@ -149,8 +149,8 @@ TEST(FullDisk, AScreenshotKeepsTheOldOne) {
 
 // The trace appears only complete; the event log, which shows each event as
 // it happens, is written where it is, and a line it could not take is told.
-// A batch command fails for either, and so does an interactive run, as for a
-// screenshot.
+// A batch command fails for either, and then writes no file of its own; so
+// does an interactive run, as for a screenshot.
 TEST(FullDisk, ATraceKeepsTheOldOneAndALogThatFillsIsTold) {
   {
     WorkArea area;
@@ -161,9 +161,21 @@ TEST(FullDisk, ATraceKeepsTheOldOneAndALogThatFillsIsTold) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.ends_with("prog93: read: cannot write trace file t.vcd: File too large\n")) << run.err;
     EXPECT_EQ(area.readFile("t.vcd"), kOld);
-    EXPECT_EQ(area.readFile("out.bin").size(), 128u) << "the command's own file is whole";
-    EXPECT_EQ(area.namesIn(),
-              (std::set<std::string>{"data", "out.bin", "setpath.ini", "shots", "sim", "t.vcd"}));
+    EXPECT_EQ(area.namesIn(), (std::set<std::string>{"data", "setpath.ini", "shots", "sim", "t.vcd"}))
+        << "a run that fails writes no file of its own";
+  }
+  {
+    // A write's work stands: its summary line comes before the failure's.
+    WorkArea area;
+    area.writeFile("image.bin", std::string(128, 'w'));
+    const BinaryRun run = runBinaryRaw(area.root(),
+                                       {"write", "--chip", "93C46", "--org", "8", "--settle-ms", "0", "--sim-dir", "sim",
+                                        "--trace", "t.vcd", "image.bin"},
+                                       {}, RunLimits{1000});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.ends_with(" s, verified\n")) << run.out;
+    EXPECT_EQ(run.err, "prog93: write: cannot write trace file t.vcd: File too large\n");
+    EXPECT_EQ(area.readFile("sim/socket1.bin"), std::string(128, 'w'));
   }
   WorkArea area;
   area.writeFile("t.vcd", kOld);

@@ -1,6 +1,6 @@
 // A batch subcommand run in this process as the program runs it: its
-// arguments parsed, the batch prepared and run on the host installed now,
-// and a fatal stop taken as the exit it is.
+// arguments parsed (--port telling only what kind of adapter the port is), the batch prepared and run on the host installed now,
+// its end concluded, and a fatal stop taken as the exit it is.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "batch/batch_report.h"
 #include "host/options.h"
 #include "platform/error.h"
+#include "ports/port_backend.h"
 
 namespace testsupport {
 
@@ -30,8 +31,10 @@ inline BatchRun runBatchCommand(std::vector<std::string> args) {
   if (parsed.action != host::ParsedCommandLine::Action::Run) return run;
   run.ran = true;
   try {
+    batch::BatchRequest request = parsed.batch;
+    request.portWiredByHand = ports::portWiredByHand(parsed.options.portSettings);
     batch::ReportStreams streams;
-    run.exitCode = batch::runBatch(batch::prepareBatch(parsed.batch), streams);
+    run.exitCode = batch::concludeBatch(request, batch::runBatch(batch::prepareBatch(request), streams), false, streams);
   } catch (const platform::Error& stop) {
     run.exitCode = stop.exitCode();
     run.report = stop.what();

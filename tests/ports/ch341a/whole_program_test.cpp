@@ -185,3 +185,39 @@ TEST(Ch341aWholeProgram, TheBatchSummarySaysWhatTheWiringLeavesOut) {
 }
 
 }  // namespace
+
+// An empty socket on the CH341A is most often a 93Cxx in its 25xx or 24xx
+// socket or on a straight clip: the refusal says to check the seating and
+// the wiring before it offers --force. The simulated adapter's does not.
+TEST(Ch341aWholeProgram, AnEmptySocketPointsAtTheSeatingAndTheWiringFirst) {
+  const std::string advice =
+      "socket 1: no chip answers; check the chip's seating and the wiring: a 93Cxx goes only on the wiring of the "
+      "README's table for this adapter (--pins), never into a 25xx or 24xx socket or on a straight clip";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"blank", "--chip", "93C46", "--org", "8"}, "prog93: blank: " + advice + " (--force skips this check)\n"},
+      {{"read", "--chip", "auto", "--org", "8", "out.bin"}, "prog93: read: " + advice + "\n"},
+      {{"probe", "--socket", "1"}, "prog93: probe: " + advice + "\n"},
+  };
+  std::unique_ptr<FakeCh341a> fake;
+  for (const auto& c : cases) {
+    for (const bool onDevice : {true, false}) {
+      SCOPED_TRACE(c.args.front() + (onDevice ? " on the CH341A" : " on the simulated adapter"));
+      testsupport::WorkArea area;
+      std::vector<std::string> args = c.args;
+      if (onDevice) args.insert(args.end(), {"--port", "ch341a"});
+      testing::internal::CaptureStderr();
+      const int exitCode =
+          testsupport::runBatchOn(area, args, onDevice ? onFakeCh341a(fake) : testsupport::DeviceOpener{}, "none,none")
+              .exitCode;
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(exitCode, 5);
+      if (onDevice)
+        EXPECT_EQ(err, c.err);
+      else
+        EXPECT_EQ(err.find("seating"), std::string::npos) << err;
+    }
+  }
+}
