@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "programmer/chip_in_socket.h"
+#include "programmer/chip_type.h"
 
 constexpr int kImageEntries = 512;
 constexpr std::size_t kWordTextLength = 4;
@@ -36,7 +37,7 @@ std::string padWord(std::string_view hexText);
 
 // Clears image, then entry n receives the word of the chip at address
 // n - 1 in hex, padded by padWord.
-void fillImageFromChip(MemoryImage& image, const ChipInSocket& chip);
+void fillImageFromChip(MemoryImage& image, const ScreenChip& chip);
 // Clears image and fills it from the data file fileName in the working
 // directory. fileName is the file's complete name on disk, extension included.
 // A file that cannot be read, or is no ordinary file, throws platform::Error
@@ -45,7 +46,7 @@ void loadImageFromFile(MemoryImage& image, const std::string& fileName);
 
 // The text of a data file: the header of chipType and mode, then the words
 // of every address of that chip, wordHex(address) being the word in hex.
-std::string dataFileText(std::uint8_t chipType, std::uint8_t mode,
+std::string dataFileText(ScreenChipType chipType, Organisation mode,
                          const std::function<std::string(std::uint16_t address)>& wordHex);
 
 // What writing a data file came to: written whole, or not, for the system's reason.
@@ -58,7 +59,7 @@ struct DataFileWrite {
 // Writes a data file at path: the header of chipType and mode, then the words
 // of every address of that chip, wordHex(address) being the word in hex. The
 // file replaces path only once it is complete.
-DataFileWrite writeDataFile(const std::string& path, std::uint8_t chipType, std::uint8_t mode,
+DataFileWrite writeDataFile(const std::string& path, ScreenChipType chipType, Organisation mode,
                             const std::function<std::string(std::uint16_t address)>& wordHex);
 
 // The header value rule: the first four characters of a header line must form
@@ -74,6 +75,14 @@ struct DataFileHeader {
 // when line 1 is valid; nothing when either is not valid. The values are not
 // checked against the chip types and modes.
 std::optional<DataFileHeader> dataFileHeader(std::string_view bytes);
+
+// The chip type and organisation a header names; nothing when its values are
+// no chip type 1..4 and mode 1..2.
+struct DataFileChip {
+  ScreenChipType chipType;
+  Organisation mode;
+};
+std::optional<DataFileChip> chipOfHeader(const DataFileHeader& header);
 
 // A data file read as a DOS text file, from an ordinary file or from bytes in
 // memory, and never further than its reader asks: a line ends at a carriage
