@@ -11,7 +11,7 @@
 #include "programmer/instructions.h"
 
 void MemoryImage::setEntry(int n, std::string_view text) {
-  entries_[static_cast<std::size_t>(n - 1)] = std::string(text.substr(0, kWordTextLength));
+  entries_.at(indexOf(n)) = std::string(text.substr(0, kWordTextLength));
 }
 
 void MemoryImage::clear() {

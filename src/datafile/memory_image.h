@@ -22,13 +22,15 @@ constexpr std::size_t kLargestDataFile = 64 * 1024;
 
 class MemoryImage {
  public:
-  // Entry n, 1..512.
-  const std::string& entry(int n) const { return entries_[static_cast<std::size_t>(n - 1)]; }
-  // Sets entry n; a longer text keeps its first four characters.
+  // Entry n, 1..512; any other n throws std::out_of_range.
+  const std::string& entry(int n) const { return entries_.at(indexOf(n)); }
+  // Sets entry n, 1..512, as entry() takes it; a longer text keeps its first four characters.
   void setEntry(int n, std::string_view text);
   void clear();
 
  private:
+  static std::size_t indexOf(int n) { return static_cast<std::size_t>(n) - 1; }
+
   std::array<std::string, kImageEntries> entries_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,21 @@ TEST(DataFile, WordsPastTheTableAreIgnored) {
   load(area, "long.tvk");
   EXPECT_EQ(image.entry(1), "0000");
   EXPECT_EQ(image.entry(kImageEntries), hexWord(kImageEntries - 1));
+}
+
+// The screens' chips all fit the image; an entry outside it is refused
+// rather than read or written past the table.
+TEST(MemoryImage, HoldsEveryScreenChipAndRefusesEntriesOutsideIt) {
+  for (int number = 1; number <= kScreenChipTypeCount; ++number)
+    for (const Organisation mode : {Organisation::Words8, Organisation::Words16})
+      EXPECT_LE(chipGeometry(*ScreenChipType::ofNumber(number), mode).lastAddress + 1, kImageEntries) << number;
+  MemoryImage image;
+  image.setEntry(kImageEntries, "ABCD");
+  EXPECT_EQ(image.entry(kImageEntries), "ABCD");
+  for (const int n : {0, -1, kImageEntries + 1, 2048}) {
+    EXPECT_THROW(image.setEntry(n, "1"), std::out_of_range) << n;
+    EXPECT_THROW(static_cast<void>(image.entry(n)), std::out_of_range) << n;
+  }
 }
 
 TEST(DataFile, PadWordGivesFourCharacters) {
