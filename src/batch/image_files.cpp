@@ -215,8 +215,7 @@ std::string describeChip(const ChipTarget& target, bool found) {
 void requireFormatHolds(FileFormat format, const ChipTarget& target) {
   if (format != FileFormat::DataFile || !target.chipType || ScreenChipType::of(*target.chipType)) return;
   std::vector<std::string> dataFileChips;
-  for (int number = 1; number <= kScreenChipTypeCount; ++number)
-    dataFileChips.emplace_back(chipName(*ScreenChipType::ofNumber(number)));
+  for (const ScreenChipType chipType : kScreenChipTypes) dataFileChips.emplace_back(chipName(chipType));
   std::vector<std::string> byteExtensions;
   for (const FormatRow& row : kFormats)
     if (row.format != FileFormat::DataFile) std::ranges::copy(dottedExtensions(row), std::back_inserter(byteExtensions));

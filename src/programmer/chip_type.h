@@ -3,6 +3,7 @@
 // as a type the others cannot be passed for.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -60,3 +61,6 @@ inline constexpr ScreenChipType ScreenChipType::k93C46{ChipType::k93C46};
 inline constexpr ScreenChipType ScreenChipType::k93C56{ChipType::k93C56};
 inline constexpr ScreenChipType ScreenChipType::k93C57{ChipType::k93C57};
 inline constexpr ScreenChipType ScreenChipType::k93C66{ChipType::k93C66};
+// The four in the order of their numbers.
+inline constexpr std::array<ScreenChipType, kScreenChipTypeCount> kScreenChipTypes = {
+    ScreenChipType::k93C46, ScreenChipType::k93C56, ScreenChipType::k93C57, ScreenChipType::k93C66};

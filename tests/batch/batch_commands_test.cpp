@@ -34,9 +34,8 @@ struct PartInSocket {
   // both organisations (the probe names the parts of those widths).
   bool probeKnowsItsWidths() const {
     const sim::ChipModel* model = sim::chipModelOfName(geometry.chip());
-    for (int number = 1; number <= kScreenChipTypeCount; ++number)
-      if (const ChipType chipType = *chipTypeOfNumber(number);
-          chipGeometry(chipType, Organisation::Words8).addressBits == model->x8.addressBits &&
+    for (const ScreenChipType chipType : kScreenChipTypes)
+      if (chipGeometry(chipType, Organisation::Words8).addressBits == model->x8.addressBits &&
           chipGeometry(chipType, Organisation::Words16).addressBits == model->x16.addressBits)
         return true;
     return false;

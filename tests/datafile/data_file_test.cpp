@@ -164,9 +164,9 @@ TEST(DataFile, WordsPastTheTableAreIgnored) {
 // The screens' chips all fit the image; an entry outside it is refused
 // rather than read or written past the table.
 TEST(MemoryImage, HoldsEveryScreenChipAndRefusesEntriesOutsideIt) {
-  for (int number = 1; number <= kScreenChipTypeCount; ++number)
+  for (const ScreenChipType chipType : kScreenChipTypes)
     for (const Organisation mode : {Organisation::Words8, Organisation::Words16})
-      EXPECT_LE(chipGeometry(*ScreenChipType::ofNumber(number), mode).lastAddress + 1, kImageEntries) << number;
+      EXPECT_LE(chipGeometry(chipType, mode).lastAddress + 1, kImageEntries) << chipName(chipType);
   MemoryImage image;
   image.setEntry(kImageEntries, "ABCD");
   EXPECT_EQ(image.entry(kImageEntries), "ABCD");

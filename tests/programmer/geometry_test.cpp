@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <iterator>
 #include <string>
 #include <utility>
 
@@ -146,9 +145,8 @@ TEST(ChipTypes, NumbersAndTheScreensFour) {
   EXPECT_FALSE(chipTypeOfNumber(kChipTypeCount + 1));
   EXPECT_FALSE(chipTypeOfName("93C99"));
   // The settings dialog's Enter: each of the four in turn, then the first again.
-  const ScreenChipType cycle[] = {ScreenChipType::k93C46, ScreenChipType::k93C56, ScreenChipType::k93C57,
-                                  ScreenChipType::k93C66, ScreenChipType::k93C46};
-  for (std::size_t i = 0; i + 1 < std::size(cycle); ++i) EXPECT_EQ(cycle[i].next(), cycle[i + 1]);
+  for (std::size_t i = 0; i < kScreenChipTypes.size(); ++i)
+    EXPECT_EQ(kScreenChipTypes[i].next(), kScreenChipTypes[(i + 1) % kScreenChipTypes.size()]);
 }
 
 
