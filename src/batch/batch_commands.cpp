@@ -409,8 +409,8 @@ int convertCommand(const PreparedBatch& prepared, ReportStreams& streams) {
   return 0;
 }
 
-std::string organisationText(int fixedOrg) {
-  return fixedOrg == 0 ? "8 or 16 (ORG pin)" : fixedOrg == 8 ? "8 only" : "16 only";
+std::string organisationText(std::optional<Organisation> fixedOrg) {
+  return !fixedOrg ? "8 or 16 (ORG pin)" : std::to_string(wordBits(*fixedOrg)) + " only";
 }
 
 // The table of parts: each with the geometry it has and its organisations.
@@ -418,7 +418,8 @@ int listCommand(const PreparedBatch& prepared, ReportStreams& streams) {
   if (prepared.request.json) {
     nlohmann::ordered_json parts = nlohmann::ordered_json::array();
     for (const ChipPart& part : chipParts()) {
-      nlohmann::ordered_json organisations = part.fixedOrg == 0 ? nlohmann::ordered_json{8, 16} : nlohmann::ordered_json{part.fixedOrg};
+      nlohmann::ordered_json organisations =
+          part.fixedOrg ? nlohmann::ordered_json{wordBits(*part.fixedOrg)} : nlohmann::ordered_json{8, 16};
       parts.push_back({{"name", part.name}, {"geometry", chipName(part.chipType)}, {"organisations", organisations}});
     }
     streams.holdSummary([&streams, parts](const RunEnd& end) {
@@ -432,9 +433,8 @@ int listCommand(const PreparedBatch& prepared, ReportStreams& streams) {
   for (const ChipPart& part : chipParts()) {
     const std::size_t x8 = chipGeometry(part.chipType, Organisation::Words8).lastAddress + 1u;
     const std::size_t x16 = chipGeometry(part.chipType, Organisation::Words16).lastAddress + 1u;
-    const std::string words = part.fixedOrg == 0  ? std::to_string(x8) + " or " + std::to_string(x16)
-                              : part.fixedOrg == 8 ? std::to_string(x8)
-                                                   : std::to_string(x16);
+    const std::string words = !part.fixedOrg ? std::to_string(x8) + " or " + std::to_string(x16)
+                                             : std::to_string(part.fixedOrg == Organisation::Words8 ? x8 : x16);
     std::printf("%-10s %-8s %-18s %s\n", std::string(part.name).c_str(), std::string(chipName(part.chipType)).c_str(),
                 organisationText(part.fixedOrg).c_str(), words.c_str());
   }

@@ -241,12 +241,13 @@ void addFileOptions(CLI::App& command, batch::BatchRequest& request, const char*
 
 // A fixed-organisation part implies its --org and refuses the other.
 void applyPart(const ChosenPart& chosen, const char* chipOption, const char* orgOption, int& org) {
-  if (!chosen.part || chosen.part->fixedOrg == 0) return;
-  if (org == 0) org = chosen.part->fixedOrg;
-  if (org != chosen.part->fixedOrg)
-    throw batch::UsageError(std::string(chipOption) + " " + chosen.given + " has " +
-                            std::to_string(chosen.part->fixedOrg) + "-bit words only; leave out " + orgOption +
-                            " or give " + orgOption + " " + std::to_string(chosen.part->fixedOrg));
+  if (!chosen.part || !chosen.part->fixedOrg) return;
+  const int partOrg = wordBits(*chosen.part->fixedOrg);
+  if (org == 0) org = partOrg;
+  if (org != partOrg)
+    throw batch::UsageError(std::string(chipOption) + " " + chosen.given + " has " + std::to_string(partOrg) +
+                            "-bit words only; leave out " + orgOption + " or give " + orgOption + " " +
+                            std::to_string(partOrg));
 }
 
 }  // namespace

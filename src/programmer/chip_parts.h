@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@
 struct ChipPart {
   std::string_view name;  // as the maker prints it, in upper case
   ChipType chipType;      // the geometry it has (see chipGeometry)
-  int fixedOrg;           // 8 or 16 for a part without an ORG pin; 0 when ORG chooses
+  std::optional<Organisation> fixedOrg;  // of a part without an ORG pin; nothing when ORG chooses
 };
 
 // Every part, the seven generic names first, smallest chip first.

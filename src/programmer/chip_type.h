@@ -19,6 +19,8 @@ constexpr int kModeCount = 2;
 
 constexpr int chipTypeNumber(ChipType type) { return static_cast<int>(type); }
 constexpr int modeNumber(Organisation mode) { return static_cast<int>(mode); }
+// 8 or 16, as --org gives an organisation.
+constexpr int wordBits(Organisation mode) { return mode == Organisation::Words16 ? 16 : 8; }
 // The chip type numbered 1..kChipTypeCount; nothing for another number.
 constexpr std::optional<ChipType> chipTypeOfNumber(int number) {
   if (number < 1 || number > kChipTypeCount) return std::nullopt;
