@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "bench/sim_rig.h"
@@ -24,7 +25,7 @@ constexpr const char* kFileName = "bench.tvk";
 
 // setpath.ini naming the rig's directory, and a data file of distinct words
 // for the chip type and mode. False when the file was not written.
-bool prepareWorkingDirectory(const bench::SimRig& rig, const ChipInSocket& chip) {
+bool prepareWorkingDirectory(const bench::SimRig& rig, const ScreenChip& chip) {
   std::ofstream(rig.dir() / "setpath.ini", std::ios::binary) << rig.dir().string() << "\r\n";
   const ChipGeometry& geometry = chipGeometry(chip);
   const unsigned mask = (1u << geometry.dataBits) - 1;
@@ -37,7 +38,13 @@ bool prepareWorkingDirectory(const bench::SimRig& rig, const ChipInSocket& chip)
 }
 
 void BM_ProgramFromFile(benchmark::State& state) {
-  const ChipInSocket chip = bench::useGeometryOf(state);
+  const ChipInSocket named = bench::useGeometryOf(state);
+  const std::optional<ScreenChipType> screenType = ScreenChipType::of(named.chipType);
+  if (!screenType) {
+    state.SkipWithError("the screens take no such chip");
+    return;
+  }
+  const ScreenChip chip{*screenType, named.block, named.mode};
   bench::SimRig rig(chip.chipType, kWriteCycleMicros);
   if (!prepareWorkingDirectory(rig, chip)) {
     state.SkipWithError("the data file could not be written");

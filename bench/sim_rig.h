@@ -57,7 +57,7 @@ class SimRig {
  public:
   // accessNanos 0 for a device model in front of the adapter that puts its
   // own time per operation on the timeline.
-  SimRig(std::uint8_t chipType, std::uint32_t writeMicros, std::uint32_t accessNanos = sim::AdapterConfig{}.accessNanos,
+  SimRig(ChipType chipType, std::uint32_t writeMicros, std::uint32_t accessNanos = sim::AdapterConfig{}.accessNanos,
          sim::Supply supply = sim::AdapterConfig{}.supply)
       : dir_(scratchDir()), adapter_(config(chipType, writeMicros, accessNanos, supply), clock_) {
     clock_.follow(adapter_);
@@ -87,7 +87,7 @@ class SimRig {
     if (!::mkdtemp(pattern.data())) std::abort();
     return pattern;
   }
-  sim::AdapterConfig config(std::uint8_t chipType, std::uint32_t writeMicros, std::uint32_t accessNanos,
+  sim::AdapterConfig config(ChipType chipType, std::uint32_t writeMicros, std::uint32_t accessNanos,
                             sim::Supply supply) const {
     sim::AdapterConfig config;
     config.supply = supply;
@@ -125,8 +125,9 @@ inline void the93C86InBothOrganisations(benchmark::internal::Benchmark* benchmar
 // The chip of the run's chip type and organisation, socket 1, with the run
 // labelled by them.
 inline ChipInSocket useGeometryOf(benchmark::State& state) {
-  const ChipInSocket chip{static_cast<std::uint8_t>(state.range(0)), 1, static_cast<std::uint8_t>(state.range(1))};
-  state.SetLabel(std::string(chipName(chip.chipType)) + (chip.mode == 1 ? " 8-bit" : " 16-bit"));
+  const ChipInSocket chip{*chipTypeOfNumber(static_cast<int>(state.range(0))), 1,
+                          *organisationOfNumber(static_cast<int>(state.range(1)))};
+  state.SetLabel(std::string(chipName(chip.chipType)) + (chip.mode == Organisation::Words8 ? " 8-bit" : " 16-bit"));
   return chip;
 }
 

@@ -93,7 +93,7 @@ class FirstFrameWatch final : public platform::Keyboard {
 // shown at the first key wait. The keys then choose "Konec programu".
 void BM_StartUpToFirstFrame(benchmark::State& state) {
   if (!hasXDisplay(state)) return;
-  bench::SimRig rig(1, 0);
+  bench::SimRig rig(ChipType::k93C46, 0);
   std::ofstream(rig.dir() / "setpath.ini", std::ios::binary) << rig.dir().string() << "\r\n";
   testsupport::ScopedCurrentDirectory inWorkingDirectory(rig.dir());
   const platform::Host chipServices = platform::installedHost();

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr std::uint32_t kWriteCycleMicros = 3000;
-constexpr std::uint8_t kChip93C66 = 4;
+constexpr ChipType kChip93C66 = ChipType::k93C66;
 
 // What the write subcommand does with an image; the host's seconds for it.
 double writeImage(const ChipInSocket& chip, const std::vector<std::uint16_t>& image, bool everyWord) {
@@ -56,7 +56,7 @@ std::vector<std::uint16_t> distinctWords(std::size_t words, unsigned salt) {
 }
 
 void BM_WriteOnlyWhatDiffers(benchmark::State& state) {
-  const ChipInSocket chip{kChip93C66, 1, 1, static_cast<std::uint16_t>(state.range(0))};
+  const ChipInSocket chip{kChip93C66, 1, Organisation::Words8, static_cast<std::uint16_t>(state.range(0))};
   state.SetLabel("93C66 8-bit, --settle-ms " + std::to_string(state.range(0)));
   bench::SimRig rig(kChip93C66, kWriteCycleMicros);
   const std::size_t words = static_cast<std::size_t>(bench::wordsOf(chip));

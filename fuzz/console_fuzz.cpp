@@ -77,11 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Rig& rig = Rig::rig();
   if (size == 0) return 0;
   // The first byte picks the target the console works on.
-  InteractiveRun run{ChipInSocket{static_cast<std::uint8_t>(data[0] % 4 + 1),
-                              static_cast<std::uint8_t>(data[0] / 4 % 2 + 1),
-                              static_cast<std::uint8_t>(data[0] / 8 % 2 + 1)}};
+  InteractiveRun run{ScreenChip{*ScreenChipType::ofNumber(data[0] % 4 + 1), static_cast<std::uint8_t>(data[0] / 4 % 2 + 1),
+                                *organisationOfNumber(data[0] / 8 % 2 + 1)},
+                     std::nullopt,
+                     {}};
   rig.keys.start(data + 1, size - 1);
-  const ChipInSocket before = run.chip;
+  const ScreenChip before = run.chip;
   runConsole(run);
   if (run.chip.chipType != before.chipType || run.chip.block != before.block || run.chip.mode != before.mode)
     __builtin_trap();  // copies must put the settings back

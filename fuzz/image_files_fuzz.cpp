@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   // The first byte picks the format, the chip the command line names and the byte order.
   const char* name = kNames[data[0] % 4];
-  const batch::ChipTarget given{static_cast<std::uint8_t>(data[0] / 4 % 5),
-                                static_cast<std::uint8_t>(data[0] / 20 % 3)};
+  const batch::ChipTarget given{chipTypeOfNumber(data[0] / 4 % 5), organisationOfNumber(data[0] / 20 % 3)};
   const batch::ByteOrder order = data[0] & 0x80 ? batch::ByteOrder::LowFirst : batch::ByteOrder::HighFirst;
   std::FILE* file = std::fopen(name, "wb");
   std::fwrite(data + 1, 1, size - 1, file);
@@ -29,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const batch::ChipWords image = batch::readImageFile(name, given, order);
     if (!image.target.complete()) __builtin_trap();
-    const ChipGeometry& geometry = chipGeometry(image.target.chipType, image.target.mode);
+    const ChipGeometry& geometry = chipGeometry(*image.target.chipType, *image.target.mode);
     if (image.words.size() != geometry.lastAddress + 1u) __builtin_trap();
     for (std::uint16_t word : image.words)
       if (geometry.dataBits == 8 && word > 0xFF) __builtin_trap();

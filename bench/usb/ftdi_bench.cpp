@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr std::uint8_t k93C66 = 4;
+constexpr ChipType k93C66 = ChipType::k93C66;
 constexpr double kSlowestChipClockKhz = 250;
 constexpr std::uint32_t kWriteCycleMicros = sim::AdapterConfig{}.writeMicros;
 
@@ -45,8 +45,9 @@ struct ScratchDir {
 
 void ftdiWholeChip(benchmark::State& state, bool program) {
   const auto socket = static_cast<std::uint8_t>(state.range(0));
-  const ChipInSocket chip{k93C66, socket, static_cast<std::uint8_t>(state.range(1))};
-  state.SetLabel(std::string("93C66 socket ") + std::to_string(socket) + (chip.mode == 1 ? " 8-bit" : " 16-bit"));
+  const ChipInSocket chip{k93C66, socket, *organisationOfNumber(static_cast<int>(state.range(1)))};
+  state.SetLabel(std::string("93C66 socket ") + std::to_string(socket) +
+                 (chip.mode == Organisation::Words8 ? " 8-bit" : " 16-bit"));
   ScratchDir dir;
   sim::AdapterConfig config;
   config.sockets[socket - 1].model = sim::chipModelOfName("93C66");

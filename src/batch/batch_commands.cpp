@@ -57,13 +57,15 @@ std::string wordText(const ChipInSocket& chip, std::uint16_t word) {
   return hexText(word, chipGeometry(chip).dataBits / 4);
 }
 
-ChipTarget givenTarget(std::uint8_t chipType, int org) {
-  return {chipType, static_cast<std::uint8_t>(org == 16 ? 2 : org == 8 ? 1 : 0)};
+ChipTarget givenTarget(std::optional<ChipType> chipType, int org) {
+  return {chipType, org == 16  ? std::optional(Organisation::Words16)
+                    : org == 8 ? std::optional(Organisation::Words8)
+                               : std::nullopt};
 }
 
 // The chip a command works on: the target it names in the socket it names.
 ChipInSocket chipIn(const PreparedBatch& prepared, const ChipTarget& target, std::uint8_t socket) {
-  return {target.chipType, socket, target.mode, static_cast<std::uint16_t>(prepared.request.settleMillis)};
+  return {*target.chipType, socket, *target.mode, static_cast<std::uint16_t>(prepared.request.settleMillis)};
 }
 
 std::size_t chipWords(const ChipInSocket& chip) { return chipGeometry(chip).lastAddress + 1u; }
@@ -401,14 +403,14 @@ int convertCommand(const PreparedBatch& prepared, ReportStreams& streams) {
   }
   const ChipWords image = readImageFile(request.file, prepared.target, request.byteOrder, {in, false});
   streams.holdOutput([path = request.outFile, image, order = request.byteOrder, out] { writeImageFile(path, image, order, out); });
-  const std::size_t bytes = image.words.size() * (image.target.mode == 2 ? 2 : 1);
+  const std::size_t bytes = image.words.size() * (image.target.mode == Organisation::Words16 ? 2 : 1);
   reporter.finishConvert(std::to_string(image.words.size()) + " words of a " + describeChip(image.target), bytes,
                          image.words.size());
   return 0;
 }
 
-std::string organisationText(int fixedOrg) {
-  return fixedOrg == 0 ? "8 or 16 (ORG pin)" : fixedOrg == 8 ? "8 only" : "16 only";
+std::string organisationText(std::optional<Organisation> fixedOrg) {
+  return !fixedOrg ? "8 or 16 (ORG pin)" : std::to_string(wordBits(*fixedOrg)) + " only";
 }
 
 // The table of parts: each with the geometry it has and its organisations.
@@ -416,7 +418,8 @@ int listCommand(const PreparedBatch& prepared, ReportStreams& streams) {
   if (prepared.request.json) {
     nlohmann::ordered_json parts = nlohmann::ordered_json::array();
     for (const ChipPart& part : chipParts()) {
-      nlohmann::ordered_json organisations = part.fixedOrg == 0 ? nlohmann::ordered_json{8, 16} : nlohmann::ordered_json{part.fixedOrg};
+      nlohmann::ordered_json organisations =
+          part.fixedOrg ? nlohmann::ordered_json{wordBits(*part.fixedOrg)} : nlohmann::ordered_json{8, 16};
       parts.push_back({{"name", part.name}, {"geometry", chipName(part.chipType)}, {"organisations", organisations}});
     }
     streams.holdSummary([&streams, parts](const RunEnd& end) {
@@ -428,11 +431,10 @@ int listCommand(const PreparedBatch& prepared, ReportStreams& streams) {
   }
   std::printf("%-10s %-8s %-18s %s\n", "PART", "GEOMETRY", "BITS A WORD", "WORDS");
   for (const ChipPart& part : chipParts()) {
-    const std::size_t x8 = chipGeometry(part.chipType, 1).lastAddress + 1u;
-    const std::size_t x16 = chipGeometry(part.chipType, 2).lastAddress + 1u;
-    const std::string words = part.fixedOrg == 0  ? std::to_string(x8) + " or " + std::to_string(x16)
-                              : part.fixedOrg == 8 ? std::to_string(x8)
-                                                   : std::to_string(x16);
+    const std::size_t x8 = chipGeometry(part.chipType, Organisation::Words8).lastAddress + 1u;
+    const std::size_t x16 = chipGeometry(part.chipType, Organisation::Words16).lastAddress + 1u;
+    const std::string words = !part.fixedOrg ? std::to_string(x8) + " or " + std::to_string(x16)
+                                             : std::to_string(part.fixedOrg == Organisation::Words8 ? x8 : x16);
     std::printf("%-10s %-8s %-18s %s\n", std::string(part.name).c_str(), std::string(chipName(part.chipType)).c_str(),
                 organisationText(part.fixedOrg).c_str(), words.c_str());
   }
@@ -443,7 +445,7 @@ int listCommand(const PreparedBatch& prepared, ReportStreams& streams) {
 // A chip the command line names needs its organisation, unless the part
 // has only one (then the options gave it already).
 void requireOrgOfNamedChip(const ChipTarget& target) {
-  if (target.chipType != 0 && target.mode == 0) throw UsageError("--org is missing; add --org 8|16");
+  if (target.chipType && !target.mode) throw UsageError("--org is missing; add --org 8|16");
 }
 
 // write and verify: the image from a data file, or from a byte file for a
@@ -452,7 +454,7 @@ void requireOrgOfNamedChip(const ChipTarget& target) {
 // with --chip auto.
 void prepareImage(PreparedBatch& prepared) {
   const BatchRequest& request = prepared.request;
-  const bool findable = request.command == Command::Verify ? request.chipType == 0 : request.chipAuto;
+  const bool findable = request.command == Command::Verify ? !request.chipType : request.chipAuto;
   const FileFormat format = formatOfFile(request.file, request.format);
   if (findable && format != FileFormat::DataFile) {
     if (request.patch)
@@ -469,7 +471,7 @@ void prepareImage(PreparedBatch& prepared) {
 }
 
 // The chip the probe finds in the socket, in place of target, whose mode
-// is 0 where the command line gives none. Returns the exit code of a
+// is nothing where the command line gives none. Returns the exit code of a
 // command that ends here: no such chip (the command's failure) or a stop
 // that came while the probe read; throws UsageError when the command line
 // must name the chip or its organisation.
@@ -499,14 +501,15 @@ std::optional<int> findChips(PreparedBatch& prepared, ReportStreams& streams) {
   const BatchRequest& request = prepared.request;
   if (prepared.findTarget)
     if (const std::optional<int> endCode =
-            findChipOf(prepared.target, request.socket, {"--chip", "--org", prepared.target.mode, 0}, request, streams))
+            findChipOf(prepared.target, request.socket, {"--chip", "--org", prepared.target.mode, std::nullopt}, request,
+                       streams))
       return endCode;
   if (request.command == Command::Copy) {
     if (prepared.findToTarget) {
       const ChipOptions options{"--to-chip", "--to-org", prepared.toTarget.mode, prepared.target.mode};
       if (const std::optional<int> endCode = findChipOf(prepared.toTarget, request.toSocket, options, request, streams))
         return endCode;
-    } else if (prepared.toTarget.mode == 0) {
+    } else if (!prepared.toTarget.mode) {
       prepared.toTarget.mode = prepared.target.mode;
     }
   }
@@ -552,7 +555,7 @@ PreparedBatch prepareBatch(const BatchRequest& request) {
   PreparedBatch prepared;
   prepared.request = request;
   prepared.target = givenTarget(request.chipType, request.org);
-  const bool halfGiven = (prepared.target.chipType == 0) != (prepared.target.mode == 0);
+  const bool halfGiven = prepared.target.chipType.has_value() != prepared.target.mode.has_value();
   switch (request.command) {
     case Command::Convert:
       formatOfFile(request.file, request.format, kInFormat);
@@ -569,20 +572,20 @@ PreparedBatch prepareBatch(const BatchRequest& request) {
     case Command::Erase:
     case Command::Blank:
       requireOrgOfNamedChip(prepared.target);
-      prepared.findTarget = prepared.target.chipType == 0;
+      prepared.findTarget = !prepared.target.chipType;
       break;
     case Command::Copy: {
       requireOrgOfNamedChip(prepared.target);
-      prepared.findTarget = prepared.target.chipType == 0;
+      prepared.findTarget = !prepared.target.chipType;
       if (request.toSocket == request.socket)
         throw UsageError("--from and --to name the same socket; copy from one socket to the other");
       // The target is the source's chip unless --to-chip names another or
       // auto; its organisation is the source's unless --to-org gives one or
       // the probe finds a part that has only one.
-      const std::uint8_t toChipType = request.toChipType != 0 ? request.toChipType
-                                      : request.toChipAuto    ? 0
-                                                              : request.chipType;
-      prepared.findToTarget = toChipType == 0;
+      const std::optional<ChipType> toChipType = request.toChipType ? request.toChipType
+                                                 : request.toChipAuto ? std::nullopt
+                                                                      : request.chipType;
+      prepared.findToTarget = !toChipType;
       prepared.toTarget = givenTarget(toChipType, request.toOrg != 0 || prepared.findToTarget ? request.toOrg : request.org);
       break;
     }

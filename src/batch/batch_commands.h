@@ -23,8 +23,8 @@ struct PreparedBatch {
   ChipTarget toTarget;  // copy: the target chip
   ChipWords image;      // write, verify: the words the chip must hold
   // The probe names the chip of target (copy: of toTarget too), whose
-  // chipType is 0 until then and whose mode is 0 where the command line
-  // gives none.
+  // chipType is nothing until then and whose mode is nothing where the
+  // command line gives none.
   bool findTarget = false;
   bool findToTarget = false;
   std::optional<ByteImage> bytes;  // write, verify: a byte file for the chip found, in place of image

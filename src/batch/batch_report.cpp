@@ -17,7 +17,7 @@ namespace batch {
 
 namespace {
 
-int orgOf(const ChipTarget& target) { return target.mode == 2 ? 16 : 8; }
+int orgOf(const ChipTarget& target) { return target.mode == Organisation::Words16 ? 16 : 8; }
 
 // The words of a failed check as JSON, in the order they were found.
 nlohmann::ordered_json differencesJson(const Comparison& comparison) {
@@ -134,13 +134,13 @@ std::string Reporter::head(const ChipReport& report) const {
 void Reporter::printJson(const ChipReport& report, const RunEnd& end) const {
   nlohmann::ordered_json object = {
       {"command", commandName(request_.command)},
-      {"chip", chipName(report.target.chipType)},
+      {"chip", chipName(*report.target.chipType)},
       {"chip_found", report.found},
       {"organisation", orgOf(report.target)},
       {"socket", report.socket},
   };
   if (report.toSocket != 0) {
-    object["to_chip"] = chipName(report.toTarget.chipType);
+    object["to_chip"] = chipName(*report.toTarget.chipType);
     object["to_chip_found"] = report.toFound;
     object["to_organisation"] = orgOf(report.toTarget);
     object["to_socket"] = report.toSocket;

@@ -7,6 +7,7 @@
 
 #include "batch/byte_files.h"
 #include "platform/quoted_text.h"
+#include "programmer/chip_type.h"
 
 namespace batch {
 
@@ -29,12 +30,12 @@ inline std::string outputName(const std::string& path) {
 
 struct BatchRequest {
   Command command = Command::None;  // None: the interactive program
-  std::uint8_t chipType = 0;        // of the geometry table; 0 when --chip was not given or is auto
+  std::optional<ChipType> chipType;  // nothing when --chip was not given or is auto
   bool chipAuto = false;            // --chip auto: the probe names the chip
   int org = 0;                      // 8 or 16; 0 when --org was not given (or implied by the part)
   std::uint8_t socket = 1;          // of copy: --from
-  // copy: the target socket's chip; 0 = the same as the source's.
-  std::uint8_t toChipType = 0;
+  // copy: the target socket's chip; nothing = the same as the source's.
+  std::optional<ChipType> toChipType;
   bool toChipAuto = false;  // --to-chip auto
   int toOrg = 0;
   std::uint8_t toSocket = 0;

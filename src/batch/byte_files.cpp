@@ -325,8 +325,8 @@ std::string byteFileText(const std::string& name, ByteFormat format, const std::
 
 std::size_t largestChipBytes() {
   std::size_t largest = 0;
-  for (std::uint8_t chipType = 1; chipType <= kChipTypeCount; ++chipType)
-    for (std::uint8_t mode = 1; mode <= kModeCount; ++mode) {
+  for (const ChipType chipType : chipTypesBySize())
+    for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
       const ChipGeometry& geometry = chipGeometry(chipType, mode);
       largest = std::max<std::size_t>(largest, (geometry.lastAddress + 1u) * (geometry.dataBits / 8u));
     }

@@ -18,28 +18,28 @@ namespace {
 
 // The most address bits a probe clocks before it gives up.
 constexpr int kMostProbedAddressBits = 12;
-constexpr std::uint8_t kMode8 = 1;
-constexpr std::uint8_t kMode16 = 2;
+constexpr Organisation kMode8 = Organisation::Words8;
+constexpr Organisation kMode16 = Organisation::Words16;
 // The most whole-chip reads that look for two alike in a row.
 constexpr int kMostContentReads = 4;
 
-std::string orgText(std::uint8_t mode) { return mode == kMode8 ? "8" : "16"; }
+std::string orgText(Organisation mode) { return mode == kMode8 ? "8" : "16"; }
 
 std::string bitsText(std::optional<int> bits) { return bits ? std::to_string(*bits) : "none"; }
 
-std::string nameOf(const ChipTarget& part) { return std::string(chipName(part.chipType)); }
+std::string nameOf(const ChipTarget& part) { return std::string(chipName(*part.chipType)); }
 
 // Every part whose address field at that organisation is that wide.
-std::vector<ChipTarget> partsWithAddressBits(int bits, std::uint8_t mode) {
+std::vector<ChipTarget> partsWithAddressBits(int bits, Organisation mode) {
   std::vector<ChipTarget> parts;
-  for (std::uint8_t chipType = 1; chipType <= kChipTypeCount; ++chipType)
+  for (const ChipType chipType : chipTypesBySize())
     if (chipGeometry(chipType, mode).addressBits == bits) parts.push_back({chipType, mode});
   return parts;
 }
 
 // The order in which answers name parts: as lists name chip types, then by organisation.
 void sortAsListed(std::vector<ChipTarget>& parts) {
-  const std::span<const std::uint8_t> listed = chipTypesBySize();
+  const std::span<const ChipType> listed = chipTypesBySize();
   std::ranges::sort(parts, {}, [listed](const ChipTarget& part) {
     return std::pair(std::ranges::find(listed, part.chipType) - listed.begin(), part.mode);
   });
@@ -67,7 +67,7 @@ std::vector<ChipTarget>::const_iterator firstRepeating(const std::vector<ChipTar
 std::optional<std::vector<ChipTarget>> partsTheContentsAllow(std::uint8_t socket, std::vector<ChipTarget> parts) {
   if (parts.size() < 2) return parts;
   std::ranges::stable_sort(parts, {}, [](const ChipTarget& part) { return wordCount(part); });
-  const ChipInSocket largest{parts.back().chipType, socket, parts.back().mode};
+  const ChipInSocket largest{*parts.back().chipType, socket, *parts.back().mode};
   std::vector<std::uint16_t> words = readChip(largest, [](std::size_t) {});
   for (int read = 2; firstRepeating(parts, words) != parts.begin(); ++read) {
     if (stopRequested()) return parts;
@@ -88,7 +88,7 @@ std::string unreliableText(std::uint8_t socket) {
 
 // The parts that answer with that width at the organisation and that the
 // chip's contents allow, as lists name them; none when its reads never agree.
-std::optional<std::vector<ChipTarget>> partsTheAnswerAllows(std::uint8_t socket, int bits, std::uint8_t mode) {
+std::optional<std::vector<ChipTarget>> partsTheAnswerAllows(std::uint8_t socket, int bits, Organisation mode) {
   std::optional<std::vector<ChipTarget>> parts = partsTheContentsAllow(socket, partsWithAddressBits(bits, mode));
   if (parts) sortAsListed(*parts);
   return parts;
@@ -117,15 +117,15 @@ SocketProbe describeBothOrganisations(std::uint8_t socket, std::optional<int> bi
   const bool fixedOrganisation = bits8 && bits16 && *bits8 == *bits16;
   std::string widths;
   if (fixedOrganisation) {
-    for (const std::uint8_t mode : {kMode8, kMode16}) addAllowedParts(socket, partsWithAddressBits(*bits8, mode), probe);
+    for (const Organisation mode : {kMode8, kMode16}) addAllowedParts(socket, partsWithAddressBits(*bits8, mode), probe);
     widths = std::to_string(*bits8) + " address bits";
   } else if (bits8 && bits16) {
     std::vector<ChipTarget> parts;
     for (const ChipTarget& part : partsWithAddressBits(*bits8, kMode8))
-      if (chipGeometry(part.chipType, kMode16).addressBits == *bits16) parts.push_back(part);
+      if (chipGeometry(*part.chipType, kMode16).addressBits == *bits16) parts.push_back(part);
     addAllowedParts(socket, parts, probe);
     // The ORG line chooses the organisation of such a chip.
-    for (ChipTarget& part : probe.parts) part.mode = 0;
+    for (ChipTarget& part : probe.parts) part.mode.reset();
     widths = std::to_string(*bits8) + " address bits at 8-bit words, " + std::to_string(*bits16) + " at 16-bit words";
   }
   if (probe.unreliable) {
@@ -143,7 +143,7 @@ SocketProbe describeBothOrganisations(std::uint8_t socket, std::optional<int> bi
   sortAsListed(probe.parts);
   std::vector<std::string>& names = probe.candidates;
   for (const ChipTarget& part : probe.parts)
-    names.push_back(fixedOrganisation ? nameOf(part) + " with " + wordsText(part.mode) + " only" : nameOf(part));
+    names.push_back(fixedOrganisation ? nameOf(part) + " with " + wordsText(*part.mode) + " only" : nameOf(part));
   probe.line = fixedOrganisation
                    ? prefix + "fixed organisation, " + widths + " (" + platform::alternativesText(names) + ")"
                    : prefix + platform::alternativesText(names) + " (" + widths + ")";
@@ -160,7 +160,7 @@ std::string argumentsToAdd(const std::vector<ChipTarget>& parts, bool orgPin, co
   if (parts.size() > 1) {
     std::vector<std::string> choices;
     for (const ChipTarget& part : parts)
-      choices.push_back(chip + nameOf(part) + (orgPin ? "" : " " + org + orgText(part.mode)));
+      choices.push_back(chip + nameOf(part) + (orgPin ? "" : " " + org + orgText(*part.mode)));
     add = "the probe cannot tell them apart; add " + platform::alternativesText(choices);
   }
   if (orgPin && !orgKnown) add += (add.empty() ? "it has an ORG pin; add " : ", and ") + org + "8|16";
@@ -197,7 +197,7 @@ std::optional<ChipMismatch> chipMismatch(const ChipInSocket& chip) {
   if (!names.empty()) return ChipMismatch{found + ": a " + platform::alternativesText(names) + ", not a " + wanted};
   // No chip of either organisation has that width at this one: a chip of
   // fixed organisation, answering as it does at the other.
-  const std::uint8_t otherMode = chip.mode == kMode8 ? kMode16 : kMode8;
+  const Organisation otherMode = chip.mode == kMode8 ? kMode16 : kMode8;
   const std::optional<std::vector<ChipTarget>> otherOrganisation = partsTheAnswerAllows(chip.block, *bits, otherMode);
   if (!otherOrganisation) return ChipMismatch{unreliableText(chip.block)};
   for (const ChipTarget& other : *otherOrganisation) names.push_back(nameOf(other) + " with " + wordsText(otherMode));
@@ -207,30 +207,30 @@ std::optional<ChipMismatch> chipMismatch(const ChipInSocket& chip) {
 
 SocketProbe probeSocket(std::uint8_t socket) {
   // The chip type does not change a probe read.
-  const std::optional<int> bits8 = issueProbeRead(ChipInSocket{1, socket, kMode8}, kMostProbedAddressBits);
-  const std::optional<int> bits16 = issueProbeRead(ChipInSocket{1, socket, kMode16}, kMostProbedAddressBits);
+  const std::optional<int> bits8 = issueProbeRead(ChipInSocket{ChipType::k93C46, socket, kMode8}, kMostProbedAddressBits);
+  const std::optional<int> bits16 = issueProbeRead(ChipInSocket{ChipType::k93C46, socket, kMode16}, kMostProbedAddressBits);
   return describeBothOrganisations(socket, bits8, bits16);
 }
 
 FoundChip findChip(std::uint8_t socket, const ChipOptions& options) {
   const SocketProbe probe = probeSocket(socket);
   if (!probe.known) return {std::nullopt, probe.line, false, !probe.bits8 && !probe.bits16};
-  const bool orgPin = probe.parts.front().mode == 0;
-  const std::uint8_t orgPinMode = options.mode != 0 ? options.mode : options.defaultMode;
+  const bool orgPin = !probe.parts.front().mode;
+  const std::optional<Organisation> orgPinMode = options.mode ? options.mode : options.defaultMode;
   std::vector<ChipTarget> parts;
   for (ChipTarget part : probe.parts) {
     if (orgPin) part.mode = orgPinMode;
-    if (orgPin || options.mode == 0 || part.mode == options.mode) parts.push_back(part);
+    if (orgPin || !options.mode || part.mode == options.mode) parts.push_back(part);
   }
   if (parts.empty()) {
-    const std::uint8_t own = probe.parts.front().mode;
+    const Organisation own = *probe.parts.front().mode;
     return {std::nullopt,
-            probe.line + ": it has no " + wordsText(options.mode) + "; leave out " + options.org + " or give " +
+            probe.line + ": it has no " + wordsText(*options.mode) + "; leave out " + options.org + " or give " +
                 options.org + " " + orgText(own),
             false};
   }
-  if (parts.size() == 1 && parts.front().mode != 0) return {parts.front(), "", false};
-  return {std::nullopt, probe.line + ": " + argumentsToAdd(parts, orgPin, options, orgPinMode != 0), true};
+  if (parts.size() == 1 && parts.front().mode) return {parts.front(), "", false};
+  return {std::nullopt, probe.line + ": " + argumentsToAdd(parts, orgPin, options, orgPinMode.has_value()), true};
 }
 
 }  // namespace batch

@@ -32,7 +32,7 @@ struct SocketProbe {
   std::string line;    // "socket 1: 93C46 (7 address bits at 8-bit words, 6 at 16-bit words)"
   std::optional<int> bits8;   // address bits the chip answered with at 8-bit words; none: no answer
   std::optional<int> bits16;  // and at 16-bit words
-  // The parts it may be, smallest first of each organisation: mode 0 for a
+  // The parts it may be, smallest first of each organisation: no mode for a
   // chip whose ORG line chooses (it answered with other widths at each), else
   // the one organisation of a part that has no ORG pin.
   std::vector<ChipTarget> parts;
@@ -55,8 +55,8 @@ SocketProbe probeSocket(std::uint8_t socket);
 struct ChipOptions {
   const char* chip = "--chip";
   const char* org = "--org";
-  std::uint8_t mode = 0;         // the organisation given; 0: none
-  std::uint8_t defaultMode = 0;  // that of a chip with an ORG pin when none is given; 0: one must be
+  std::optional<Organisation> mode;         // the organisation given, if any
+  std::optional<Organisation> defaultMode;  // that of a chip with an ORG pin when none is given; nothing: one must be
 };
 
 // The chip a command finds in a socket, or why it finds none.

@@ -50,7 +50,7 @@ std::string lowerCaseExtension(const std::string& path) {
 
 bool isStandardStream(const std::string& path) { return path == kStandardStream; }
 
-int dataBits(const ChipTarget& target) { return chipGeometry(target.chipType, target.mode).dataBits; }
+int dataBits(const ChipTarget& target) { return chipGeometry(*target.chipType, *target.mode).dataBits; }
 
 // The target of a data file's header, which must agree with what the
 // command line gives.
@@ -58,11 +58,12 @@ ChipTarget dataFileTarget(const std::string& path, const std::optional<DataFileH
                           const ChipTarget& given) {
   if (!header)
     throw BatchError(path + ": not a correct data file (its first two lines must give the chip type and the mode)");
-  if (header->chipType < 1 || header->chipType > kScreenChipTypeCount || header->mode < 1 || header->mode > kModeCount)
+  const std::optional<DataFileChip> named = chipOfHeader(*header);
+  if (!named)
     throw BatchError(path + ": not a correct data file (chip type " + std::to_string(header->chipType) + ", mode " +
                      std::to_string(header->mode) + " in its header)");
-  const ChipTarget target{static_cast<std::uint8_t>(header->chipType), static_cast<std::uint8_t>(header->mode)};
-  if ((given.chipType != 0 && given.chipType != target.chipType) || (given.mode != 0 && given.mode != target.mode))
+  const ChipTarget target{named->chipType, named->mode};
+  if ((given.chipType && given.chipType != target.chipType) || (given.mode && given.mode != target.mode))
     throw BatchError(path + ": holds a " + describeChip(target) + ", not what --chip and --org say");
   return target;
 }
@@ -114,9 +115,9 @@ void writeDataFileImage(const std::string& path, const ChipWords& image) {
     std::snprintf(text, sizeof text, "%X", image.words[address]);
     return std::string(text);
   };
-  if (isStandardStream(path))
-    return writeStandardOutput(dataFileText(image.target.chipType, image.target.mode, wordHex));
-  const DataFileWrite write = writeDataFile(path, image.target.chipType, image.target.mode, wordHex);
+  const ScreenChipType chipType = dataFileChipType(image.target);
+  if (isStandardStream(path)) return writeStandardOutput(dataFileText(chipType, *image.target.mode, wordHex));
+  const DataFileWrite write = writeDataFile(path, chipType, *image.target.mode, wordHex);
   if (!write.written) throw BatchError("cannot write " + outputName(path) + ": " + write.reason);
 }
 
@@ -205,26 +206,30 @@ ByteFormat byteFormatOf(FileFormat format) {
   }
 }
 
-std::string wordsText(std::uint8_t mode) { return mode == 2 ? "16-bit words" : "8-bit words"; }
+std::string wordsText(Organisation mode) { return mode == Organisation::Words16 ? "16-bit words" : "8-bit words"; }
 
 std::string describeChip(const ChipTarget& target, bool found) {
-  return std::string(chipName(target.chipType)) + (found ? " (found)" : "") + " with " + wordsText(target.mode);
+  return std::string(chipName(*target.chipType)) + (found ? " (found)" : "") + " with " + wordsText(*target.mode);
 }
 
 void requireFormatHolds(FileFormat format, const ChipTarget& target) {
-  if (format != FileFormat::DataFile || target.chipType <= kScreenChipTypeCount) return;
+  if (format != FileFormat::DataFile || !target.chipType || ScreenChipType::of(*target.chipType)) return;
   std::vector<std::string> dataFileChips;
-  for (std::uint8_t chipType = 1; chipType <= kScreenChipTypeCount; ++chipType)
-    dataFileChips.emplace_back(chipName(chipType));
+  for (const ScreenChipType chipType : kScreenChipTypes) dataFileChips.emplace_back(chipName(chipType));
   std::vector<std::string> byteExtensions;
   for (const FormatRow& row : kFormats)
     if (row.format != FileFormat::DataFile) std::ranges::copy(dottedExtensions(row), std::back_inserter(byteExtensions));
   throw UsageError("a .tvk data file holds a " + platform::alternativesText(dataFileChips) + " only, not a " +
-                   std::string(chipName(target.chipType)) + "; use a " + platform::alternativesText(byteExtensions) +
+                   std::string(chipName(*target.chipType)) + "; use a " + platform::alternativesText(byteExtensions) +
                    " file");
 }
 
-std::size_t wordCount(const ChipTarget& target) { return chipGeometry(target.chipType, target.mode).lastAddress + 1u; }
+std::size_t wordCount(const ChipTarget& target) { return chipGeometry(*target.chipType, *target.mode).lastAddress + 1u; }
+
+ScreenChipType dataFileChipType(const ChipTarget& target) {
+  requireFormatHolds(FileFormat::DataFile, target);
+  return *ScreenChipType::of(*target.chipType);
+}
 
 std::size_t byteCount(const ChipTarget& target) {
   return wordCount(target) * static_cast<std::size_t>(dataBits(target) / 8);
@@ -238,7 +243,7 @@ ChipWords readImageFile(const std::string& path, const ChipTarget& given, ByteOr
     throw UsageError("--patch takes an Intel HEX or S-record file, which may set only some addresses");
   requireFormatHolds(format, given);
   if (format == FileFormat::DataFile) return readDataFileImage(path, given);
-  if (given.chipType != 0 && given.mode == 0)
+  if (given.chipType && !given.mode)
     throw UsageError(inputName(path) + ": a byte file does not give the organisation; add --org 8|16");
   if (!given.complete())
     throw UsageError(inputName(path) + ": a byte file does not name its chip; give --chip and --org" +

@@ -33,21 +33,24 @@ FileFormat formatOfFile(const std::string& path, std::optional<FileFormat> given
                         std::string_view option = "--format");
 ByteFormat byteFormatOf(FileFormat format);
 
-// A chip type (1..kChipTypeCount) and mode (1 = 8-bit, 2 = 16-bit words); 0
-// where the command line leaves one out.
+// A chip type and organisation; either is nothing where the command line
+// leaves it out.
 struct ChipTarget {
-  std::uint8_t chipType = 0;
-  std::uint8_t mode = 0;
-  bool complete() const { return chipType != 0 && mode != 0; }
+  std::optional<ChipType> chipType;
+  std::optional<Organisation> mode;
+  bool complete() const { return chipType && mode; }
 };
 
-// "8-bit words" for mode 1, "16-bit words" for mode 2.
-std::string wordsText(std::uint8_t mode);
+// "8-bit words" or "16-bit words".
+std::string wordsText(Organisation mode);
 // "93C46 with 16-bit words"; a chip the probe found: "93C46 (found) with 16-bit words".
 std::string describeChip(const ChipTarget& target, bool found = false);
 // Throws UsageError when a file of that format cannot hold the target's chip:
 // a .tvk data file holds the screens' chip types only.
 void requireFormatHolds(FileFormat format, const ChipTarget& target);
+// The chip type of a complete target as a data file's header gives it; throws
+// UsageError, as requireFormatHolds does, for a chip no data file holds.
+ScreenChipType dataFileChipType(const ChipTarget& target);
 // The number of words of a complete target.
 std::size_t wordCount(const ChipTarget& target);
 // The number of bytes its words take.

@@ -99,10 +99,10 @@ void readOperands(ConsoleState& state, ConsoleCommand command, const ChipInSocke
   }
 }
 
-std::uint8_t definedTypeOfLine(const ConsoleState& state) {
+std::optional<ScreenChipType> definedTypeOfLine(const ConsoleState& state) {
   std::string name;
   for (int position = kDefineNameStart; position < kDefineNameStart + kDefineNameLength; ++position)
     name.push_back(static_cast<char>(charAt(state, position)));
-  const std::uint8_t chipType = chipTypeOfName(name);
-  return chipType <= kScreenChipTypeCount ? chipType : 0;
+  const std::optional<ChipType> chipType = chipTypeOfName(name);
+  return chipType ? ScreenChipType::of(*chipType) : std::nullopt;
 }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "console/console_state.h"
 #include "programmer/chip_in_socket.h"
+#include "programmer/chip_type.h"
 
 enum class ConsoleCommand { None, ReadAll, Write, Ewen, Ewds, Eral, Wral, Erase, Read, Copy, CopyAll, Define, End };
 
@@ -18,5 +20,6 @@ ConsoleCommand recogniseLine(const ConsoleState& state);
 // A COPY's operands are only converted: it checks them itself.
 void readOperands(ConsoleState& state, ConsoleCommand command, const ChipInSocket& chip);
 
-// DEFINE: the chip type (1..4) named at positions 8..12; 0 when it names none.
-std::uint8_t definedTypeOfLine(const ConsoleState& state);
+// DEFINE: the screens' chip type named at positions 8..12; nothing when it
+// names none of the four.
+std::optional<ScreenChipType> definedTypeOfLine(const ConsoleState& state);

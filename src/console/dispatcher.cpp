@@ -35,7 +35,7 @@ void readAllCommand(ConsoleState& state, InteractiveRun& run) {
 }  // namespace
 
 void dispatchLine(InteractiveRun& run, ConsoleState& state) {
-  const ChipInSocket& chip = run.chip;
+  const ChipInSocket chip = run.chip;
   const ConsoleCommand command = recogniseLine(state);
   switch (command) {
     case ConsoleCommand::ReadAll:

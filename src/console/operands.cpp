@@ -84,7 +84,7 @@ void convertOperands(ConsoleState& state, const ChipInSocket& chip) {
   const bool copyLine =
       charAt(state, 1) == 'C' && charAt(state, 2) == 'O' && charAt(state, 3) == 'P' && charAt(state, 4) == 'Y';
   if (!copyLine) {
-    if (chip.mode == 1 && state.dataValue > 255) state.parseError = true;
+    if (chip.mode == Organisation::Words8 && state.dataValue > 255) state.parseError = true;
     checkAddress(state, chip);
   }
 }

@@ -14,17 +14,19 @@
 namespace {
 
 // Copies always move bytes: both chips in the 8-bit organisation.
-constexpr std::uint8_t kByteMode = 1;
+constexpr Organisation kByteMode = Organisation::Words8;
 
-std::uint16_t lastByteAddress(std::uint8_t chipType) { return chipGeometry(chipType, kByteMode).lastAddress; }
+std::uint16_t lastByteAddress(ChipType chipType) { return chipGeometry(chipType, kByteMode).lastAddress; }
 
 std::uint8_t otherSocket(const ChipInSocket& primary) { return primary.block == 1 ? 2 : 1; }
 
 // The same chip in byte mode.
 ChipInSocket inBytes(const ChipInSocket& chip) { return {chip.chipType, chip.block, kByteMode}; }
 
-// The secondary chip, in byte mode, in the socket the copy has just chosen.
-ChipInSocket secondaryInBytes(const InteractiveRun& run) { return {run.secondaryType, run.secondaryBlock, kByteMode}; }
+// The secondary chip of that type, in byte mode, in the socket the primary leaves free.
+ChipInSocket secondaryInBytes(ScreenChipType secondaryType, const ChipInSocket& primary) {
+  return {secondaryType, otherSocket(primary), kByteMode};
+}
 
 // The COPY line's source byte from the primary into the target address of
 // the secondary; false when an operand failed its checks.
@@ -65,41 +67,36 @@ void copyWholeChip(ConsoleState& state, MemoryImage& image, const ChipInSocket& 
 }  // namespace
 
 void defineCommand(InteractiveRun& run, ConsoleState& state) {
-  if (const std::uint8_t named = definedTypeOfLine(state); named != 0) run.secondaryType = named;
-  if (run.secondaryType == kNoSecondary) return;
-  state.resultText = std::string(chipName(run.secondaryType));
+  if (const std::optional<ScreenChipType> named = definedTypeOfLine(state)) run.secondaryType = named;
+  if (!run.secondaryType) return;
+  state.resultText = std::string(chipName(*run.secondaryType));
   handleLine(state, platform::translated(" - v sekundarnim bloku ") + state.resultText);
 }
 
 // Both copies move bytes, whatever organisation the settings name.
 void copyCommand(InteractiveRun& run, ConsoleState& state) {
-  const ChipInSocket& primary = run.chip;
-  if (run.secondaryType == kNoSecondary) {
+  const ChipInSocket primary = run.chip;
+  if (!run.secondaryType) {
     handleLine(state, platform::translated(" - sekundarni blok nedef."));
     return;
   }
-  run.secondaryBlock = otherSocket(primary);
-  if (copyOneByte(state, inBytes(primary), secondaryInBytes(run)))
+  if (copyOneByte(state, inBytes(primary), secondaryInBytes(*run.secondaryType, primary)))
     handleLine(state, platform::translated(" - adresa ") + state.addressText + platform::translated(" na adresu ") +
                           state.dataText);
 }
 
 void copyAllCommand(InteractiveRun& run, ConsoleState& state) {
-  const ChipInSocket& primary = run.chip;
-  if (run.secondaryType == kNoSecondary) {
+  const ChipInSocket primary = run.chip;
+  if (!run.secondaryType) {
     handleLine(state, platform::translated(" - sekundarni blok nedef."));
     return;
   }
-  if (lastByteAddress(run.secondaryType) < lastByteAddress(primary.chipType)) {
+  if (lastByteAddress(*run.secondaryType) < lastByteAddress(primary.chipType)) {
     handleLine(state, platform::translated(" - sekundarni blok je mensi"));
     return;
   }
-  run.secondaryBlock = otherSocket(primary);
-  copyWholeChip(state, run.image, inBytes(primary), secondaryInBytes(run));
+  copyWholeChip(state, run.image, inBytes(primary), secondaryInBytes(*run.secondaryType, primary));
   handleLine(state, platform::translated(" - prekopirovano do sekun."));
 }
 
-void forgetSecondary(InteractiveRun& run) {
-  run.secondaryType = kNoSecondary;
-  run.secondaryBlock = kNoSecondary;
-}
+void forgetSecondary(InteractiveRun& run) { run.secondaryType.reset(); }

@@ -11,7 +11,7 @@
 #include "programmer/instructions.h"
 
 void MemoryImage::setEntry(int n, std::string_view text) {
-  entries_[static_cast<std::size_t>(n - 1)] = std::string(text.substr(0, kWordTextLength));
+  entries_.at(indexOf(n)) = std::string(text.substr(0, kWordTextLength));
 }
 
 void MemoryImage::clear() {
@@ -23,7 +23,7 @@ std::string padWord(std::string_view hexText) {
   return std::string(missing, '0') + std::string(hexText);
 }
 
-void fillImageFromChip(MemoryImage& image, const ChipInSocket& chip) {
+void fillImageFromChip(MemoryImage& image, const ScreenChip& chip) {
   const int lastAddress = chipGeometry(chip).lastAddress;
   image.clear();
   for (int address = 0; address <= lastAddress; ++address)
@@ -140,12 +140,12 @@ void loadImageFromFile(MemoryImage& image, const std::string& fileName) {
   if (input.failed()) throw platform::Error("cannot read " + platform::quotedText(path) + ": " + input.reason());
 }
 
-std::string dataFileText(std::uint8_t chipType, std::uint8_t mode,
+std::string dataFileText(ScreenChipType chipType, Organisation mode,
                          const std::function<std::string(std::uint16_t address)>& wordHex) {
   constexpr int kWordsPerLine = 20;
   constexpr std::string_view kLineEnd = "\r\n";
   std::string text;
-  for (const std::uint8_t value : {chipType, mode}) {
+  for (const int value : {chipTypeNumber(chipType), modeNumber(mode)}) {
     text += "000" + platform::decimalText(value);
     text += kLineEnd;
   }
@@ -157,7 +157,7 @@ std::string dataFileText(std::uint8_t chipType, std::uint8_t mode,
   return text;
 }
 
-DataFileWrite writeDataFile(const std::string& path, std::uint8_t chipType, std::uint8_t mode,
+DataFileWrite writeDataFile(const std::string& path, ScreenChipType chipType, Organisation mode,
                             const std::function<std::string(std::uint16_t address)>& wordHex) {
   platform::ReplacingFile file;
   if (!file.create(path)) return {false, file.reason()};
@@ -173,4 +173,11 @@ std::optional<std::int32_t> headerValue(std::string_view line) {
 std::optional<DataFileHeader> dataFileHeader(std::string_view bytes) {
   DataFileInput input(bytes);
   return input.header();
+}
+
+std::optional<DataFileChip> chipOfHeader(const DataFileHeader& header) {
+  const std::optional<ScreenChipType> chipType = ScreenChipType::ofNumber(header.chipType);
+  const std::optional<Organisation> mode = organisationOfNumber(header.mode);
+  if (!chipType || !mode) return std::nullopt;
+  return DataFileChip{*chipType, *mode};
 }

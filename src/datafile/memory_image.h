@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "programmer/chip_in_socket.h"
+#include "programmer/chip_type.h"
 
 constexpr int kImageEntries = 512;
 constexpr std::size_t kWordTextLength = 4;
@@ -21,13 +22,15 @@ constexpr std::size_t kLargestDataFile = 64 * 1024;
 
 class MemoryImage {
  public:
-  // Entry n, 1..512.
-  const std::string& entry(int n) const { return entries_[static_cast<std::size_t>(n - 1)]; }
-  // Sets entry n; a longer text keeps its first four characters.
+  // Entry n, 1..512; any other n throws std::out_of_range.
+  const std::string& entry(int n) const { return entries_.at(indexOf(n)); }
+  // Sets entry n, 1..512, as entry() takes it; a longer text keeps its first four characters.
   void setEntry(int n, std::string_view text);
   void clear();
 
  private:
+  static std::size_t indexOf(int n) { return static_cast<std::size_t>(n) - 1; }
+
   std::array<std::string, kImageEntries> entries_;
 };
 
@@ -36,7 +39,7 @@ std::string padWord(std::string_view hexText);
 
 // Clears image, then entry n receives the word of the chip at address
 // n - 1 in hex, padded by padWord.
-void fillImageFromChip(MemoryImage& image, const ChipInSocket& chip);
+void fillImageFromChip(MemoryImage& image, const ScreenChip& chip);
 // Clears image and fills it from the data file fileName in the working
 // directory. fileName is the file's complete name on disk, extension included.
 // A file that cannot be read, or is no ordinary file, throws platform::Error
@@ -45,7 +48,7 @@ void loadImageFromFile(MemoryImage& image, const std::string& fileName);
 
 // The text of a data file: the header of chipType and mode, then the words
 // of every address of that chip, wordHex(address) being the word in hex.
-std::string dataFileText(std::uint8_t chipType, std::uint8_t mode,
+std::string dataFileText(ScreenChipType chipType, Organisation mode,
                          const std::function<std::string(std::uint16_t address)>& wordHex);
 
 // What writing a data file came to: written whole, or not, for the system's reason.
@@ -58,7 +61,7 @@ struct DataFileWrite {
 // Writes a data file at path: the header of chipType and mode, then the words
 // of every address of that chip, wordHex(address) being the word in hex. The
 // file replaces path only once it is complete.
-DataFileWrite writeDataFile(const std::string& path, std::uint8_t chipType, std::uint8_t mode,
+DataFileWrite writeDataFile(const std::string& path, ScreenChipType chipType, Organisation mode,
                             const std::function<std::string(std::uint16_t address)>& wordHex);
 
 // The header value rule: the first four characters of a header line must form
@@ -74,6 +77,14 @@ struct DataFileHeader {
 // when line 1 is valid; nothing when either is not valid. The values are not
 // checked against the chip types and modes.
 std::optional<DataFileHeader> dataFileHeader(std::string_view bytes);
+
+// The chip type and organisation a header names; nothing when its values are
+// no chip type 1..4 and mode 1..2.
+struct DataFileChip {
+  ScreenChipType chipType;
+  Organisation mode;
+};
+std::optional<DataFileChip> chipOfHeader(const DataFileHeader& header);
 
 // A data file read as a DOS text file, from an ordinary file or from bytes in
 // memory, and never further than its reader asks: a line ends at a carriage

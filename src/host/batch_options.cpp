@@ -39,7 +39,7 @@ constexpr const char* kBatchExitCodes =
 // "93C06, 93C46, ..., 93C86": the chip types, before "or a part number".
 std::string chipTypeList() {
   std::string list;
-  for (const std::uint8_t chipType : chipTypesBySize()) {
+  for (const ChipType chipType : chipTypesBySize()) {
     if (!list.empty()) list += ", ";
     list += chipName(chipType);
   }
@@ -69,14 +69,14 @@ std::string withShortForm(const char* shortForm, const char* option) {
 }
 
 // found: where --chip auto is told, for a command that takes it; nullptr for one that does not.
-void addChipOption(CLI::App& command, const char* option, std::uint8_t& chipType, ChosenPart& chosen, bool* found,
+void addChipOption(CLI::App& command, const char* option, std::optional<ChipType>& chipType, ChosenPart& chosen, bool* found,
                    const std::string& description, const char* shortForm = nullptr) {
   command
       .add_option_function<std::string>(
           withShortForm(shortForm, option),
           [&chipType, &chosen, found](const std::string& name) {
             chosen = {chipPartOfName(name), name};
-            chipType = chosen.part ? chosen.part->chipType : 0;
+            chipType = chosen.part ? std::optional(chosen.part->chipType) : std::nullopt;
             if (found) *found = !chosen.part;
           },
           description)
@@ -241,12 +241,13 @@ void addFileOptions(CLI::App& command, batch::BatchRequest& request, const char*
 
 // A fixed-organisation part implies its --org and refuses the other.
 void applyPart(const ChosenPart& chosen, const char* chipOption, const char* orgOption, int& org) {
-  if (!chosen.part || chosen.part->fixedOrg == 0) return;
-  if (org == 0) org = chosen.part->fixedOrg;
-  if (org != chosen.part->fixedOrg)
-    throw batch::UsageError(std::string(chipOption) + " " + chosen.given + " has " +
-                            std::to_string(chosen.part->fixedOrg) + "-bit words only; leave out " + orgOption +
-                            " or give " + orgOption + " " + std::to_string(chosen.part->fixedOrg));
+  if (!chosen.part || !chosen.part->fixedOrg) return;
+  const int partOrg = wordBits(*chosen.part->fixedOrg);
+  if (org == 0) org = partOrg;
+  if (org != partOrg)
+    throw batch::UsageError(std::string(chipOption) + " " + chosen.given + " has " + std::to_string(partOrg) +
+                            "-bit words only; leave out " + orgOption + " or give " + orgOption + " " +
+                            std::to_string(partOrg));
 }
 
 }  // namespace

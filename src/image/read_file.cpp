@@ -43,32 +43,31 @@ void showMessageBox(int boxRight, std::string_view line1, std::string_view line2
 
 // Reads the header of the chosen file and, when both lines are valid and name
 // a chip type and a mode the programmer knows, makes them those of chip. A file that cannot be read throws platform::Error (the fatal stop).
-bool takeSettingsFromHeader(ChipInSocket& chip, const std::string& diskName) {
+bool takeSettingsFromHeader(ScreenChip& chip, const std::string& diskName) {
   const std::string path = loadWorkDir() + diskName;
   DataFileInput input;
   if (!input.open(path)) throw platform::Error("cannot read data file " + platform::quotedText(path) + ": " + input.reason());
   const std::optional<DataFileHeader> header = input.header();
   if (input.failed()) throw platform::Error("cannot read data file " + platform::quotedText(path) + ": " + input.reason());
-  if (!header) return false;
-  if (header->chipType < 1 || header->chipType > kScreenChipTypeCount || header->mode < 1 || header->mode > kModeCount)
-    return false;
-  chip.chipType = static_cast<std::uint8_t>(header->chipType);
-  chip.mode = static_cast<std::uint8_t>(header->mode);
+  const std::optional<DataFileChip> named = header ? chipOfHeader(*header) : std::nullopt;
+  if (!named) return false;
+  chip.chipType = named->chipType;
+  chip.mode = named->mode;
   return true;
 }
 
-std::string blockEntryText(const ChipInSocket& chip) {
+std::string blockEntryText(const ScreenChip& chip) {
   return chip.block == 1 ? platform::translated("Blok c.1") : platform::translated("Blok c.2");
 }
 
-std::string entryText(const ChipInSocket& chip, int y) {
+std::string entryText(const ScreenChip& chip, int y) {
   if (y == kViewY) return platform::translated("Zobrazeni cele pameti");
   if (y == kProgramY) return platform::translated("Programovani pameti");
   return blockEntryText(chip);
 }
 
 // The red bar on the entry at y, with what it covers kept in saved.
-void drawHighlight(const ChipInSocket& chip, int y, platform::SavedRect& saved) {
+void drawHighlight(const ScreenChip& chip, int y, platform::SavedRect& saved) {
   saved = platform::getImage(kHighlightX1, y - 4, kHighlightX2, y + 10);
   platform::setFillStyle(platform::FillPattern::Solid, kRed);
   platform::bar(kHighlightX1, y - 4, kHighlightX2, y + 10);
@@ -84,7 +83,7 @@ void viewChosenFile(InteractiveRun& run, const std::string& diskName) {
   showImageOverScreen(kKeptAreas, run.image, run.chip, false, diskName);
 }
 
-void switchBlock(ChipInSocket& chip, platform::SavedRect& saved) {
+void switchBlock(ScreenChip& chip, platform::SavedRect& saved) {
   putBackHighlight(kBlockY, saved);
   platform::setFillStyle(platform::FillPattern::Solid, kBlue);
   platform::bar(kHighlightX1, kBlockY - 4, kHighlightX2, kBlockY + 10);
@@ -96,7 +95,7 @@ void switchBlock(ChipInSocket& chip, platform::SavedRect& saved) {
 }
 
 void runSubMenu(InteractiveRun& run, const std::string& diskName) {
-  ChipInSocket& chip = run.chip;
+  ScreenChip& chip = run.chip;
   platform::drawWindow(85, 85, 268, 154);
   platform::setColor(kYellow);
   for (int y = kViewY; y <= kBlockY; y += kEntrySpacing) platform::outTextXY(kEntryX, y, entryText(chip, y));
@@ -138,13 +137,14 @@ void runSubMenu(InteractiveRun& run, const std::string& diskName) {
 // Each word is converted on its own: up to four hex digits, at most FF with
 // 8-bit words. One that fails is not written, so its address keeps what it
 // held.
-void programFromFile(MemoryImage& image, const ChipInSocket& chip, const std::string& diskName) {
+void programFromFile(MemoryImage& image, const ScreenChip& screenChip, const std::string& diskName) {
+  const ChipInSocket chip = screenChip;
   const std::uint16_t lastAddress = chipGeometry(chip).lastAddress;
   loadImageFromFile(image, diskName);
   issueEwen(chip);
   for (std::uint16_t address = 0; address <= lastAddress; ++address) {
     const std::optional<std::uint16_t> word = hexWordValue(image.entry(address + 1));
-    if (word && (chip.mode != 1 || *word <= 0xFF)) issueWrite(chip, address, *word, 0);
+    if (word && (chip.mode != Organisation::Words8 || *word <= 0xFF)) issueWrite(chip, address, *word, 0);
   }
   issueEwds(chip);
 }

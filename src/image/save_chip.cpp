@@ -117,8 +117,9 @@ bool confirmOverwrite() {
 
 // Reads every word of the chip in the current socket into a new data file in
 // the working directory; false when the file could not be written whole.
-bool writeChipToFile(const ChipInSocket& chip, const std::string& fileName) {
-  return writeDataFile(loadWorkDir() + fileName, chip.chipType, chip.mode,
+bool writeChipToFile(const ScreenChip& screenChip, const std::string& fileName) {
+  const ChipInSocket chip = screenChip;
+  return writeDataFile(loadWorkDir() + fileName, screenChip.chipType, chip.mode,
                        [&chip](std::uint16_t address) { return hexDigitText(issueRead(chip, address, 0)); });
 }
 

@@ -36,28 +36,30 @@ constexpr std::array<ChipRow, kChipTypeCount> kChips = {{
 }};
 
 // The chip types by the bytes they hold, the lower type first among equals.
-constexpr std::array<std::uint8_t, kChipTypeCount> typesBySize() {
-  const auto bytesOf = [](std::uint8_t chipType) { return kChips[chipType - 1u].byMode[0].lastAddress; };
-  std::array<std::uint8_t, kChipTypeCount> types{};
-  for (std::size_t i = 0; i < types.size(); ++i) types[i] = static_cast<std::uint8_t>(i + 1);
+constexpr std::array<ChipType, kChipTypeCount> typesBySize() {
+  const auto bytesOf = [](ChipType chipType) { return kChips[chipTypeNumber(chipType) - 1u].byMode[0].lastAddress; };
+  std::array<ChipType, kChipTypeCount> types{};
+  for (std::size_t i = 0; i < types.size(); ++i) types[i] = static_cast<ChipType>(i + 1);
   for (std::size_t i = 1; i < types.size(); ++i)
     for (std::size_t j = i; j > 0 && bytesOf(types[j]) < bytesOf(types[j - 1]); --j) std::swap(types[j], types[j - 1]);
   return types;
 }
 
-constexpr std::array<std::uint8_t, kChipTypeCount> kTypesBySize = typesBySize();
+constexpr std::array<ChipType, kChipTypeCount> kTypesBySize = typesBySize();
 
-const ChipRow& rowOf(std::uint8_t chipType) { return kChips[static_cast<std::size_t>(chipType - 1)]; }
+const ChipRow& rowOf(ChipType chipType) { return kChips[static_cast<std::size_t>(chipTypeNumber(chipType) - 1)]; }
 
 }  // namespace
 
-const ChipGeometry& chipGeometry(std::uint8_t chipType, std::uint8_t mode) { return rowOf(chipType).byMode[mode - 1]; }
+const ChipGeometry& chipGeometry(ChipType chipType, Organisation mode) {
+  return rowOf(chipType).byMode[modeNumber(mode) - 1];
+}
 
 const ChipGeometry& chipGeometry(const ChipInSocket& chip) { return chipGeometry(chip.chipType, chip.mode); }
 
-std::uint32_t readyTimeoutMicros(std::uint8_t chipType) { return rowOf(chipType).readyTimeoutMicros; }
+std::uint32_t readyTimeoutMicros(ChipType chipType) { return rowOf(chipType).readyTimeoutMicros; }
 
-BulkCycles bulkCycles(std::uint8_t chipType) { return rowOf(chipType).bulk; }
+BulkCycles bulkCycles(ChipType chipType) { return rowOf(chipType).bulk; }
 
 std::uint16_t ewenField(const ChipGeometry& geometry) {
   return static_cast<std::uint16_t>((1u << geometry.addressBits) - 1);
@@ -70,12 +72,12 @@ std::uint16_t wralField(const ChipGeometry& geometry) {
   return static_cast<std::uint16_t>((1u << (geometry.addressBits - 1)) - 1);
 }
 
-std::string_view chipName(std::uint8_t chipType) { return rowOf(chipType).name; }
+std::string_view chipName(ChipType chipType) { return rowOf(chipType).name; }
 
-std::uint8_t chipTypeOfName(std::string_view name) {
+std::optional<ChipType> chipTypeOfName(std::string_view name) {
   for (std::size_t i = 0; i < kChips.size(); ++i)
-    if (kChips[i].name == name) return static_cast<std::uint8_t>(i + 1);
-  return 0;
+    if (kChips[i].name == name) return static_cast<ChipType>(i + 1);
+  return std::nullopt;
 }
 
-std::span<const std::uint8_t> chipTypesBySize() { return kTypesBySize; }
+std::span<const ChipType> chipTypesBySize() { return kTypesBySize; }

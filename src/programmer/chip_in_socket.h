@@ -4,11 +4,23 @@
 
 #include <cstdint>
 
+#include "programmer/chip_type.h"
+
 struct ChipInSocket {
-  std::uint8_t chipType = 1;  // 1 = 93C46, 2 = 93C56, 3 = 93C57, 4 = 93C66
-  std::uint8_t block = 1;     // programmer socket, 1 or 2
-  std::uint8_t mode = 1;      // 1 = 8-bit words (ORG low), 2 = 16-bit words (ORG high)
+  ChipType chipType = ChipType::k93C46;
+  std::uint8_t block = 1;  // programmer socket, 1 or 2
+  Organisation mode = Organisation::Words8;
   // The wait after selecting the chip for EWEN, EWDS, ERAL and WRAL, in
   // milliseconds; the batch mode lets an adapter that needs none have 0.
   std::uint16_t settleMillis = 500;
+};
+
+// The chip the screens work on: one of their four types, so that nothing
+// sized for the largest of them meets a larger chip.
+struct ScreenChip {
+  ScreenChipType chipType;
+  std::uint8_t block = 1;  // programmer socket, 1 or 2
+  Organisation mode = Organisation::Words8;
+
+  operator ChipInSocket() const { return {chipType, block, mode}; }
 };

@@ -10,31 +10,38 @@ namespace {
 // (onsemi) parts of these names have an ORG pin (Atmel's AT93C86A too: its A
 // is no organisation); National's NM93C06 has 16-bit words only. In order
 // of size, as `list` shows them.
+using enum ChipType;
+constexpr std::optional<Organisation> kOrgPin;
+constexpr std::optional<Organisation> kX8 = Organisation::Words8;
+constexpr std::optional<Organisation> kX16 = Organisation::Words16;
+
 constexpr ChipPart kParts[] = {
-    {"93C06", 5, 0},     {"93C46", 1, 0},     {"93C56", 2, 0},     {"93C57", 3, 0},
-    {"93C66", 4, 0},     {"93C76", 6, 0},     {"93C86", 7, 0},
-    {"M93C06", 5, 0},    {"NM93C06", 5, 16},
-    {"AT93C46", 1, 0},   {"M93C46", 1, 0},    {"CAT93C46", 1, 0},
-    {"93AA46A", 1, 8},   {"93AA46B", 1, 16},  {"93AA46C", 1, 0},
-    {"93LC46A", 1, 8},   {"93LC46B", 1, 16},  {"93LC46C", 1, 0},
-    {"93C46A", 1, 8},    {"93C46B", 1, 16},   {"93C46C", 1, 0},
-    {"AT93C56", 2, 0},   {"M93C56", 2, 0},    {"CAT93C56", 2, 0},
-    {"93AA56A", 2, 8},   {"93AA56B", 2, 16},  {"93AA56C", 2, 0},
-    {"93LC56A", 2, 8},   {"93LC56B", 2, 16},  {"93LC56C", 2, 0},
-    {"93C56A", 2, 8},    {"93C56B", 2, 16},   {"93C56C", 2, 0},
-    {"CAT93C57", 3, 0},
-    {"AT93C66", 4, 0},   {"M93C66", 4, 0},    {"CAT93C66", 4, 0},
-    {"93AA66A", 4, 8},   {"93AA66B", 4, 16},  {"93AA66C", 4, 0},
-    {"93LC66A", 4, 8},   {"93LC66B", 4, 16},  {"93LC66C", 4, 0},
-    {"93C66A", 4, 8},    {"93C66B", 4, 16},   {"93C66C", 4, 0},
-    {"M93C76", 6, 0},    {"CAT93C76", 6, 0},
-    {"93AA76A", 6, 8},   {"93AA76B", 6, 16},  {"93AA76C", 6, 0},
-    {"93LC76A", 6, 8},   {"93LC76B", 6, 16},  {"93LC76C", 6, 0},
-    {"93C76A", 6, 8},    {"93C76B", 6, 16},   {"93C76C", 6, 0},
-    {"AT93C86", 7, 0},   {"AT93C86A", 7, 0},  {"M93C86", 7, 0},    {"CAT93C86", 7, 0},
-    {"93AA86A", 7, 8},   {"93AA86B", 7, 16},  {"93AA86C", 7, 0},
-    {"93LC86A", 7, 8},   {"93LC86B", 7, 16},  {"93LC86C", 7, 0},
-    {"93C86A", 7, 8},    {"93C86B", 7, 16},   {"93C86C", 7, 0},
+    {"93C06", k93C06, kOrgPin},    {"93C46", k93C46, kOrgPin},    {"93C56", k93C56, kOrgPin},
+    {"93C57", k93C57, kOrgPin},    {"93C66", k93C66, kOrgPin},    {"93C76", k93C76, kOrgPin},
+    {"93C86", k93C86, kOrgPin},
+    {"M93C06", k93C06, kOrgPin},   {"NM93C06", k93C06, kX16},
+    {"AT93C46", k93C46, kOrgPin},  {"M93C46", k93C46, kOrgPin},   {"CAT93C46", k93C46, kOrgPin},
+    {"93AA46A", k93C46, kX8},      {"93AA46B", k93C46, kX16},     {"93AA46C", k93C46, kOrgPin},
+    {"93LC46A", k93C46, kX8},      {"93LC46B", k93C46, kX16},     {"93LC46C", k93C46, kOrgPin},
+    {"93C46A", k93C46, kX8},       {"93C46B", k93C46, kX16},      {"93C46C", k93C46, kOrgPin},
+    {"AT93C56", k93C56, kOrgPin},  {"M93C56", k93C56, kOrgPin},   {"CAT93C56", k93C56, kOrgPin},
+    {"93AA56A", k93C56, kX8},      {"93AA56B", k93C56, kX16},     {"93AA56C", k93C56, kOrgPin},
+    {"93LC56A", k93C56, kX8},      {"93LC56B", k93C56, kX16},     {"93LC56C", k93C56, kOrgPin},
+    {"93C56A", k93C56, kX8},       {"93C56B", k93C56, kX16},      {"93C56C", k93C56, kOrgPin},
+    {"CAT93C57", k93C57, kOrgPin},
+    {"AT93C66", k93C66, kOrgPin},  {"M93C66", k93C66, kOrgPin},   {"CAT93C66", k93C66, kOrgPin},
+    {"93AA66A", k93C66, kX8},      {"93AA66B", k93C66, kX16},     {"93AA66C", k93C66, kOrgPin},
+    {"93LC66A", k93C66, kX8},      {"93LC66B", k93C66, kX16},     {"93LC66C", k93C66, kOrgPin},
+    {"93C66A", k93C66, kX8},       {"93C66B", k93C66, kX16},      {"93C66C", k93C66, kOrgPin},
+    {"M93C76", k93C76, kOrgPin},   {"CAT93C76", k93C76, kOrgPin},
+    {"93AA76A", k93C76, kX8},      {"93AA76B", k93C76, kX16},     {"93AA76C", k93C76, kOrgPin},
+    {"93LC76A", k93C76, kX8},      {"93LC76B", k93C76, kX16},     {"93LC76C", k93C76, kOrgPin},
+    {"93C76A", k93C76, kX8},       {"93C76B", k93C76, kX16},      {"93C76C", k93C76, kOrgPin},
+    {"AT93C86", k93C86, kOrgPin},  {"AT93C86A", k93C86, kOrgPin},
+    {"M93C86", k93C86, kOrgPin},   {"CAT93C86", k93C86, kOrgPin},
+    {"93AA86A", k93C86, kX8},      {"93AA86B", k93C86, kX16},     {"93AA86C", k93C86, kOrgPin},
+    {"93LC86A", k93C86, kX8},      {"93LC86B", k93C86, kX16},     {"93LC86C", k93C86, kOrgPin},
+    {"93C86A", k93C86, kX8},       {"93C86B", k93C86, kX16},      {"93C86C", k93C86, kOrgPin},
 };
 
 }  // namespace
@@ -49,6 +56,6 @@ const ChipPart* chipPartOfName(std::string_view name) {
 
 std::string genericChipNames() {
   std::vector<std::string> names;
-  for (const std::uint8_t chipType : chipTypesBySize()) names.emplace_back(chipName(chipType));
+  for (const ChipType chipType : chipTypesBySize()) names.emplace_back(chipName(chipType));
   return platform::alternativesText(names);
 }

@@ -3,14 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "programmer/chip_type.h"
+
 struct ChipPart {
   std::string_view name;  // as the maker prints it, in upper case
-  std::uint8_t chipType;  // the geometry it has, 1..7 (see chipGeometry)
-  int fixedOrg;           // 8 or 16 for a part without an ORG pin; 0 when ORG chooses
+  ChipType chipType;      // the geometry it has (see chipGeometry)
+  std::optional<Organisation> fixedOrg;  // of a part without an ORG pin; nothing when ORG chooses
 };
 
 // Every part, the seven generic names first, smallest chip first.

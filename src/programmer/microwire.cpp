@@ -28,7 +28,7 @@ bool dataOutHigh(const SocketLines& lines) { return (platform::portReadStatus() 
 void selectChip(const ChipInSocket& chip, std::uint8_t settle) {
   const SocketLines& lines = linesOf(chip);
   platform::portWriteData(0);
-  if (chip.mode == 2)
+  if (chip.mode == Organisation::Words16)
     setLines(lines.org);
   else
     clearLines(lines.org);

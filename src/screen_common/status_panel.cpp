@@ -35,15 +35,15 @@ void paintField(const StatusField& field, std::string_view text) {
 
 }  // namespace
 
-std::string chipTypeText(std::uint8_t chipType) {
+std::string chipTypeText(ScreenChipType chipType) {
   return translated("Pamet typu ") + std::string(chipName(chipType));
 }
 
-void paintStatusType(const ChipInSocket& chip) { paintField(kTypeField, chipTypeText(chip.chipType)); }
-void paintStatusBlock(const ChipInSocket& chip) { paintField(kBlockField, translated(kBlockTexts[chip.block - 1])); }
-void paintStatusMode(const ChipInSocket& chip) { paintField(kModeField, translated(kModeTexts[chip.mode - 1])); }
+void paintStatusType(const ScreenChip& chip) { paintField(kTypeField, chipTypeText(chip.chipType)); }
+void paintStatusBlock(const ScreenChip& chip) { paintField(kBlockField, translated(kBlockTexts[chip.block - 1])); }
+void paintStatusMode(const ScreenChip& chip) { paintField(kModeField, translated(kModeTexts[modeNumber(chip.mode) - 1])); }
 
-void repaintStatusPanel(const ChipInSocket& chip) {
+void repaintStatusPanel(const ScreenChip& chip) {
   paintStatusType(chip);
   paintStatusBlock(chip);
   paintStatusMode(chip);

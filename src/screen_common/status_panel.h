@@ -9,10 +9,10 @@
 #include "programmer/chip_in_socket.h"
 
 // "Pamet typu " (translated) and the chip's name, as the panel and the settings dialog show it.
-std::string chipTypeText(std::uint8_t chipType);
+std::string chipTypeText(ScreenChipType chipType);
 
-void paintStatusType(const ChipInSocket& chip);
-void paintStatusBlock(const ChipInSocket& chip);
-void paintStatusMode(const ChipInSocket& chip);
+void paintStatusType(const ScreenChip& chip);
+void paintStatusBlock(const ScreenChip& chip);
+void paintStatusMode(const ScreenChip& chip);
 // The three painters in that order, then drawing colour white.
-void repaintStatusPanel(const ChipInSocket& chip);
+void repaintStatusPanel(const ScreenChip& chip);

@@ -65,7 +65,7 @@ PageRows pageRows(int wordCount, int page) {
   return {remaining / kWordsPerRow, remaining % kWordsPerRow};
 }
 
-void showImage(MemoryImage& image, const ChipInSocket& chip, bool readChipFirst, const std::string& fileName) {
+void showImage(MemoryImage& image, const ScreenChip& chip, bool readChipFirst, const std::string& fileName) {
   if (readChipFirst) fillImageFromChip(image, chip);
   else loadImageFromFile(image, fileName);
 
@@ -90,7 +90,7 @@ void showImage(MemoryImage& image, const ChipInSocket& chip, bool readChipFirst,
   setColor(colour::kWhite);
 }
 
-void showImageOverScreen(std::span<const ScreenArea> keptAreas, MemoryImage& image, const ChipInSocket& chip,
+void showImageOverScreen(std::span<const ScreenArea> keptAreas, MemoryImage& image, const ScreenChip& chip,
                          bool readChipFirst, const std::string& fileName) {
   // From the row below the title bar (whose last row is y 17) down to the
   // status line, so both come back untouched.

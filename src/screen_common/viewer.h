@@ -28,7 +28,7 @@ PageRows pageRows(int wordCount, int page);
 // name on disk) into image, then shows as many words as the chip holds
 // until Esc. The caller saves and
 // clears the screen around it.
-void showImage(MemoryImage& image, const ChipInSocket& chip, bool readChipFirst, const std::string& fileName = {});
+void showImage(MemoryImage& image, const ScreenChip& chip, bool readChipFirst, const std::string& fileName = {});
 
 // A screen rectangle, both corners included.
 struct ScreenArea {
@@ -38,5 +38,5 @@ struct ScreenArea {
 // The caller's side of the viewer: saves the areas it wants back, clears
 // everything between the title bar and the status line to the background,
 // runs showImage, clears again and puts the areas back.
-void showImageOverScreen(std::span<const ScreenArea> keptAreas, MemoryImage& image, const ChipInSocket& chip,
+void showImageOverScreen(std::span<const ScreenArea> keptAreas, MemoryImage& image, const ScreenChip& chip,
                          bool readChipFirst, const std::string& fileName = {});

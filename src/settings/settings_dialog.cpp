@@ -25,29 +25,35 @@ constexpr std::array<std::string_view, 2> kBlockTexts = {translatable("Pamet v b
                                                           translatable("Pamet v bloku c.2")};
 constexpr std::array<std::string_view, kModeCount> kModeTexts = {translatable("Rezim 1"), translatable("Rezim 2")};
 
-std::string blockText(std::uint8_t block) { return translated(kBlockTexts[block - 1]); }
-std::string modeText(std::uint8_t mode) { return translated(kModeTexts[mode - 1]); }
+std::string typeText(const ScreenChip& chip) { return chipTypeText(chip.chipType); }
+std::string blockText(const ScreenChip& chip) { return translated(kBlockTexts[chip.block - 1u]); }
+std::string modeText(const ScreenChip& chip) { return translated(kModeTexts[modeNumber(chip.mode) - 1u]); }
 
-// One row per field of the chip in socket; Enter steps the field through its
-// values 1..valueCount and back to 1.
+// Enter steps a field through its values and after the last back to the first.
+void stepType(ScreenChip& chip) { chip.chipType = chip.chipType.next(); }
+void stepBlock(ScreenChip& chip) { chip.block = chip.block == 1 ? 2 : 1; }
+void stepMode(ScreenChip& chip) {
+  chip.mode = chip.mode == Organisation::Words8 ? Organisation::Words16 : Organisation::Words8;
+}
+
+// One row per field of the chip.
 struct SettingsRow {
-  std::uint8_t ChipInSocket::*field;
-  std::uint8_t valueCount;
-  std::string (*text)(std::uint8_t value);
-  void (*paintStatus)(const ChipInSocket& chip);
+  void (*step)(ScreenChip& chip);
+  std::string (*text)(const ScreenChip& chip);
+  void (*paintStatus)(const ScreenChip& chip);
 };
 
 constexpr std::array<SettingsRow, 3> kRows = {{
-    {&ChipInSocket::chipType, kScreenChipTypeCount, chipTypeText, paintStatusType},
-    {&ChipInSocket::block, 2, blockText, paintStatusBlock},
-    {&ChipInSocket::mode, kModeCount, modeText, paintStatusMode},
+    {stepType, typeText, paintStatusType},
+    {stepBlock, blockText, paintStatusBlock},
+    {stepMode, modeText, paintStatusMode},
 }};
 
-std::string rowText(const ChipInSocket& chip, std::size_t row) { return kRows[row].text(chip.*kRows[row].field); }
+std::string rowText(const ScreenChip& chip, std::size_t row) { return kRows[row].text(chip); }
 
 int barTop(std::size_t row) { return kFirstBarTop + kRowPitch * static_cast<int>(row); }
 
-void drawRowText(const ChipInSocket& chip, std::size_t row, std::uint8_t c) {
+void drawRowText(const ScreenChip& chip, std::size_t row, std::uint8_t c) {
   setColor(c);
   outTextXY(kTextX, barTop(row) + kTextOffset, rowText(chip, row));
 }
@@ -61,15 +67,10 @@ SavedRect paintBar(std::size_t row) {
   return under;
 }
 
-void stepField(ChipInSocket& chip, std::size_t row) {
-  std::uint8_t& value = chip.*kRows[row].field;
-  value = static_cast<std::uint8_t>(value % kRows[row].valueCount + 1);
-}
-
 }  // namespace
 
 void settingsDialog(InteractiveRun& run) {
-  ChipInSocket& chip = run.chip;
+  ScreenChip& chip = run.chip;
   drawWindow(kPanelLeft, 117, kPanelRight, 186);
 
   std::size_t row = 0;
@@ -93,7 +94,7 @@ void settingsDialog(InteractiveRun& run) {
       putImage(kPanelLeft, barTop(row), underBar);
       setFillStyle(FillPattern::Solid, colour::kBlue);
       bar(kPanelLeft, barTop(row), kPanelRight, barTop(row) + kBarHeight);
-      stepField(chip, row);
+      kRows[row].step(chip);
       drawRowText(chip, row, colour::kYellow);
       kRows[row].paintStatus(chip);
       underBar = paintBar(row);

@@ -29,14 +29,14 @@ struct PartInSocket {
     const sim::ChipModel* model = sim::chipModelOfName(geometry.chip());
     return (geometry.org == 16 ? model->x16 : model->x8).wordMask + 1u;
   }
-  bool inDataFiles() const { return geometry.chipType <= kScreenChipTypeCount; }
+  bool inDataFiles() const { return ScreenChipType::of(geometry.chipType).has_value(); }
   // Whether a chip of the screens answers with the part's address widths in
   // both organisations (the probe names the parts of those widths).
   bool probeKnowsItsWidths() const {
     const sim::ChipModel* model = sim::chipModelOfName(geometry.chip());
-    for (std::uint8_t chipType = 1; chipType <= kScreenChipTypeCount; ++chipType)
-      if (chipGeometry(chipType, 1).addressBits == model->x8.addressBits &&
-          chipGeometry(chipType, 2).addressBits == model->x16.addressBits)
+    for (const ScreenChipType chipType : kScreenChipTypes)
+      if (chipGeometry(chipType, Organisation::Words8).addressBits == model->x8.addressBits &&
+          chipGeometry(chipType, Organisation::Words16).addressBits == model->x16.addressBits)
         return true;
     return false;
   }
@@ -81,7 +81,7 @@ TEST_P(BatchRoundTrip, WriteVerifyAndReadIntoEveryFormat) {
     sources.push_back("image.tvk");
     reads.push_back("read.tvk");
   }
-  const std::string source = sources[(geometry.chipType * 2 + geometry.org / 8 + part.socket) % sources.size()];
+  const std::string source = sources[(static_cast<std::size_t>(chipTypeNumber(geometry.chipType)) * 2 + geometry.org / 8 + part.socket) % sources.size()];
   const BinaryRun write = onChip({"write", source});
   ASSERT_EQ(write.exitCode, 0) << write.out << write.err;
   EXPECT_TRUE(mentions(write.out, "socket " + std::to_string(part.socket))) << write.out;
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPart, BatchRoundTrip, ::testing::ValuesIn(everyPar
 
 TEST(BatchCommands, AChipThatDoesNotTakeTheImageFailsWithTheFirstAddresses) {
   WorkArea area;
-  const Geometry big{4, 8};
+  const Geometry big{ChipType::k93C66, 8};
   area.writeFile("big.bin", bytesOf(randomWords(big), 8));
   // A 93C46 in the socket, written as a 93C66 past the probe: the frames do not fit it.
   const BinaryRun mismatch = batchRun(area, {"write", "--force", "--sim-chips", "93C46,none", "--chip", "93C66",
@@ -167,7 +167,7 @@ TEST(BatchCommands, AChipThatDoesNotTakeTheImageFailsWithTheFirstAddresses) {
 
 TEST(BatchCommands, VerifyListsTheWordsThatDiffer) {
   WorkArea area;
-  const Geometry geometry{1, 16};
+  const Geometry geometry{ChipType::k93C46, 16};
   std::vector<std::uint16_t> words = randomWords(geometry);
   area.writeFile("chip.bin", bytesOf(words, 16));
   ASSERT_EQ(batchRun(area, {"write", "--no-verify", "--chip", "93C46", "--org", "16", "chip.bin"}).exitCode, 0);
@@ -197,7 +197,7 @@ TEST(BatchCommands, BlankPassesAfterEraseAndFailsAfterOneWrite) {
 
   {
     SimSession session(simOptions("93C56,none", area.simDir()));
-    ChipInSocket chip{2, 1, 1};
+    ChipInSocket chip{ChipType::k93C56, 1, Organisation::Words8};
     issueEwen(chip);
     issueWrite(chip, 0x9C, 0x7F, 0);
     issueEwds(chip);
@@ -274,7 +274,7 @@ TEST(BatchCommands, BadArgumentsStopBeforeTheChip) {
 
 TEST(BatchCommands, ADataFileNamesItsOwnChip) {
   WorkArea area;
-  const Geometry geometry{4, 16};
+  const Geometry geometry{ChipType::k93C66, 16};
   const std::vector<std::uint16_t> words = randomWords(geometry);
   area.writeFile("image.tvk", dataFileOf(words, geometry));
   // The default simulated chips: a 93C46 in socket 1, a 93C66 in socket 2.

@@ -32,7 +32,7 @@ std::string patternBytes(std::size_t size) {
 
 TEST(BatchOutput, StandardInputAndOutputCarryOnlyTheData) {
   WorkArea area;
-  const Geometry geometry{1, 8};
+  const Geometry geometry{ChipType::k93C46, 8};
   const std::string image = bytesOf(randomWords(geometry), 8);
 
   const BinaryRun write = batchRun(area, with({"write", "--format", "BIN", "-"}, k93C46x8), image);
@@ -62,7 +62,7 @@ TEST(BatchOutput, StandardInputAndOutputCarryOnlyTheData) {
 
 TEST(BatchOutput, FormatOverridesTheExtensionAndIsRequiredForAStream) {
   WorkArea area;
-  const Geometry geometry{2, 16};
+  const Geometry geometry{ChipType::k93C56, 16};
   const std::string image = bytesOf(randomWords(geometry), 16);
   area.writeFile("image.dat", image);
   const std::vector<std::string> target{"--chip", "93c56", "--org", "16", "--sim-chips", "93c56,none"};
@@ -155,7 +155,7 @@ TEST(BatchOutput, QuietDropsTheSummaryAndTheBarButNotTheDifferences) {
 
 TEST(BatchOutput, JsonReportsOneObjectPerCommand) {
   WorkArea area;
-  const Geometry geometry{1, 16};
+  const Geometry geometry{ChipType::k93C46, 16};
   std::vector<std::uint16_t> words = randomWords(geometry);
   area.writeFile("chip.bin", bytesOf(words, 16));
   const std::vector<std::string> target{"--chip", "93C46", "--org", "16"};

@@ -21,8 +21,8 @@ namespace {
 // The bytes a simulated chip file of that part holds ("93C66" or
 // "93C66-x8"), random, so that no smaller part of its width could hold them.
 std::string randomChipBytes(const std::string& simChip) {
-  const Geometry geometry{chipTypeOfName(simChip.substr(0, simChip.find('-'))), 8};
-  std::mt19937 random(geometry.chipType);
+  const Geometry geometry{*chipTypeOfName(simChip.substr(0, simChip.find('-'))), 8};
+  std::mt19937 random(static_cast<unsigned>(chipTypeNumber(geometry.chipType)));
   std::string bytes(geometry.words(), '\0');
   for (char& byte : bytes) byte = static_cast<char>(random());
   return bytes;
@@ -126,7 +126,7 @@ TEST(ChipAuto, EachCommandWorksOnThePartTheProbeProvesOrRefusesWithoutGuessing) 
       continue;
     }
     const std::string found = std::string(c.foundChip) + " (found) with " + std::to_string(c.foundOrg) + "-bit words";
-    const Geometry geometry{chipTypeOfName(c.foundChip), c.foundOrg};
+    const Geometry geometry{*chipTypeOfName(c.foundChip), c.foundOrg};
     const std::string words = std::to_string(geometry.words()) + " words";
     const BinaryRun read = batchRun(area, with(with({"read"}, org), {"auto.bin"}), {}, sim);
     ASSERT_EQ(read.exitCode, 0) << read.err;
@@ -203,7 +203,7 @@ TEST(ChipAuto, ANamedPartTheContentsProveAnotherIsRefusedWithTheChipUntouched) {
       const std::string other = randomChipBytes("93C46");
       area.writeFile("sim/socket1.bin", chip);
       area.writeFile("sim/socket2.bin", other);
-      area.writeFile("image.bin", std::string(Geometry{chipTypeOfName(proof.named), std::stoi(proof.org)}.words() *
+      area.writeFile("image.bin", std::string(Geometry{*chipTypeOfName(proof.named), std::stoi(proof.org)}.words() *
                                                   (std::string(proof.org) == "16" ? 2 : 1),
                                               '\x17'));
       const BinaryRun run = batchRun(area, args, {}, {std::string(proof.simChip) + ",93C46"});

@@ -15,7 +15,6 @@ using batch::BulkStep;
 
 constexpr std::uint16_t kErased = 0xFF;
 constexpr std::size_t kWords = 512;
-const std::uint8_t k93C86 = chipTypeOfName("93C86");
 
 std::vector<std::uint16_t> counting() {
   std::vector<std::uint16_t> words(kWords);
@@ -40,7 +39,7 @@ TEST(WritePlan, TheQuickerOfWordWritesAndABulkInstruction) {
     BulkStep bulk;
     std::size_t wordWrites;
     std::size_t changed;
-    std::uint8_t chipType = 1;
+    ChipType chipType = ChipType::k93C46;
   };
   const std::vector<Case> cases = {
       {"equal", counting(), counting(), 500, BulkStep::None, 0, 0},
@@ -58,9 +57,9 @@ TEST(WritePlan, TheQuickerOfWordWritesAndABulkInstruction) {
       {"five words to one value, no settle", withFirst(std::vector<std::uint16_t>(kWords, 0), 5, 1),
        std::vector<std::uint16_t>(kWords, 0), 0, BulkStep::WriteAll, 0, 5},
       {"five words to one value on a 93C86", withFirst(std::vector<std::uint16_t>(kWords, 0), 5, 1),
-       std::vector<std::uint16_t>(kWords, 0), 0, BulkStep::None, 5, 5, k93C86},
-      {"five words to erase on a 93C86", withFirst(erased, 5, 0), erased, 0, BulkStep::EraseAll, 0, 5, k93C86},
-      {"two words to erase on a 93C86", withFirst(erased, 2, 0), erased, 0, BulkStep::None, 2, 2, k93C86},
+       std::vector<std::uint16_t>(kWords, 0), 0, BulkStep::None, 5, 5, ChipType::k93C86},
+      {"five words to erase on a 93C86", withFirst(erased, 5, 0), erased, 0, BulkStep::EraseAll, 0, 5, ChipType::k93C86},
+      {"two words to erase on a 93C86", withFirst(erased, 2, 0), erased, 0, BulkStep::None, 2, 2, ChipType::k93C86},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,7 +89,7 @@ TEST(WritePlan, TheSettleWaitIsTheBatchsToSet) {
     testsupport::SimSession session(testsupport::simOptions("93C46,none"));
     batch::BatchRequest request;
     request.command = batch::Command::Erase;
-    request.chipType = 1;
+    request.chipType = ChipType::k93C46;
     request.org = 8;
     request.settleMillis = settle;
     batch::ReportStreams streams;

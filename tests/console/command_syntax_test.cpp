@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "console/console_state.h"
@@ -33,8 +34,8 @@ constexpr bool kPassed = false;
 
 struct LineCase {
   std::string keys;
-  std::uint8_t chipType;
-  std::uint8_t mode;
+  int chipType;  // 1..4
+  int mode;      // 1..2
   Cmd command;
   bool error = false;  // for commands with operands
   std::uint16_t address = 0;
@@ -47,7 +48,7 @@ class CommandLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(CommandLine, IsRecognisedWithItsOperands) {
   const LineCase& c = GetParam();
-  const ChipInSocket chip{c.chipType, 1, c.mode};
+  const ChipInSocket chip{*chipTypeOfNumber(c.chipType), 1, *organisationOfNumber(c.mode)};
   ConsoleState state = storedLine(c.keys);
   const Cmd command = recogniseLine(state);
   ASSERT_EQ(command, c.command);
@@ -152,9 +153,13 @@ const LineCase kLines[] = {
 
 INSTANTIATE_TEST_SUITE_P(Lines, CommandLine, ::testing::ValuesIn(kLines));
 
+// The batch mode's 93C06, 93C76 and 93C86 are no secondary chip of the screens.
 TEST(DefineLine, NamesOneOfTheFourTypesOrNone) {
-  const std::pair<std::string, std::uint8_t> names[] = {
-      {"DEFINE 93C46", 1}, {"DEFINE 93C56", 2}, {"define 93c57", 3}, {"DEFINE 93C66", 4}, {"DEFINE 93C99", 0}};
+  const std::pair<std::string, std::optional<ScreenChipType>> names[] = {
+      {"DEFINE 93C46", ScreenChipType::k93C46}, {"DEFINE 93C56", ScreenChipType::k93C56},
+      {"define 93c57", ScreenChipType::k93C57}, {"DEFINE 93C66", ScreenChipType::k93C66},
+      {"DEFINE 93C99", std::nullopt},           {"DEFINE 93C06", std::nullopt},
+      {"DEFINE 93C76", std::nullopt},           {"define 93c86", std::nullopt}};
   for (const auto& [keys, type] : names) {
     ConsoleState state = storedLine(keys);
     ASSERT_EQ(recogniseLine(state), Cmd::Define) << keys;
@@ -179,7 +184,7 @@ TEST(ConvertOperands, LeavesBothValuesAloneWhenTheFlagIsAlreadySet) {
   state.parseError = true;
   state.addressText = "1";
   state.dataText = "2";
-  convertOperands(state, ChipInSocket{1, 1, 1});
+  convertOperands(state, ChipInSocket{ChipType::k93C46, 1, Organisation::Words8});
   EXPECT_TRUE(state.parseError);
   EXPECT_EQ(state.addressValue, 7);
   EXPECT_EQ(state.dataValue, 9);
@@ -189,7 +194,7 @@ TEST(ConvertOperands, ChecksWordAndAddressOnALineOfZeros) {
   ConsoleState state;
   struct Case {
     std::string address, data;
-    std::uint8_t mode;
+    int mode;
     bool error;
   };
   const Case cases[] = {{"007F", "FF", 1, false}, {"0080", "FF", 1, true}, {"0001", "100", 1, true},
@@ -198,7 +203,7 @@ TEST(ConvertOperands, ChecksWordAndAddressOnALineOfZeros) {
     state.parseError = false;
     state.addressText = c.address;
     state.dataText = c.data;
-    convertOperands(state, ChipInSocket{1, 1, c.mode});
+    convertOperands(state, ChipInSocket{ChipType::k93C46, 1, *organisationOfNumber(c.mode)});
     EXPECT_EQ(state.parseError, c.error) << c.address << "." << c.data;
   }
 }

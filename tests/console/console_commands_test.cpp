@@ -89,7 +89,7 @@ TEST(ConsoleCommands, RepliesKeepTheirBlanksAndSixteenBitWords) {
   ConsoleSession session;
   const ConsoleRun run =
       session.run(typed({"READ 0", "EWEN", "WRITE 3F.ABCD", "READ 3F", "WRAL FFFF", "ERAL", "EWDS", "WRITE 40.1"}),
-                  ChipInSocket{1, 1, 2});
+                  ScreenChip{ScreenChipType::k93C46, 1, Organisation::Words16});
   EXPECT_FALSE(run.leftByEnd);
   const char* const replies[] = {" - na adrese 0 je cislo FFFF", " - povolen zapis/mazani ", " - na adresu 3F cislo ABCD",
                                  " - na adrese 3F je cislo ABCD", " - do cele pameti cislo FFFF", " - smazani cele pameti ",
@@ -134,14 +134,14 @@ TEST(ConsoleCommands, ReadAllRestoresMenuAndPanel) {
 // reaches past the panel: clearing the panel and leaving take it away too.
 TEST(ConsoleCommands, TheLongestReplyLeavesNothingBehind) {
   ConsoleSession session;
-  ConsoleRun run = session.run(typed({"READ 00FF", "CLS"}), ChipInSocket{4, 2, 2});
+  ConsoleRun run = session.run(typed({"READ 00FF", "CLS"}), ScreenChip{ScreenChipType::k93C66, 2, Organisation::Words16});
   EXPECT_EQ(session.console().replyLines[1], " - na adrese 00FF je cislo FFFF");
   const platform::Surface& s = platform::screen();
   EXPECT_TRUE(holdsBackground(s, 401, 100, 447, 104));
   EXPECT_TRUE(filled(s, 401, 105, 405, 325, kBlack));
   EXPECT_TRUE(holdsBackground(s, 406, 100, 447, 325));
 
-  run = session.run(typed({"READ 00FF", "END"}), ChipInSocket{4, 2, 2});
+  run = session.run(typed({"READ 00FF", "END"}), ScreenChip{ScreenChipType::k93C66, 2, Organisation::Words16});
   EXPECT_TRUE(run.leftByEnd);
   EXPECT_TRUE(holdsBackground(platform::screen(), 0, 0, 639, 479));
 }

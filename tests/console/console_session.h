@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,9 +54,9 @@ inline int errorBeeps(const std::vector<std::string>& log) {
 struct ConsoleRun {
   bool leftByEnd = false;  // runConsole returned; otherwise the keys ran out inside it
   std::vector<std::string> log;
-  ChipInSocket chip;  // the run's chip when the console was left
-  std::uint8_t secondaryType = kNoSecondary;  // the run's secondary chip then
-  MemoryImage image;                           // the run's image then
+  ScreenChip chip;                              // the run's chip when the console was left
+  std::optional<ScreenChipType> secondaryType;  // the run's secondary chip then
+  MemoryImage image;                            // the run's image then
 };
 
 class ConsoleSession {
@@ -72,14 +73,14 @@ class ConsoleSession {
 
   // Runs the console on a background-filled screen with these settings and
   // no secondary chip, until "END" or the end of the keys.
-  ConsoleRun run(std::string_view keys, ChipInSocket settings) {
+  ConsoleRun run(std::string_view keys, ScreenChip settings) {
     platform::SteadyClock clock;
     ports::PortSettings options = testsupport::simOptions(chips_, area_.simDir());
     options.sim.writeMicros = kShortWriteMicros;
     ports::PortBackend backend(options, clock);
     ConsoleRun result;
     console_ = ConsoleState{};
-    InteractiveRun interactive{settings};
+    InteractiveRun interactive{settings, std::nullopt, {}};
     const testsupport::InProcessRun run = testsupport::runInProcess(area_, keys, backend.port(), [&] {
       platform::screen().clear();
       platform::fillBackground(0, 0, platform::kScreenWidth - 1, platform::kScreenHeight - 1);

@@ -15,38 +15,40 @@ namespace {
 
 constexpr std::size_t kBytes[] = {0, 128, 256, 256, 512};  // by chip type
 
-bool sameSettings(const ChipInSocket& a, const ChipInSocket& b) {
+bool sameSettings(const ScreenChip& a, const ScreenChip& b) {
   return a.chipType == b.chipType && a.block == b.block && a.mode == b.mode;
 }
 
 TEST(SecondaryBlock, CopiesNeedADefinedSecondary) {
   ConsoleSession session;
   session.setChip(1, countingBytes(128));
-  const ConsoleRun run = session.run(typed({"COPY ALL", "COPY 1.2", "COPY 00001.5", "DEFINE 93C99", "DEFINE 93C4"}),
-                                     ChipInSocket{1, 1, 1});
+  // The batch mode's 93C06 and 93C86 are no chip of the screens.
+  const ConsoleRun run = session.run(typed({"COPY ALL", "COPY 1.2", "COPY 00001.5", "DEFINE 93C99", "DEFINE 93C4",
+                                            "DEFINE 93C06", "DEFINE 93C86", "COPY ALL"}),
+                                     ScreenChip{ScreenChipType::k93C46, 1, Organisation::Words8});
   EXPECT_EQ(session.console().replyLines[1], " - sekundarni blok nedef.");
   EXPECT_EQ(session.console().replyLines[2], " - sekundarni blok nedef.");
   EXPECT_EQ(session.console().replyLines[3], " - sekundarni blok nedef.");  // the operands are not looked at
-  EXPECT_EQ(session.console().replyLines[4], " - error");
-  EXPECT_EQ(session.console().replyLines[5], " - error");
-  EXPECT_EQ(errorBeeps(run.log), 2);
+  for (const std::size_t line : {4, 5, 6, 7}) EXPECT_EQ(session.console().replyLines[line], " - error") << line;
+  EXPECT_EQ(session.console().replyLines[8], " - sekundarni blok nedef.");
+  EXPECT_EQ(errorBeeps(run.log), 4);
   EXPECT_TRUE(replyBeside(platform::screen(), 1, " - sekundarni blok nedef."));
   EXPECT_EQ(session.chip(2), std::string(512, '\xFF'));
 }
 
 TEST(SecondaryBlock, DefineKeepsTheLastValidName) {
   ConsoleSession session;
-  const ConsoleRun run = session.run(typed({"DEFINE 93C56", "define 93c99", "DEFINE 93C66"}), ChipInSocket{1, 1, 1});
+  const ConsoleRun run = session.run(typed({"DEFINE 93C56", "define 93c99", "DEFINE 93C66"}), ScreenChip{ScreenChipType::k93C46, 1, Organisation::Words8});
   EXPECT_EQ(session.console().replyLines[1], " - v sekundarnim bloku 93C56");
   EXPECT_EQ(session.console().replyLines[2], " - v sekundarnim bloku 93C56");
   EXPECT_EQ(session.console().replyLines[3], " - v sekundarnim bloku 93C66");
-  EXPECT_EQ(run.secondaryType, 4);
+  EXPECT_EQ(run.secondaryType, ScreenChipType::k93C66);
   EXPECT_TRUE(replyBeside(platform::screen(), 2, " - v sekundarnim bloku 93C56"));
 }
 
 struct CopyAllCase {
   const char* chips;       // socket 1, socket 2
-  ChipInSocket primary;  // its socket holds the primary chip
+  ScreenChip primary;  // its socket holds the primary chip
   const char* define;
   const char* reply;
   std::size_t copied;  // bytes expected to reach the secondary
@@ -59,9 +61,9 @@ TEST_P(CopyAll, CopiesBytesIntoTheOtherSocket) {
   ConsoleSession session(c.chips);
   const int primarySocket = c.primary.block;
   const int secondarySocket = 3 - primarySocket;
-  const std::string primaryBytes = countingBytes(kBytes[c.primary.chipType], 3);
+  const std::string primaryBytes = countingBytes(kBytes[chipTypeNumber(c.primary.chipType)], 3);
   const std::string secondaryName = std::string(c.chips).substr(secondarySocket == 1 ? 0 : 6, 5);
-  const std::string secondaryBefore = countingBytes(kBytes[chipTypeOfName(secondaryName)], 0x80);
+  const std::string secondaryBefore = countingBytes(kBytes[chipTypeNumber(*chipTypeOfName(secondaryName))], 0x80);
   session.setChip(primarySocket, primaryBytes);
   session.setChip(secondarySocket, secondaryBefore);
 
@@ -76,13 +78,13 @@ TEST_P(CopyAll, CopiesBytesIntoTheOtherSocket) {
 }
 
 const CopyAllCase kCopyAllCases[] = {
-    {"93C56,93C46", {2, 1, 1}, "DEFINE 93C46", " - sekundarni blok je mensi", 0},
-    {"93C57,93C56", {3, 1, 1}, "DEFINE 93C56", " - prekopirovano do sekun.", 256},
-    {"93C56,93C57", {2, 1, 1}, "DEFINE 93C57", " - prekopirovano do sekun.", 256},
-    {"93C46,93C66", {1, 1, 1}, "DEFINE 93C66", " - prekopirovano do sekun.", 128},  // the rest untouched
-    {"93C46,93C66", {1, 1, 2}, "DEFINE 93C66", " - prekopirovano do sekun.", 128},  // bytes even in mode 2
-    {"93C66,93C66", {4, 1, 2}, "DEFINE 93C66", " - prekopirovano do sekun.", 512},
-    {"93C66,93C46", {1, 2, 1}, "DEFINE 93C66", " - prekopirovano do sekun.", 128},  // from socket 2 to socket 1
+    {"93C56,93C46", {ScreenChipType::k93C56, 1, Organisation::Words8}, "DEFINE 93C46", " - sekundarni blok je mensi", 0},
+    {"93C57,93C56", {ScreenChipType::k93C57, 1, Organisation::Words8}, "DEFINE 93C56", " - prekopirovano do sekun.", 256},
+    {"93C56,93C57", {ScreenChipType::k93C56, 1, Organisation::Words8}, "DEFINE 93C57", " - prekopirovano do sekun.", 256},
+    {"93C46,93C66", {ScreenChipType::k93C46, 1, Organisation::Words8}, "DEFINE 93C66", " - prekopirovano do sekun.", 128},  // the rest untouched
+    {"93C46,93C66", {ScreenChipType::k93C46, 1, Organisation::Words16}, "DEFINE 93C66", " - prekopirovano do sekun.", 128},  // bytes even in mode 2
+    {"93C66,93C66", {ScreenChipType::k93C66, 1, Organisation::Words16}, "DEFINE 93C66", " - prekopirovano do sekun.", 512},
+    {"93C66,93C46", {ScreenChipType::k93C46, 2, Organisation::Words8}, "DEFINE 93C66", " - prekopirovano do sekun.", 128},  // from socket 2 to socket 1
 };
 
 INSTANTIATE_TEST_SUITE_P(Chips, CopyAll, ::testing::ValuesIn(kCopyAllCases));
@@ -92,7 +94,7 @@ TEST(SecondaryBlock, CopyAllLeavesDecimalTextsInTheImage) {
   std::string bytes = countingBytes(128);
   bytes[127] = '\xFF';
   session.setChip(1, bytes);
-  const MemoryImage image = session.run(typed({"DEFINE 93C66", "COPY ALL"}), ChipInSocket{1, 1, 2}).image;
+  const MemoryImage image = session.run(typed({"DEFINE 93C66", "COPY ALL"}), ScreenChip{ScreenChipType::k93C46, 1, Organisation::Words16}).image;
   EXPECT_EQ(image.entry(1), "0");
   EXPECT_EQ(image.entry(11), "10");
   EXPECT_EQ(image.entry(101), "100");
@@ -104,7 +106,7 @@ TEST(SecondaryBlock, CopyAllLeavesDecimalTextsInTheImage) {
 TEST(SecondaryBlock, CopyRestoresTheSettingsOnEveryPath) {
   ConsoleSession session("93C46,93C46");
   session.setChip(1, countingBytes(128));
-  const ChipInSocket primary{1, 1, 2};
+  const ScreenChip primary{ScreenChipType::k93C46, 1, Organisation::Words16};
   const ConsoleRun run = session.run(typed({"DEFINE 93C46", "COPY 7F.80", "READ 3F", "COPY 80.0", "READ 3F", "COPY 1.",
                                             "READ 3F", "COPY 1.2.3", "READ 3F", "COPY 7F.7F", "READ 3F", "COPY 2.1FF",
                                             "READ 3F"}),
@@ -128,7 +130,7 @@ TEST(SecondaryBlock, CopyRestoresTheSettingsOnEveryPath) {
 TEST(SecondaryBlock, CopyOneByteBetweenTwo93C66) {
   ConsoleSession session("93C66,93C66");
   session.setChip(1, countingBytes(512));
-  session.run(typed({"DEFINE 93C66", "COPY 1FF.0"}), ChipInSocket{4, 1, 1});
+  session.run(typed({"DEFINE 93C66", "COPY 1FF.0"}), ScreenChip{ScreenChipType::k93C66, 1, Organisation::Words8});
   EXPECT_EQ(session.console().replyLines[2], " - adresa 1FF na adresu 0");
   EXPECT_TRUE(replyBeside(platform::screen(), 2, " - adresa 1FF na adresu 0"));
   std::string expected(512, '\xFF');

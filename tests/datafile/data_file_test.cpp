@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,14 +69,15 @@ std::vector<std::string> entries(int from, int to) {
 
 TEST(DataFile, SavedForEveryGeometryAndReadBack) {
   struct Case {
-    std::uint8_t chipType, mode;
+    int chipType, mode;  // as the data file's header numbers them
     std::size_t fileSize;
   };
   const Case cases[] = {{1, 1, 536}, {1, 2, 274}, {2, 1, 1060}, {3, 2, 536}, {4, 1, 2110}, {4, 2, 1060}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << chipName(c.chipType) << " mode " << int(c.mode));
+    const ChipType chipType = *chipTypeOfNumber(c.chipType);
+    SCOPED_TRACE(testing::Message() << chipName(chipType) << " mode " << c.mode);
     WorkArea area;
-    const int chipBytes = chipGeometry(c.chipType, 1).lastAddress + 1;
+    const int chipBytes = chipGeometry(chipType, Organisation::Words8).lastAddress + 1;
     std::string contents;
     for (int i = 0; i < chipBytes; ++i) contents += static_cast<char>((i * 37 + 11) & 0xFF);
     area.writeFile("sim/socket1.bin", contents);
@@ -82,10 +85,10 @@ TEST(DataFile, SavedForEveryGeometryAndReadBack) {
     // Nastaveni: the chip type on row 1, the mode on row 3; then Zapis souboru.
     const std::string keys = "<Down><Down><Down><Enter>" + repeat("<Enter>", c.chipType - 1) + "<Down><Down>" +
                              repeat("<Enter>", c.mode - 1) + "<Esc><Up><Enter>CHIP<Enter>";
-    const BinaryRun run = runBinary(area, keys, {"--sim-chips", std::string(chipName(c.chipType)) + ",none"});
+    const BinaryRun run = runBinary(area, keys, {"--sim-chips", std::string(chipName(chipType)) + ",none"});
     ASSERT_EQ(run.exitCode, 3) << run.err;
 
-    const int words = chipGeometry(c.chipType, c.mode).lastAddress + 1;
+    const int words = chipGeometry(chipType, *organisationOfNumber(c.mode)).lastAddress + 1;
     std::vector<std::string> wordTexts;
     std::string expected = header(c.chipType, c.mode);
     for (int n = 0; n < words; ++n) {
@@ -158,6 +161,21 @@ TEST(DataFile, WordsPastTheTableAreIgnored) {
   EXPECT_EQ(image.entry(kImageEntries), hexWord(kImageEntries - 1));
 }
 
+// The screens' chips all fit the image; an entry outside it is refused
+// rather than read or written past the table.
+TEST(MemoryImage, HoldsEveryScreenChipAndRefusesEntriesOutsideIt) {
+  for (const ScreenChipType chipType : kScreenChipTypes)
+    for (const Organisation mode : {Organisation::Words8, Organisation::Words16})
+      EXPECT_LE(chipGeometry(chipType, mode).lastAddress + 1, kImageEntries) << chipName(chipType);
+  MemoryImage image;
+  image.setEntry(kImageEntries, "ABCD");
+  EXPECT_EQ(image.entry(kImageEntries), "ABCD");
+  for (const int n : {0, -1, kImageEntries + 1, 2048}) {
+    EXPECT_THROW(image.setEntry(n, "1"), std::out_of_range) << n;
+    EXPECT_THROW(static_cast<void>(image.entry(n)), std::out_of_range) << n;
+  }
+}
+
 TEST(DataFile, PadWordGivesFourCharacters) {
   EXPECT_EQ(padWord("0"), "0000");
   EXPECT_EQ(padWord("7"), "0007");
@@ -203,6 +221,27 @@ TEST(DataFile, HeaderOfAFile) {
     ASSERT_EQ(read.has_value(), c.header.has_value());
     if (read) {
       EXPECT_EQ(std::pair(read->chipType, read->mode), *c.header);
+    }
+  }
+}
+
+// A header names one of the screens' four chip types, numbered 1..4, and mode 1 or 2.
+TEST(DataFile, ChipOfAHeader) {
+  const std::pair<DataFileHeader, std::optional<DataFileChip>> cases[] = {
+      {{1, 1}, DataFileChip{ScreenChipType::k93C46, Organisation::Words8}},
+      {{2, 2}, DataFileChip{ScreenChipType::k93C56, Organisation::Words16}},
+      {{3, 1}, DataFileChip{ScreenChipType::k93C57, Organisation::Words8}},
+      {{4, 2}, DataFileChip{ScreenChipType::k93C66, Organisation::Words16}},
+      {{0, 1}, std::nullopt}, {{5, 1}, std::nullopt}, {{7, 2}, std::nullopt},  // 93C06 and 93C86 are the batch mode's
+      {{4, 0}, std::nullopt}, {{4, 3}, std::nullopt}, {{-1, 1}, std::nullopt},
+  };
+  for (const auto& [header, chip] : cases) {
+    SCOPED_TRACE(testing::Message() << header.chipType << " " << header.mode);
+    const std::optional<DataFileChip> named = chipOfHeader(header);
+    ASSERT_EQ(named.has_value(), chip.has_value());
+    if (named) {
+      EXPECT_EQ(named->chipType, chip->chipType);
+      EXPECT_EQ(named->mode, chip->mode);
     }
   }
 }

@@ -303,7 +303,7 @@ TEST_P(DeviceFault, ChipOperationsStopAtItAndTheWayOutLeavesTheDeviceAlone) {
   FailingDevice device = c.plugIn(rig.adapter);
   {
     testsupport::PortInstalled installed(*device.port);
-    const ChipInSocket chip{c.socket == 1 ? std::uint8_t{1} : std::uint8_t{4}, static_cast<std::uint8_t>(c.socket), 1};
+    const ChipInSocket chip{c.socket == 1 ? ChipType::k93C46 : ChipType::k93C66, static_cast<std::uint8_t>(c.socket), Organisation::Words8};
     std::optional<platform::Error> stop;
     for (std::uint16_t address = 0; address < 64 && !stop; ++address) {
       try {

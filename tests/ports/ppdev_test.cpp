@@ -65,7 +65,7 @@ TEST(Ppdev, SessionReadsBackWhatItWrote) {
   options.traceFile = area.path("trace.vcd");
   {
     testsupport::SimSession session(options);
-    ChipInSocket chip{4, 2, 2};
+    ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words16};
     issueEwen(chip);
     issueWrite(chip, 255, 0xC0DE, 0);
     EXPECT_EQ(issueRead(chip, 255, 0), 0xC0DE);
@@ -87,7 +87,7 @@ TEST(Ppdev, EachLineChangeIsOneWriteAndTheDataRegisterIsNotRead) {
   ports::PpdevPort port(FakePpdev::kDevice);
   testsupport::PortRecorder recorder(port);
   testsupport::PortInstalled installed(recorder);
-  ChipInSocket chip{4, 2, 1};
+  ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words8};
   issueEwen(chip);
   issueWrite(chip, 3, 0x5A, 0);
   EXPECT_EQ(issueRead(chip, 3, 0), 0x5A);

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "programmer/chip_geometry.h"
 #include "programmer/instructions.h"
@@ -11,13 +12,16 @@
 
 namespace {
 
+// By the numbers the data file and the settings dialog give chip types and modes.
 struct GeometryCase {
-  std::uint8_t chipType;
-  std::uint8_t mode;
+  int chipType;
+  int mode;
   std::uint8_t addressBits;
   std::uint8_t dataBits;
   std::uint16_t lastAddress;
   std::uint16_t ewen, ewds, eral, wral;
+  ChipType type() const { return *chipTypeOfNumber(chipType); }
+  Organisation organisation() const { return *organisationOfNumber(mode); }
 };
 
 const GeometryCase kGeometries[] = {
@@ -31,14 +35,14 @@ const GeometryCase kGeometries[] = {
 };
 
 void PrintTo(const GeometryCase& c, std::ostream* out) {
-  *out << chipName(c.chipType) << " mode " << int{c.mode};
+  *out << chipName(c.type()) << " mode " << c.mode;
 }
 
 class Geometry : public testing::TestWithParam<GeometryCase> {};
 
 TEST_P(Geometry, TableAndFixedFields) {
   const GeometryCase& c = GetParam();
-  const ChipGeometry& geometry = chipGeometry(c.chipType, c.mode);
+  const ChipGeometry& geometry = chipGeometry(c.type(), c.organisation());
   EXPECT_EQ(geometry.addressBits, c.addressBits);
   EXPECT_EQ(geometry.dataBits, c.dataBits);
   EXPECT_EQ(geometry.lastAddress, c.lastAddress);
@@ -50,8 +54,8 @@ TEST_P(Geometry, TableAndFixedFields) {
 
 TEST_P(Geometry, RoundTripThroughSimulatedChip) {
   const GeometryCase& c = GetParam();
-  testsupport::SimSession session(testsupport::simOptions(std::string(chipName(c.chipType)) + ",none"));
-  const ChipInSocket chip{c.chipType, 1, c.mode};
+  testsupport::SimSession session(testsupport::simOptions(std::string(chipName(c.type())) + ",none"));
+  const ChipInSocket chip{c.type(), 1, c.organisation()};
   const std::uint16_t last = c.lastAddress;
   const std::uint16_t first = 0;
   const bool wide = c.dataBits == 16;
@@ -81,7 +85,7 @@ TEST_P(Geometry, RoundTripThroughSimulatedChip) {
 }
 
 std::string geometryName(const testing::TestParamInfo<GeometryCase>& test) {
-  return std::string(chipName(test.param.chipType)) + "_mode" + std::to_string(test.param.mode);
+  return std::string(chipName(test.param.type())) + "_mode" + std::to_string(test.param.mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllChips, Geometry, testing::ValuesIn(kGeometries), geometryName);
@@ -90,12 +94,13 @@ INSTANTIATE_TEST_SUITE_P(AllChips, Geometry, testing::ValuesIn(kGeometries), geo
 // of the same widths that decodes them all: the ignored top bits alias.
 struct AliasCase {
   const char* simulated;    // the part in the socket
-  std::uint8_t drivenAs;    // the chip type of the same address widths that decodes every bit
+  ChipType drivenAs;        // the chip type of the same address widths that decodes every bit
   std::uint16_t words8;     // words the part holds at 8-bit words
   std::uint16_t words16;    // and at 16-bit words
 };
 
-const AliasCase kAliases[] = {{"93C06", 1, 32, 16}, {"93C56", 4, 256, 128}, {"93C76", 7, 1024, 512}};
+const AliasCase kAliases[] = {
+    {"93C06", ChipType::k93C46, 32, 16}, {"93C56", ChipType::k93C66, 256, 128}, {"93C76", ChipType::k93C86, 1024, 512}};
 
 void PrintTo(const AliasCase& c, std::ostream* out) { *out << c.simulated; }
 
@@ -104,12 +109,12 @@ class DontCareAddressBits : public testing::TestWithParam<AliasCase> {};
 TEST_P(DontCareAddressBits, AliasTheWordsBelow) {
   const AliasCase& c = GetParam();
   testsupport::SimSession session(testsupport::simOptions(std::string(c.simulated) + ",none"));
-  for (const std::uint8_t mode : {std::uint8_t{1}, std::uint8_t{2}}) {
-    SCOPED_TRACE(mode == 2 ? "16-bit words" : "8-bit words");
+  for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
+    SCOPED_TRACE(mode == Organisation::Words16 ? "16-bit words" : "8-bit words");
     const ChipInSocket chip{c.drivenAs, 1, mode};
-    const std::uint16_t held = mode == 2 ? c.words16 : c.words8;
+    const std::uint16_t held = mode == Organisation::Words16 ? c.words16 : c.words8;
     const std::uint16_t clocked = static_cast<std::uint16_t>(chipGeometry(chip).lastAddress + 1u);
-    const std::uint16_t word = mode == 2 ? 0x5AC3 : 0x5A;
+    const std::uint16_t word = mode == Organisation::Words16 ? 0x5AC3 : 0x5A;
     issueEwen(chip);
     issueWrite(chip, static_cast<std::uint16_t>(clocked - 1), word, 0);  // the last address clocked
     issueEwds(chip);
@@ -121,5 +126,28 @@ TEST_P(DontCareAddressBits, AliasTheWordsBelow) {
 
 INSTANTIATE_TEST_SUITE_P(SmallerParts, DontCareAddressBits, testing::ValuesIn(kAliases),
                          [](const auto& test) { return std::string(test.param.simulated); });
+
+// The numbers of the data file and the settings dialog, and the four types
+// the screens take: the batch mode's 93C06, 93C76 and 93C86 are none of them.
+TEST(ChipTypes, NumbersAndTheScreensFour) {
+  const std::pair<const char*, bool> byNumber[] = {{"93C46", true},  {"93C56", true},  {"93C57", true}, {"93C66", true},
+                                                   {"93C06", false}, {"93C76", false}, {"93C86", false}};
+  for (int number = 1; number <= kChipTypeCount; ++number) {
+    const auto& [name, onScreens] = byNumber[number - 1];
+    SCOPED_TRACE(name);
+    const ChipType type = *chipTypeOfNumber(number);
+    EXPECT_EQ(chipName(type), name);
+    EXPECT_EQ(chipTypeOfName(name), type);
+    EXPECT_EQ(ScreenChipType::of(type).has_value(), onScreens);
+    EXPECT_EQ(ScreenChipType::ofNumber(number).has_value(), onScreens);
+  }
+  EXPECT_FALSE(chipTypeOfNumber(0));
+  EXPECT_FALSE(chipTypeOfNumber(kChipTypeCount + 1));
+  EXPECT_FALSE(chipTypeOfName("93C99"));
+  // The settings dialog's Enter: each of the four in turn, then the first again.
+  for (std::size_t i = 0; i < kScreenChipTypes.size(); ++i)
+    EXPECT_EQ(kScreenChipTypes[i].next(), kScreenChipTypes[(i + 1) % kScreenChipTypes.size()]);
+}
+
 
 }  // namespace

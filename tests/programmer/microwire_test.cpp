@@ -19,7 +19,7 @@ namespace {
 using testsupport::SimSession;
 
 // The chip a session starts with: a 93C46 in socket 1, 8-bit words.
-constexpr ChipInSocket k93C46{1, 1, 1};
+constexpr ChipInSocket k93C46{ChipType::k93C46, 1, Organisation::Words8};
 
 long settleWaits(const SimSession& session) {
   const auto events = session.events();
@@ -66,10 +66,10 @@ TEST(Microwire, SettleWaitComesAfterChipSelect) {
 TEST(Microwire, DataRegisterAfterSelect) {
   SimSession session;
   platform::portWriteData(0xFF);
-  selectChip(ChipInSocket{1, 1, 1}, 0);
+  selectChip(ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0);
   EXPECT_EQ(platform::portReadData(), 0x01);
   platform::portWriteData(0xFF);
-  selectChip(ChipInSocket{1, 2, 2}, 0);
+  selectChip(ChipInSocket{ChipType::k93C46, 2, Organisation::Words16}, 0);
   EXPECT_EQ(platform::portReadData(), 0x90);
 }
 
@@ -103,7 +103,7 @@ TEST(Microwire, EveryLineChangeIsAReadModifyWrite) {
   for (const std::uint8_t block : {1, 2})
     for (const auto& [name, frame] : frames) {
       SimSession session;
-      const ChipInSocket chip{block == 1 ? std::uint8_t{1} : std::uint8_t{4}, block, 2};
+      const ChipInSocket chip{block == 1 ? ChipType::k93C46 : ChipType::k93C66, block, Organisation::Words16};
       issueEwen(chip);
       session.port().clear();
       frame(chip);
@@ -126,10 +126,10 @@ TEST(Microwire, EveryLineChangeIsAReadModifyWrite) {
 
 TEST(Microwire, ClockPulsesPerFrame) {
   SimSession session(testsupport::simOptions("93C57,93C66"));
-  issueRead(ChipInSocket{4, 2, 1}, 5, 0);
+  issueRead(ChipInSocket{ChipType::k93C66, 2, Organisation::Words8}, 5, 0);
   EXPECT_EQ(session.port().risingEdges(kSocketLines[1].clk), 3 + 9 + 8);
   session.port().clear();
-  issueEwen(ChipInSocket{3, 1, 2});
+  issueEwen(ChipInSocket{ChipType::k93C57, 1, Organisation::Words16});
   EXPECT_EQ(session.port().risingEdges(kSocketLines[0].clk), 3 + 7);
 }
 
@@ -151,7 +151,7 @@ TEST(Microwire, SocketTwoLeavesSocketOneLinesAlone) {
   SimSession session;
   const std::uint8_t socketOne = kSocketLines[0].cs | kSocketLines[0].clk | kSocketLines[0].org;
   platform::portWriteData(socketOne);
-  const ChipInSocket chip{4, 2, 1};
+  const ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words8};
   session.port().clear();
   clockPulse(chip);
   shiftOut(chip, 0x2AA, 10);
@@ -184,7 +184,7 @@ TEST(Microwire, ReadyWaitIsBoundedByThePart) {
     ports::PortSettings options = testsupport::simOptions(std::string(c.chip) + ",none");
     options.sim.faults = {"1:stuck-busy"};
     SimSession session(options);
-    const ChipInSocket chip{chipTypeOfName(c.chip), 1, 1};
+    const ChipInSocket chip{*chipTypeOfName(c.chip), 1, Organisation::Words8};
     issueEwen(chip);
     platform::SteadyClock clock;
     const std::uint64_t start = clock.nowMicros();
@@ -206,7 +206,7 @@ TEST(Microwire, ShiftInWithDoHeldLow) {
 }
 
 struct ReadTextCase {
-  std::uint8_t mode;
+  int mode;  // 1..2
   std::uint16_t word;
   const char* hex;
   const char* decimal;
@@ -219,7 +219,7 @@ TEST(Microwire, ReadText) {
   };
   SimSession session(testsupport::simOptions("93C66,none"));
   for (const ReadTextCase& c : cases) {
-    const ChipInSocket chip{4, 1, c.mode};
+    const ChipInSocket chip{ChipType::k93C66, 1, *organisationOfNumber(c.mode)};
     issueEwen(chip);
     issueWrite(chip, 42, c.word, 0);
     const std::uint16_t word = issueRead(chip, 42, 0);
@@ -230,8 +230,8 @@ TEST(Microwire, ReadText) {
 
 TEST(Microwire, EmptySocketReadsAllOnes) {
   SimSession session(testsupport::simOptions("none,none"));
-  EXPECT_EQ(issueRead(ChipInSocket{1, 1, 1}, 0, 0), 0xFF);
-  EXPECT_EQ(issueRead(ChipInSocket{1, 1, 2}, 0, 0), 0xFFFF);
+  EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0, 0), 0xFF);
+  EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C46, 1, Organisation::Words16}, 0, 0), 0xFFFF);
 }
 
 }  // namespace

@@ -22,19 +22,19 @@ class StatusPanel : public ::testing::Test {
 }  // namespace
 
 TEST_F(StatusPanel, ModeTwoTakesThePlaceOfTheFullStop) {
-  ChipInSocket chip{1, 1, 2};
+  ScreenChip chip{ScreenChipType::k93C46, 1, Organisation::Words16};
   paintStatusBlock(chip);
   paintStatusMode(chip);
   EXPECT_TRUE(cellsShow(s(), 155, 469, "v bloku cislo 1", kBlack, kLightGrey));
   EXPECT_TRUE(cellsShow(s(), 275, 469, "(hexadecimalni rezim).", kBlack, kLightGrey));
-  chip.mode = 1;
+  chip.mode = Organisation::Words8;
   paintStatusMode(chip);
   EXPECT_TRUE(cellsShow(s(), 275, 469, ".", kBlack, kLightGrey));
   EXPECT_TRUE(filled(s(), 283, 463, 500, 479, kLightGrey));
 }
 
 TEST_F(StatusPanel, BlockFullStopOverwritesTheParenthesisUntilTheNextRepaint) {
-  const ChipInSocket chip{1, 2, 2};
+  const ScreenChip chip{ScreenChipType::k93C46, 2, Organisation::Words16};
   repaintStatusPanel(chip);
   paintStatusBlock(chip);
   // Both the full stop and the parenthesis are drawn in the cell at x 275.
@@ -47,11 +47,11 @@ TEST_F(StatusPanel, BlockFullStopOverwritesTheParenthesisUntilTheNextRepaint) {
 
 TEST_F(StatusPanel, RepaintLeavesACleanLineForEveryCombination) {
   const char* const types[] = {"Pamet typu 93C46", "Pamet typu 93C56", "Pamet typu 93C57", "Pamet typu 93C66"};
-  for (std::uint8_t type = 1; type <= 4; ++type)
+  for (int type = 1; type <= 4; ++type)
     for (std::uint8_t block = 1; block <= 2; ++block)
-      for (std::uint8_t mode = 1; mode <= 2; ++mode) {
-        SCOPED_TRACE(testing::Message() << int(type) << int(block) << int(mode));
-        repaintStatusPanel({type, block, mode});
+      for (int mode = 1; mode <= 2; ++mode) {
+        SCOPED_TRACE(testing::Message() << type << int(block) << mode);
+        repaintStatusPanel({*ScreenChipType::ofNumber(type), block, *organisationOfNumber(mode)});
         const std::string line = std::string(types[type - 1]) + "   v bloku cislo " + char('0' + block) +
                                  (mode == 1 ? "." : "(hexadecimalni rezim).");
         // x 20 + 8 * 16 = 148; the block text starts at 155, not on the 8-pixel grid.

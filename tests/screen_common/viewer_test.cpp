@@ -68,16 +68,15 @@ int cellTop(int pageRow) { return 95 + 25 * pageRow; }
 
 // A session with the data file data/IMAGE.tvk and the current chip type and mode.
 struct ViewerRun {
-  ViewerRun(std::uint8_t chipType, std::uint8_t mode, const std::string& file, const std::string& keys)
-      : session(simOptions(), keys) {
+  ViewerRun(ScreenChipType chipType, Organisation mode, const std::string& file, const std::string& keys)
+      : session(simOptions(), keys), chip{chipType, 1, mode} {
     session.area().writeFile("data/IMAGE.tvk", file);
-    chip = {chipType, 1, mode};
   }
   platform::Surface shot(const std::string& name) const {
     return surfaceFromPng(session.area().shotsDir() + "/" + name + ".png");
   }
   SimSession session;
-  ChipInSocket chip;
+  ScreenChip chip;
   MemoryImage image;
 };
 
@@ -85,7 +84,7 @@ struct ViewerRun {
 
 TEST(Viewer, PageTableOfEveryGeometry) {
   struct Case {
-    std::uint8_t chipType, mode;
+    int chipType, mode;  // as the settings dialog numbers them
     int pages;
     PageRows last;  // every earlier page holds 13 full rows
   };
@@ -94,8 +93,8 @@ TEST(Viewer, PageTableOfEveryGeometry) {
       {3, 1, 2, {12, 6}}, {3, 2, 1, {12, 8}}, {4, 1, 4, {12, 2}}, {4, 2, 2, {12, 6}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << chipName(c.chipType) << " mode " << int(c.mode));
-    const int words = chipGeometry(c.chipType, c.mode).lastAddress + 1;
+    SCOPED_TRACE(testing::Message() << chipName(*chipTypeOfNumber(c.chipType)) << " mode " << c.mode);
+    const int words = chipGeometry(*chipTypeOfNumber(c.chipType), *organisationOfNumber(c.mode)).lastAddress + 1;
     ASSERT_EQ(pageCount(words), c.pages);
     for (int page = 1; page < c.pages; ++page) {
       EXPECT_EQ(pageRows(words, page).fullRows, 13);
@@ -107,7 +106,7 @@ TEST(Viewer, PageTableOfEveryGeometry) {
 }
 
 TEST(Viewer, OnePageOf93C46InMode1) {
-  ViewerRun run(1, 1, dataFile(128), "<shot page><PgDn><shot down><PgUp><shot up>I Q<Esc>");
+  ViewerRun run(ScreenChipType::k93C46, Organisation::Words8, dataFile(128), "<shot page><PgDn><shot down><PgUp><shot up>I Q<Esc>");
   ScopedCurrentDirectory inArea(run.session.area().root());
   platform::fillBackground(0, 17, 640, 460);
   showImage(run.image, run.chip, false, "IMAGE.tvk");
@@ -126,7 +125,7 @@ TEST(Viewer, OnePageOf93C46InMode1) {
 }
 
 TEST(Viewer, FourPagesOf93C66InMode1) {
-  ViewerRun run(4, 1, dataFile(512),
+  ViewerRun run(ScreenChipType::k93C66, Organisation::Words8, dataFile(512),
                 "<shot p1><PgDn><shot p2><PgDn><shot p3><PgDn><shot p4><PgDn><shot still4>"
                 "<PgUp><PgUp><PgUp><shot back1><PgUp>Q<shot q2>I<shot i1><Esc>");
   ScopedCurrentDirectory inArea(run.session.area().root());
@@ -146,7 +145,7 @@ TEST(Viewer, FourPagesOf93C66InMode1) {
 }
 
 TEST(Viewer, TheModeDecidesTheLayout) {
-  ViewerRun run(2, 2, dataFile(128), "<shot page><PgDn><shot still><Esc>");
+  ViewerRun run(ScreenChipType::k93C56, Organisation::Words16, dataFile(128), "<shot page><PgDn><shot still><Esc>");
   ScopedCurrentDirectory inArea(run.session.area().root());
   showImage(run.image, run.chip, false, "IMAGE.tvk");
   EXPECT_TRUE(pageShows(run.shot("page"), 0, 128, 128));
@@ -154,7 +153,7 @@ TEST(Viewer, TheModeDecidesTheLayout) {
 }
 
 TEST(Viewer, CellsPastAShortFileAreEmpty) {
-  ViewerRun run(1, 2, dataFile(5), "<Esc>");
+  ViewerRun run(ScreenChipType::k93C46, Organisation::Words16, dataFile(5), "<Esc>");
   ScopedCurrentDirectory inArea(run.session.area().root());
   showImage(run.image, run.chip, false, "IMAGE.tvk");
   // 6 rows and 4 cells in a partial row, labelled 0000 to 003C.
@@ -167,7 +166,7 @@ TEST(Viewer, ReadsTheChipFirst) {
   for (int n = 0; n < 64; ++n) bytes += {static_cast<char>(0xAB), static_cast<char>(n)};
   chips.writeFile("sim/socket1.bin", bytes);
   SimSession session(simOptions("93C46,none", chips.simDir()), "<Esc>");
-  const ChipInSocket chip{1, 1, 2};
+  const ScreenChip chip{ScreenChipType::k93C46, 1, Organisation::Words16};
   MemoryImage image;
   image.setEntry(kImageEntries, "left");
   showImage(image, chip, true);

@@ -46,9 +46,10 @@ inline BinaryRun batchRun(const WorkArea& area, const std::vector<std::string>& 
 }
 
 struct Geometry {
-  std::uint8_t chipType;
+  ChipType chipType;
   int org;
-  std::size_t words() const { return chipGeometry(chipType, org == 16 ? 2 : 1).lastAddress + 1u; }
+  Organisation mode() const { return org == 16 ? Organisation::Words16 : Organisation::Words8; }
+  std::size_t words() const { return chipGeometry(chipType, mode()).lastAddress + 1u; }
   std::string chip() const { return std::string(chipName(chipType)); }
   std::string name() const { return chip() + "x" + std::to_string(org); }
   std::vector<std::string> target() const { return {"--chip", chip(), "--org", std::to_string(org)}; }
@@ -58,13 +59,13 @@ struct Geometry {
 // Every chip type in both organisations.
 inline std::vector<Geometry> everyGeometry() {
   std::vector<Geometry> geometries;
-  for (std::uint8_t chipType = 1; chipType <= kChipTypeCount; ++chipType)
-    for (const int org : {8, 16}) geometries.push_back({chipType, org});
+  for (int number = 1; number <= kChipTypeCount; ++number)
+    for (const int org : {8, 16}) geometries.push_back({*chipTypeOfNumber(number), org});
   return geometries;
 }
 
 inline std::vector<std::uint16_t> randomWords(const Geometry& geometry) {
-  std::mt19937 random(geometry.chipType * 100u + static_cast<unsigned>(geometry.org));
+  std::mt19937 random(static_cast<unsigned>(chipTypeNumber(geometry.chipType) * 100 + geometry.org));
   std::vector<std::uint16_t> words(geometry.words());
   for (std::uint16_t& word : words) word = static_cast<std::uint16_t>(random() & (geometry.org == 16 ? 0xFFFF : 0xFF));
   return words;
@@ -89,7 +90,7 @@ inline std::string bytesOf(const std::vector<std::uint16_t>& words, int org, boo
 inline std::string dataFileOf(const std::vector<std::uint16_t>& words, const Geometry& geometry) {
   std::vector<std::string> digits;
   for (const std::uint16_t word : words) digits.push_back(hexWord(word));
-  return dataFileText(geometry.chipType, geometry.org == 16 ? 2 : 1, digits);
+  return dataFileText(chipTypeNumber(geometry.chipType), modeNumber(geometry.mode()), digits);
 }
 
 }  // namespace testsupport

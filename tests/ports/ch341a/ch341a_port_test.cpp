@@ -82,7 +82,7 @@ TEST(Ch341a, LettingThePinsGoGivesTheChipNoClockEdge) {
   OneChipRig rig("93C66");
   {
     testsupport::SimSession session(ch341aOptions());
-    ChipInSocket chip{4, 1, 1};
+    ChipInSocket chip{ChipType::k93C66, 1, Organisation::Words8};
     EXPECT_EQ(issueRead(chip, 7, 0), 0xFF);
     session.port().flush();
     rig.device.resetCounts();
@@ -99,18 +99,18 @@ TEST(Ch341a, LettingThePinsGoGivesTheChipNoClockEdge) {
 TEST(Ch341a, AWordReadCostsOneRoundTripWhateverPacketsItsReadsTake) {
   const struct {
     const char* chip;
-    std::uint8_t chipType;
-    std::uint8_t mode;
+    ChipType chipType;
+    Organisation mode;
     std::uint16_t address, word;
     long replies;  // packets that read pins
   } cases[] = {
-      {"93C66", 4, 1, 300, 0xA5, 2},
-      {"93C66", 4, 2, 200, 0xBEEF, 3},
-      {"93C46", 1, 2, 63, 0x1234, 3},
+      {"93C66", ChipType::k93C66, Organisation::Words8, 300, 0xA5, 2},
+      {"93C66", ChipType::k93C66, Organisation::Words16, 200, 0xBEEF, 3},
+      {"93C46", ChipType::k93C46, Organisation::Words16, 63, 0x1234, 3},
   };
   for (const bool holdOff : {false, true})
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.chip) + (c.mode == 1 ? " x8" : " x16") + (holdOff ? ", holding off" : ""));
+      SCOPED_TRACE(std::string(c.chip) + (c.mode == Organisation::Words8 ? " x8" : " x16") + (holdOff ? ", holding off" : ""));
       OneChipRig rig(c.chip, "org1=D1");
       FakeCh341a& device = rig.device;
       if (holdOff) device.holdOffWhileAReplyIsUnread();
@@ -125,7 +125,7 @@ TEST(Ch341a, AWordReadCostsOneRoundTripWhateverPacketsItsReadsTake) {
         EXPECT_EQ(device.roundTrips(), 1);
         EXPECT_EQ(device.outTransfers(), 1);
         EXPECT_EQ(device.inTransfers(), c.replies);
-        EXPECT_EQ(device.pinReads(), c.mode == 1 ? 8 : 16);
+        EXPECT_EQ(device.pinReads(), c.mode == Organisation::Words8 ? 8 : 16);
         // The replies wait for the bus's next 1 ms frame.
         EXPECT_LE(device.modelledNanos(), 1'000'000u + 100'000u);
       }
@@ -140,12 +140,12 @@ TEST(Ch341a, AWordReadCostsOneRoundTripWhateverPacketsItsReadsTake) {
 TEST(Ch341a, AChipAtOnePointEightVoltsIsWrittenAndReadWithinItsTiming) {
   const struct {
     const char* chip;
-    std::uint8_t chipType;
+    ChipType chipType;
     std::uint16_t lastAddress;
-  } chips[] = {{"93C46", 1, 63}, {"93C66", 4, 255}};
+  } chips[] = {{"93C46", ChipType::k93C46, 63}, {"93C66", ChipType::k93C66, 255}};
   for (const auto& c : chips)
-    for (const std::uint8_t mode : {1, 2}) {
-      SCOPED_TRACE(std::string(c.chip) + (mode == 1 ? " x8" : " x16"));
+    for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
+      SCOPED_TRACE(std::string(c.chip) + (mode == Organisation::Words8 ? " x8" : " x16"));
       OneChipRig rig(c.chip, "org1=D1", sim::Supply::V1_8);
       {
         testsupport::SimSession session(ch341aOptions("org1=D1"));
@@ -153,8 +153,8 @@ TEST(Ch341a, AChipAtOnePointEightVoltsIsWrittenAndReadWithinItsTiming) {
         issueEwen(chip);
         issueWrite(chip, 0, 0x5A3C, 0);
         issueWrite(chip, c.lastAddress, 0xC3A5, 0);
-        EXPECT_EQ(issueRead(chip, 0, 0), mode == 1 ? 0x3C : 0x5A3C);
-        EXPECT_EQ(issueRead(chip, c.lastAddress, 0), mode == 1 ? 0xA5 : 0xC3A5);
+        EXPECT_EQ(issueRead(chip, 0, 0), mode == Organisation::Words8 ? 0x3C : 0x5A3C);
+        EXPECT_EQ(issueRead(chip, c.lastAddress, 0), mode == Organisation::Words8 ? 0xA5 : 0xC3A5);
       }
       EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
       EXPECT_EQ(rig.device.protocolErrors(), std::vector<std::string>{});
@@ -164,7 +164,7 @@ TEST(Ch341a, AChipAtOnePointEightVoltsIsWrittenAndReadWithinItsTiming) {
 TEST(Ch341a, SocketTwoReadsAsAnEmptySocket) {
   OneChipRig rig("93C46");
   testsupport::SimSession session(ch341aOptions());
-  ChipInSocket chip{1, 2, 1};
+  ChipInSocket chip{ChipType::k93C46, 2, Organisation::Words8};
   EXPECT_EQ(issueRead(chip, 0, 0), 0xFF);
   EXPECT_EQ(platform::portUnwiredLines(2), (std::vector<std::string>{"CS", "CLK", "DI", "DO", "ORG"}));
   EXPECT_EQ(platform::portUnwiredLines(1), std::vector<std::string>{"ORG"});

@@ -61,14 +61,14 @@ TEST(Ftdi, AReadFrameCostsOneRoundTripAndEveryAnswerIsPushedOut) {
   FakeFtdi device(adapter, kDefault);
   const auto port = FtdiPort::open("ftdi", "", kDefault);
   testsupport::PortInstalled installed(*port);
-  ChipInSocket chip{4, 2, 2};
+  ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words16};
   issueEwen(chip);
   issueWrite(chip, 255, 0xC0DE, 0);
   device.resetCounts();
   EXPECT_EQ(issueRead(chip, 255, 0), 0xC0DE);
   EXPECT_EQ(device.roundTrips(), 1);
   EXPECT_EQ(device.writes(), 1);  // the frame and its reads; its deselect goes out with the next
-  EXPECT_EQ(issueRead(ChipInSocket{1, 1, 1}, 0, 0), 0xFF);
+  EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0, 0), 0xFF);
   EXPECT_EQ(device.latencyWaits(), 0);
   EXPECT_EQ(std::count(device.calls().begin(), device.calls().end(), "bad command AA"), 1) << "only the probe";
   EXPECT_EQ(area.readFile("sim/socket2.bin").substr(510), "\xC0\xDE");
@@ -129,7 +129,7 @@ TEST(Ftdi, ChosenByTheHostOptionsWithItsPins) {
   options.port = "ftdi:FT2Z9";
   options.pins = "org1=AD7";
   testsupport::SimSession session(options);
-  ChipInSocket chip{1, 1, 2};
+  ChipInSocket chip{ChipType::k93C46, 1, Organisation::Words16};
   issueEwen(chip);
   issueWrite(chip, 5, 0x4243, 0);
   EXPECT_EQ(issueRead(chip, 5, 0), 0x4243);
@@ -178,7 +178,7 @@ TEST(Ftdi, TheFt4232hHasNoAcbusSoItsSecondSocketIsEmptyUnlessWiredOnAdbus) {
     EXPECT_EQ(ports::describeWiring(port->wiring(), FtdiPort::pinSet()),
               "socket 1: CS AD3, CLK AD0, DI AD1, DO AD2, ORG AD4\nsocket 2: not wired\n");
     testsupport::PortInstalled installed(*port);
-    ChipInSocket chip{1, 1, 1};
+    ChipInSocket chip{ChipType::k93C46, 1, Organisation::Words8};
     EXPECT_EQ(issueRead(chip, 0, 0), 0xFF);
     EXPECT_EQ(std::count(device.calls().begin(), device.calls().end(), "bad command AA"), 1)
         << "no high-byte command reaches it";
@@ -221,7 +221,7 @@ TEST(Ftdi, AWiringAcrossBothBytesReadsAndWritesTheChips) {
   const auto port = FtdiPort::open("ftdi", "", wiring);
   testsupport::PortInstalled installed(*port);
   for (const std::uint8_t block : {1, 2}) {
-    ChipInSocket chip{block == 1 ? std::uint8_t{1} : std::uint8_t{4}, block, 2};
+    ChipInSocket chip{block == 1 ? ChipType::k93C46 : ChipType::k93C66, block, Organisation::Words16};
     issueEwen(chip);
     issueWrite(chip, 9, 0x1234 + block, 0);
     EXPECT_EQ(issueRead(chip, 9, 0), 0x1234 + block);
@@ -253,12 +253,12 @@ struct LowVoltageRig {
 // A 93C66 written and read back in both organisations (socket 2, on pin
 // commands) and a 93C46 (socket 1, on clocked commands).
 void writeAndReadBothSockets() {
-  for (const std::uint8_t mode : {1, 2}) {
+  for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
     for (const std::uint8_t block : {1, 2}) {
-      ChipInSocket chip{block == 1 ? std::uint8_t{1} : std::uint8_t{4}, block, mode};
+      ChipInSocket chip{block == 1 ? ChipType::k93C46 : ChipType::k93C66, block, mode};
       issueEwen(chip);
       issueWrite(chip, 3, 0xA5C3, 0);
-      EXPECT_EQ(issueRead(chip, 3, 0), mode == 2 ? 0xA5C3 : 0xC3);
+      EXPECT_EQ(issueRead(chip, 3, 0), mode == Organisation::Words16 ? 0xA5C3 : 0xC3);
     }
   }
 }
@@ -303,8 +303,8 @@ TEST(FtdiTimed, TheClockAskedForSetsThePinTimes) {
     const auto port = FtdiPort::open("ftdi", "", kDefault, c.khz);
     EXPECT_NEAR(device.clockKhz(), c.runsAtKhz, 0.01);
     testsupport::PortInstalled installed(*port);
-    EXPECT_EQ(issueRead(ChipInSocket{1, 1, 2}, 0, 0), 0xFFFF);
-    EXPECT_EQ(issueRead(ChipInSocket{4, 2, 2}, 0, 0), 0xFFFF);
+    EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C46, 1, Organisation::Words16}, 0, 0), 0xFFFF);
+    EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C66, 2, Organisation::Words16}, 0, 0), 0xFFFF);
     EXPECT_EQ(shortestOf(device.pinTiming()) >= kSlowestMinimumNanos, c.keepsTheMinimums)
         << shortestOf(device.pinTiming()) << " ns";
     EXPECT_EQ(rig.adapter.timingViolations().empty(), c.keepsTheMinimums)
@@ -320,9 +320,9 @@ TEST(FtdiTimed, OnlyTheClkPulsesOfASocketOnTheSerialPinsAreClocked) {
   const auto port = FtdiPort::open("ftdi", "", kDefault);
   testsupport::PortInstalled installed(*port);
   // A 93C46 x8 in socket 1: 3 + 7 address + 8 data bits.
-  EXPECT_EQ(issueRead(ChipInSocket{1, 1, 1}, 0, 0), 0xFF);
+  EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0, 0), 0xFF);
   EXPECT_EQ(device.clockedBits(), 18);
-  EXPECT_EQ(issueRead(ChipInSocket{4, 2, 1}, 0, 0), 0xFF);
+  EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C66, 2, Organisation::Words8}, 0, 0), 0xFF);
   EXPECT_EQ(device.clockedBits(), 18) << "socket 2 is on ACBUS";
 
   // CLK high, then DI high while it stays high: no pulse, the pins follow.

@@ -72,7 +72,7 @@ TEST(Gpio, EachLineChangeIsOneCallAndAReadOneMore) {
   FakeGpioChip chip(adapter, raspberryPiWiring());
   GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.timer());
   testsupport::PortInstalled installed(port);
-  ChipInSocket eeprom{4, 2, 2};
+  ChipInSocket eeprom{ChipType::k93C66, 2, Organisation::Words16};
   issueEwen(eeprom);
   issueWrite(eeprom, 200, 0xBEEF, 0);
   const int before = chip.valueCalls();
@@ -102,7 +102,7 @@ TEST(Gpio, ChosenByTheHostOptionsWithItsPins) {
   options.port = std::string("gpio:") + FakeGpioChip::kChip;
   options.pins = kRaspberryPiPins;
   testsupport::SimSession session(options);
-  ChipInSocket eeprom{1, 1, 1};
+  ChipInSocket eeprom{ChipType::k93C46, 1, Organisation::Words8};
   issueEwen(eeprom);
   issueWrite(eeprom, 5, 0x42, 0);
   EXPECT_EQ(issueRead(eeprom, 5, 0), 66);
@@ -172,13 +172,13 @@ TEST(Gpio, AnEmptySocketIsProbedAsEmptyWithoutAResistorOnTheBoard) {
 // limit broken.
 TEST(Gpio, KeepsTheChipsHalfPeriodAtOnePointEightVolts) {
   constexpr std::uint64_t kChipMinimumNanos = 1000;
-  for (const std::uint8_t mode : {1, 2}) {
-    SCOPED_TRACE(mode == 1 ? "8-bit words" : "16-bit words");
+  for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
+    SCOPED_TRACE(mode == Organisation::Words8 ? "8-bit words" : "16-bit words");
     RigAtSupply rig(sim::Supply::V1_8);
     FakeGpioChip chip(rig.adapter, raspberryPiWiring());
     GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.timer());
     testsupport::PortInstalled installed(port);
-    ChipInSocket eeprom{4, 2, mode};
+    ChipInSocket eeprom{ChipType::k93C66, 2, mode};
     const std::uint64_t start = rig.adapter.nowNanos();
     const int callsBefore = chip.valueCalls();
     issueEwen(eeprom);

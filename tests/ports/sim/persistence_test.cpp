@@ -27,7 +27,7 @@ TEST(SimPersistence, EveryProgrammingCycleReachesTheFileAtOnce) {
   WorkArea area;
   {
     SimSession run(simOptions("93C46,93C66", area.simDir()));
-    ChipInSocket chip{4, 2, 2};
+    ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words16};
     issueEwen(chip);
     issueWrite(chip, 3, 0xABCD, 0);
     const std::string bytes = area.readFile("sim/socket2.bin");
@@ -36,10 +36,10 @@ TEST(SimPersistence, EveryProgrammingCycleReachesTheFileAtOnce) {
     EXPECT_EQ(area.readFile("sim/socket1.bin"), std::string(128, '\xFF'));
   }
   SimSession nextRun(simOptions("93C46,93C66", area.simDir()));
-  ChipInSocket chip{4, 2, 1};
+  ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words8};
   EXPECT_EQ(issueRead(chip, 6, 0), 0xAB);
   EXPECT_EQ(issueRead(chip, 7, 0), 0xCD);
-  chip.mode = 2;
+  chip.mode = Organisation::Words16;
   issueWrite(chip, 3, 0, 0);  // write-disabled again at the start of a run
   EXPECT_EQ(issueRead(chip, 3, 0), 0xABCD);
 }

@@ -47,7 +47,7 @@ TEST(VcdTrace, OneStepPerAccessChangesOnly) {
   std::size_t accesses = 0;
   {
     testsupport::SimSession session(options);
-    ChipInSocket chip{1, 1, 1};
+    ChipInSocket chip{ChipType::k93C46, 1, Organisation::Words8};
     issueRead(chip, 0, 0);
     accesses = session.port().accesses().size();
   }
@@ -82,7 +82,7 @@ TEST(VcdTrace, SimulatedDataOutChangesWhereTheChipDrivesIt) {
   options.traceFile = area.path("trace.vcd");
   {
     testsupport::SimSession session(options);
-    ChipInSocket chip{4, 2, 2};
+    ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words16};
     issueEwen(chip);
     issueWrite(chip, 0x12, 0xA55A, 0);
     EXPECT_EQ(issueRead(chip, 0x12, 0), 0xA55A);
@@ -152,7 +152,7 @@ TEST(VcdTrace, RealPortSamplesPassThroughAndLandAtTheirRisingEdges) {
   BatchingPort batching(adapter);
   {
     ports::VcdTrace trace(batching, area.path("trace.vcd"));
-    const ChipInSocket chip{1, 1, 2};
+    const ChipInSocket chip{ChipType::k93C46, 1, Organisation::Words16};
     testsupport::runInProcess(area, "", trace, [&chip] {
       issueEwen(chip);
       issueWrite(chip, 3, 0x8421, 0);
@@ -225,7 +225,7 @@ TEST(VcdTrace, RealPortValuesGoToTheLastRisingEdgeOfTheFrame) {
 // the same DO within frames; only the ready/busy polling may differ in time.
 TEST(VcdTrace, SimulatorAndPpdevTracesAgree) {
   const std::function<void()> instructions = [] {
-    ChipInSocket chip{4, 2, 2};
+    ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words16};
     issueEwen(chip);
     issueWrite(chip, 0xFF, 0xC0DE, 0);
     EXPECT_EQ(issueRead(chip, 0xFF, 0), 0xC0DE);

@@ -29,13 +29,13 @@ using Items = std::vector<std::string>;
 enum class Backend { Sim, Ppdev };
 
 struct Combination {
-  std::uint8_t chipType;
-  std::uint8_t mode;  // 1: 8-bit words, 2: 16-bit words
+  std::uint8_t chipType;  // as the settings dialog numbers it
+  std::uint8_t mode;      // 1: 8-bit words, 2: 16-bit words
   int socket;
   Backend backend;
 
-  const ChipGeometry& geometry() const { return chipGeometry(chipType, mode); }
-  std::string chip() const { return std::string(chipName(chipType)); }
+  const ChipGeometry& geometry() const { return chipGeometry(*chipTypeOfNumber(chipType), *organisationOfNumber(mode)); }
+  std::string chip() const { return std::string(chipName(*chipTypeOfNumber(chipType))); }
   std::string org() const { return mode == 2 ? "16" : "8"; }
   unsigned erased() const { return (1u << geometry().dataBits) - 1; }
   std::string name() const {
