@@ -16,12 +16,12 @@
 
 #include "batch/chip_loops.h"
 #include "batch/write_plan.h"
-#include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/speaker.h"
 #include "programmer/chip_geometry.h"
 #include "programmer/chip_in_socket.h"
 #include "ports/sim/adapter.h"
+#include "support/timeline_clock.h"
 
 namespace bench {
 
@@ -38,19 +38,6 @@ class UnsleptWaits final : public platform::Speaker {
 
  private:
   long long milliseconds_ = 0;
-};
-
-// The bench's clock for the chips' write cycles and the program's ready
-// timeout: the adapter's timeline, so a ready poll costs modelled time and
-// a write cycle ends after the same number of polls on every run, however
-// loaded the machine.
-class TimelineClock final : public platform::Clock {
- public:
-  void follow(const sim::Adapter& adapter) { adapter_ = &adapter; }
-  std::uint64_t nowMicros() override { return adapter_ ? adapter_->nowNanos() / 1000 : 0; }
-
- private:
-  const sim::Adapter* adapter_ = nullptr;
 };
 
 class SimRig {
@@ -100,7 +87,7 @@ class SimRig {
 
   std::filesystem::path dir_;
   UnsleptWaits waits_;
-  TimelineClock clock_;
+  testsupport::TimelineClock clock_;
   sim::Adapter adapter_;
 };
 
