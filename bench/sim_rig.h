@@ -91,17 +91,21 @@ class SimRig {
   sim::Adapter adapter_;
 };
 
-// One run for every chip type and organisation, as the arguments chip and mode.
-inline void everyGeometry(benchmark::internal::Benchmark* benchmark) {
-  benchmark->ArgNames({"chip", "mode"});
-  for (int chipType = 1; chipType <= kChipTypeCount; ++chipType)
-    for (int mode = 1; mode <= kModeCount; ++mode) benchmark->Args({chipType, mode});
-}
-
 // A chip type in both organisations, as the arguments chip and mode.
 inline void bothOrganisationsOf(benchmark::internal::Benchmark* benchmark, int chipType) {
   benchmark->ArgNames({"chip", "mode"});
   for (int mode = 1; mode <= kModeCount; ++mode) benchmark->Args({chipType, mode});
+}
+
+// One run for every chip type and organisation.
+inline void everyGeometry(benchmark::internal::Benchmark* benchmark) {
+  for (int chipType = 1; chipType <= kChipTypeCount; ++chipType) bothOrganisationsOf(benchmark, chipType);
+}
+
+// One run for every chip type that the screens and the .tvk data file take,
+// in both organisations.
+inline void everyScreenGeometry(benchmark::internal::Benchmark* benchmark) {
+  for (int chipType = 1; chipType <= kScreenChipTypeCount; ++chipType) bothOrganisationsOf(benchmark, chipType);
 }
 
 // A 93C66 in both organisations.
