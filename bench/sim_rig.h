@@ -20,6 +20,7 @@
 #include "platform/speaker.h"
 #include "programmer/chip_geometry.h"
 #include "programmer/chip_in_socket.h"
+#include "programmer/chip_type.h"
 #include "ports/sim/adapter.h"
 #include "support/timeline_clock.h"
 
@@ -105,7 +106,7 @@ inline void everyGeometry(benchmark::internal::Benchmark* benchmark) {
 // One run for every chip type that the screens and the .tvk data file take,
 // in both organisations.
 inline void everyScreenGeometry(benchmark::internal::Benchmark* benchmark) {
-  for (int chipType = 1; chipType <= kScreenChipTypeCount; ++chipType) bothOrganisationsOf(benchmark, chipType);
+  for (const ScreenChipType chipType : kScreenChipTypes) bothOrganisationsOf(benchmark, chipTypeNumber(chipType));
 }
 
 // A 93C66 in both organisations.
