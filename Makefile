@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 300
 JOBS        ?= $(shell nproc)
 PREFIX      ?= /usr/local
 
-.PHONY: all build run test thread-test bench fuzz fuzz-build screenshots install uninstall
+.PHONY: all build run test thread-test bench bench-build bench-once fuzz fuzz-build screenshots install uninstall
 
 all: build
 
@@ -33,9 +33,9 @@ screenshots: build
 	bash scripts/screenshots $(BUILD)/prog93
 
 # Every test on the sanitizer build, the tests of the code that starts
-# threads under ThreadSanitizer, the fuzz targets, and last the hardening of
-# the program as `make` builds it (optimised, fortified) and how it keeps to
-# an ordinary user's limits.
+# threads under ThreadSanitizer, the fuzz targets, every benchmark once, and
+# last the hardening of the program as `make` builds it (optimised, fortified)
+# and how it keeps to an ordinary user's limits.
 test:
 	bash scripts/install-deps test fuzz
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROG93_SANITIZE=ON -DPROG93_WERROR=$(WERROR)
@@ -44,6 +44,7 @@ test:
 	$(MAKE) thread-test
 	$(MAKE) fuzz-build
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) bench-once
 	$(MAKE) build
 	bash tests/hardening/check_hardening.sh $(BUILD)/prog93 --fortified
 	bash tests/hardening/resource_limits.sh $(BUILD)/prog93
@@ -72,11 +73,20 @@ fuzz: fuzz-build
 	  bash scripts/fuzz-run $$target $(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus-$$name fuzz/corpus/$$name || exit 1; \
 	done
 
-bench:
-	bash scripts/install-deps bench
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPROG93_TESTS=OFF -DPROG93_BENCH=ON
-	cmake --build $(BENCH_BUILD) -j $(JOBS)
+# The benchmarks, optimised, and every figure of the README from them.
+bench: bench-build
 	bash bench/run.sh $(BENCH_BUILD)
+
+bench-build:
+	bash scripts/install-deps bench
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPROG93_TESTS=OFF -DPROG93_BENCH=ON -DPROG93_WERROR=$(WERROR)
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+
+# Every benchmark of `make bench` run once and briefly, the idle figure over
+# one short period: fails when one crashes or reports an error, however
+# little its figures then mean.
+bench-once: bench-build
+	bash bench/run.sh $(BENCH_BUILD) --once
 
 # The program, its man page, its bash completion and its udev rules under
 # PREFIX (DESTDIR for staging). The list of installed files stays in

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # CPU used by the program idling on its main menu in a window (on Xvfb): the
-# process's user + system time over three periods of 10 s without a key, and
-# their median as a share of one core.
-# Usage: idle_cpu.sh PATH-TO-PROG93
+# process's user + system time over three periods of 10 s (or PERIODS of
+# SECONDS) without a key, and their median as a share of one core.
+# Usage: idle_cpu.sh PATH-TO-PROG93 [PERIODS SECONDS]
 set -euo pipefail
 
 prog=$(realpath "$1")
-periods=3
-seconds=10
+periods=${2:-3}
+seconds=${3:-10}
 
 if ! command -v Xvfb >/dev/null; then
   echo "Idle main menu, CPU: not measured, Xvfb is not installed (scripts/install-deps installs it)"

@@ -1,17 +1,20 @@
 // Key scripts read as streams: parsing speed, and the built program run
-// headless on a script of ten million keys, with its peak memory.
+// headless on a script of ten million keys, with its own peak memory.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/program_process.h"
 #include "host/key_script.h"
@@ -48,7 +51,7 @@ void BM_KeyScriptFromFile(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyScriptFromFile)->Unit(benchmark::kMillisecond);
 
-// The built program on that script from a file: the whole run, and its peak
+// The built program on that script from a file: the whole run, and its own peak
 // resident memory (counter peak_rss_MB).
 void BM_HeadlessTenMillionKeys(benchmark::State& state) {
   const std::filesystem::path dir =
@@ -61,21 +64,47 @@ void BM_HeadlessTenMillionKeys(benchmark::State& state) {
   char* args[] = {const_cast<char*>(PROG93_BINARY), const_cast<char*>("--headless"), const_cast<char*>("--keys"),
                   const_cast<char*>(keys.c_str()), const_cast<char*>("--sim-dir"), const_cast<char*>(simDir.c_str()),
                   nullptr};
-  posix_spawn_file_actions_t inDir;
-  posix_spawn_file_actions_init(&inDir);
-  posix_spawn_file_actions_addchdir_np(&inDir, dir.c_str());
   long peakKilobytes = 0;
   for (auto _ : state) {
-    rusage usage{};
-    const int status = bench::runProgramProcess(state, args, &inDir, &usage);
-    if (status < 0) break;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 3) state.SkipWithError("the run did not use up its keys");
-    peakKilobytes = std::max(peakKilobytes, usage.ru_maxrss);
+    const std::optional<bench::MeasuredEnd> end = bench::runMeasuredProcess(state, args, dir.c_str());
+    if (!end) break;
+    if (!WIFEXITED(end->status) || WEXITSTATUS(end->status) != 3) state.SkipWithError("the run did not use up its keys");
+    peakKilobytes = std::max(peakKilobytes, end->peakKilobytes);
   }
-  posix_spawn_file_actions_destroy(&inDir);
   std::filesystem::remove_all(dir);
   state.counters["peak_rss_MB"] = static_cast<double>(peakKilobytes) / 1024;
 }
 BENCHMARK(BM_HeadlessTenMillionKeys)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The peak memory figure is the child's alone: /bin/true started from a
+// benchmark process that holds 200 MB shows its own peak of a few MB
+// (peak_rss_MB), where wait4 reports the parent's 200 MB as the child's
+// (wait4_maxrss_MB).
+void BM_PeakMemoryOfAChildAlone(benchmark::State& state) {
+  constexpr std::size_t kParentBytes = 200u << 20;
+  std::vector<char> parentMemory(kParentBytes, 1);
+  benchmark::DoNotOptimize(parentMemory.data());
+  char* args[] = {const_cast<char*>("/bin/true"), nullptr};
+  long peakKilobytes = 0;
+  long wait4Kilobytes = 0;
+  for (auto _ : state) {
+    const std::optional<bench::MeasuredEnd> end = bench::runMeasuredProcess(state, args, "/");
+    if (!end) break;
+    peakKilobytes = std::max(peakKilobytes, end->peakKilobytes);
+    pid_t child = 0;
+    if (posix_spawn(&child, args[0], nullptr, nullptr, args, environ) != 0) {
+      state.SkipWithError("/bin/true could not be started");
+      break;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    wait4Kilobytes = std::max(wait4Kilobytes, usage.ru_maxrss);
+  }
+  state.counters["parent_MB"] = static_cast<double>(kParentBytes >> 20);
+  state.counters["peak_rss_MB"] = static_cast<double>(peakKilobytes) / 1024;
+  state.counters["wait4_maxrss_MB"] = static_cast<double>(wait4Kilobytes) / 1024;
+}
+BENCHMARK(BM_PeakMemoryOfAChildAlone)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,10 +1,10 @@
-// "Programovani pameti" of every geometry from a data file, with the chip's
-// write cycle at a realistic 3 ms, on the simulated adapter's timeline (1 us
-// per port access, the write cycles and ready polls on it too): the modelled
-// time against the floor of words times the write cycle, which no program
-// can beat. The real time is what the host spends simulating it. The two
-// settle waits of EWEN and EWDS are fixed by the instructions and are
-// counted, not slept.
+// "Programovani pameti" from a data file for every chip the screens take,
+// with the chip's write cycle at a realistic 3 ms, on the simulated
+// adapter's timeline (1 us per port access, the write cycles and ready polls
+// on it too): the modelled time against the floor of words times the write
+// cycle, which no program can beat. The real time is what the host spends
+// simulating it. The two settle waits of EWEN and EWDS are fixed by the
+// instructions and are counted, not slept.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -71,6 +71,6 @@ void BM_ProgramFromFile(benchmark::State& state) {
 }
 
 // The time column is the host's: what simulating one programming costs.
-BENCHMARK(BM_ProgramFromFile)->Apply(bench::everyGeometry)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramFromFile)->Apply(bench::everyScreenGeometry)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,12 +16,13 @@
 
 #include "batch/chip_loops.h"
 #include "batch/write_plan.h"
-#include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/speaker.h"
 #include "programmer/chip_geometry.h"
 #include "programmer/chip_in_socket.h"
+#include "programmer/chip_type.h"
 #include "ports/sim/adapter.h"
+#include "support/timeline_clock.h"
 
 namespace bench {
 
@@ -38,19 +39,6 @@ class UnsleptWaits final : public platform::Speaker {
 
  private:
   long long milliseconds_ = 0;
-};
-
-// The bench's clock for the chips' write cycles and the program's ready
-// timeout: the adapter's timeline, so a ready poll costs modelled time and
-// a write cycle ends after the same number of polls on every run, however
-// loaded the machine.
-class TimelineClock final : public platform::Clock {
- public:
-  void follow(const sim::Adapter& adapter) { adapter_ = &adapter; }
-  std::uint64_t nowMicros() override { return adapter_ ? adapter_->nowNanos() / 1000 : 0; }
-
- private:
-  const sim::Adapter* adapter_ = nullptr;
 };
 
 class SimRig {
@@ -100,21 +88,25 @@ class SimRig {
 
   std::filesystem::path dir_;
   UnsleptWaits waits_;
-  TimelineClock clock_;
+  testsupport::TimelineClock clock_;
   sim::Adapter adapter_;
 };
-
-// One run for every chip type and organisation, as the arguments chip and mode.
-inline void everyGeometry(benchmark::internal::Benchmark* benchmark) {
-  benchmark->ArgNames({"chip", "mode"});
-  for (int chipType = 1; chipType <= kChipTypeCount; ++chipType)
-    for (int mode = 1; mode <= kModeCount; ++mode) benchmark->Args({chipType, mode});
-}
 
 // A chip type in both organisations, as the arguments chip and mode.
 inline void bothOrganisationsOf(benchmark::internal::Benchmark* benchmark, int chipType) {
   benchmark->ArgNames({"chip", "mode"});
   for (int mode = 1; mode <= kModeCount; ++mode) benchmark->Args({chipType, mode});
+}
+
+// One run for every chip type and organisation.
+inline void everyGeometry(benchmark::internal::Benchmark* benchmark) {
+  for (int chipType = 1; chipType <= kChipTypeCount; ++chipType) bothOrganisationsOf(benchmark, chipType);
+}
+
+// One run for every chip type that the screens and the .tvk data file take,
+// in both organisations.
+inline void everyScreenGeometry(benchmark::internal::Benchmark* benchmark) {
+  for (const ScreenChipType chipType : kScreenChipTypes) bothOrganisationsOf(benchmark, chipTypeNumber(chipType));
 }
 
 // A 93C66 in both organisations.

@@ -54,7 +54,7 @@ void ftdiWholeChip(benchmark::State& state, bool program) {
   config.dir = dir.path.string();
   config.accessNanos = 0;  // the fake puts the device's time on the timeline
   config.supply = sim::Supply::V1_8;
-  bench::TimelineClock clock;
+  testsupport::TimelineClock clock;
   sim::Adapter adapter(config, clock);
   clock.follow(adapter);
   bench::UnsleptWaits waits;

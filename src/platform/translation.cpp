@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/files.h"
@@ -27,6 +28,7 @@ class MoReader {
   MoReader(std::string_view bytes, const std::string& where) : bytes_(bytes), where_(where) {}
 
   std::unordered_map<std::string, std::string> entries() {
+    if (bytes_.size() > kMaxCatalogueBytes) fail("larger than any catalogue of prog93");
     if (bytes_.size() < kHeaderBytes) fail("too short");
     const std::uint32_t magic = wordAt(0);
     if (magic == kSwappedMagic) swapped_ = true;
@@ -37,10 +39,14 @@ class MoReader {
     const std::uint32_t translations = wordAt(16);
     for (const std::uint32_t table : {identifiers, translations})
       if (table > bytes_.size() || (bytes_.size() - table) / 8 < count) fail("a table reaches past the end of the file");
+    // Each byte belongs to one string at most, so that what is copied stays
+    // within the file's size however the tables point.
+    std::vector<bool> taken(bytes_.size());
     std::unordered_map<std::string, std::string> entries;
     for (std::uint32_t i = 0; i < count; ++i) {
-      std::string identifier(stringAt(identifiers, i));
-      std::string translation(stringAt(translations, i));
+      std::string identifier(stringAt(identifiers, i, taken));
+      // Shown as messages show outside text: a control byte as its escape.
+      std::string translation = visibleText(stringAt(translations, i, taken));
       // An empty translation is none, as gettext takes it.
       if (!identifier.empty() && !translation.empty()) entries.emplace(std::move(identifier), std::move(translation));
     }
@@ -62,14 +68,19 @@ class MoReader {
     return word;
   }
 
-  // String index of the table at tableOffset: its length word, then its offset word.
-  std::string_view stringAt(std::uint32_t tableOffset, std::uint32_t index) const {
+  // String index of the table at tableOffset: its length word, then its
+  // offset word. Its bytes and the NUL after them are marked in taken.
+  std::string_view stringAt(std::uint32_t tableOffset, std::uint32_t index, std::vector<bool>& taken) const {
     const std::size_t entry = static_cast<std::size_t>(tableOffset) + 8 * static_cast<std::size_t>(index);
     const std::uint32_t length = wordAt(entry);
     const std::uint32_t offset = wordAt(entry + 4);
     if (offset > bytes_.size() || bytes_.size() - offset < static_cast<std::size_t>(length) + 1)
       fail("a string reaches past the end of the file");
     if (bytes_[offset + length] != '\0') fail("a string does not end where its length says");
+    for (std::size_t at = offset; at <= offset + static_cast<std::size_t>(length); ++at) {
+      if (taken[at]) fail("two strings share bytes");
+      taken[at] = true;
+    }
     return bytes_.substr(offset, length);
   }
 
@@ -93,9 +104,8 @@ MessageCatalogue MessageCatalogue::parse(std::string_view bytes, const std::stri
 
 MessageCatalogue MessageCatalogue::read(const std::string& path) {
   const FileContents file = readFileStart(path, kMaxCatalogueBytes + 1);
-  const std::string cannotRead = "cannot read message catalogue " + quotedText(path) + ": ";
-  if (file.status != ReadStatus::Ok) throw Error(cannotRead + file.reason);
-  if (file.bytes.size() > kMaxCatalogueBytes) throw Error(cannotRead + "larger than any catalogue of prog93");
+  if (file.status != ReadStatus::Ok)
+    throw Error("cannot read message catalogue " + quotedText(path) + ": " + file.reason);
   return parse(file.bytes, path);
 }
 

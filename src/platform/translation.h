@@ -19,8 +19,10 @@ class MessageCatalogue {
   MessageCatalogue() = default;
 
   // Reads the .mo file at path (either byte order). Throws platform::Error
-  // naming the file and the reason when it cannot be read or is no compiled
-  // catalogue; nothing of a broken file is taken.
+  // naming the file and the reason when it cannot be read, is larger than
+  // any catalogue of the program, is no compiled catalogue or has strings
+  // that share bytes; nothing of a broken file is taken. A translation's
+  // control bytes are kept as their C escapes (\033), as messages show them.
   static MessageCatalogue read(const std::string& path);
   // The same from the file's bytes; where names the file in the error.
   static MessageCatalogue parse(std::string_view bytes, const std::string& where);

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -52,10 +53,11 @@ TEST(ScreenLanguage, StartUpMessagesSpeakTheLanguageToo) {
 namespace {
 
 // Runs the copy of the program at bin/prog93 in the area headless with an
-// empty key script and these options; its exit code, standard error in err.txt.
+// empty key script and these options; its exit code, standard output in
+// out.txt, standard error in err.txt.
 int runCopy(const WorkArea& area, const std::string& options) {
   const std::string command = "cd '" + area.root() + "' && ./bin/prog93 --headless --keys /dev/null --sim-dir sim " +
-                              options + " >/dev/null 2>err.txt";
+                              options + " >out.txt 2>err.txt";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -84,4 +86,28 @@ TEST(ScreenLanguage, AMissingCatalogueStopsTheProgramBeforeItStarts) {
   std::filesystem::copy_file(std::string(PROG93_BUILT_LOCALE_DIR) + "/en/LC_MESSAGES/prog93.mo",
                              area.path("share/locale/en/LC_MESSAGES/prog93.mo"));
   EXPECT_EQ(runCopy(area, "--lang en"), 3) << area.readFile("err.txt");
+}
+
+// A catalogue beside the program whose translation of a start-up message
+// holds terminal escapes: the message reaches the terminal with each control
+// byte as its escape, and one whose strings share bytes is refused by name.
+TEST(ScreenLanguage, ACataloguesControlBytesReachNoTerminal) {
+  WorkArea area;
+  std::filesystem::remove(area.path("setpath.ini"));
+  std::filesystem::create_directories(area.path("bin/locale/en/LC_MESSAGES"));
+  std::filesystem::copy_file(PROG93_BINARY, area.path("bin/prog93"));
+  area.writeFile("escapes.po", "msgid \"Chybi soubor setpath.ini!\"\nmsgstr \"\\033]0;title\\007\\033[31mMissing\"\n");
+  const std::string catalogue = area.path("bin/locale/en/LC_MESSAGES/prog93.mo");
+  ASSERT_EQ(std::system(("msgfmt -o '" + catalogue + "' '" + area.path("escapes.po") + "'").c_str()), 0);
+  EXPECT_EQ(runCopy(area, "--lang en"), 1);
+  EXPECT_EQ(area.readFile("out.txt"), "\\033]0;title\\a\\033[31mMissing\n");
+
+  // The one translation pointed at the bytes of its identifier (the tables'
+  // offsets, words 3 and 4 of the header, fit in their low bytes here).
+  std::string shared = area.readFile("bin/locale/en/LC_MESSAGES/prog93.mo");
+  shared.replace(static_cast<std::size_t>(static_cast<std::uint8_t>(shared[16])), 8,
+                 shared.substr(static_cast<std::size_t>(static_cast<std::uint8_t>(shared[12])), 8));
+  area.writeFile("bin/locale/en/LC_MESSAGES/prog93.mo", shared);
+  EXPECT_EQ(runCopy(area, "--lang en"), 2);
+  EXPECT_EQ(area.readFile("err.txt"), "prog93: cannot read message catalogue " + catalogue + ": two strings share bytes\n");
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -37,6 +38,27 @@ std::string compiled(const WorkArea& area, const std::string& po, const char* en
                               area.path("texts.po") + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return mo;
+}
+
+// The 32-bit word at offset of a little-endian catalogue, and setting it.
+std::uint32_t wordAt(const std::string& bytes, std::size_t offset) {
+  std::uint32_t word = 0;
+  for (int i = 3; i >= 0; --i) word = word << 8 | static_cast<std::uint8_t>(bytes[offset + static_cast<std::size_t>(i)]);
+  return word;
+}
+void setWord(std::string& bytes, std::size_t offset, std::uint32_t word) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(word >> (8 * i) & 0xFF);
+}
+
+// The catalogue with the translation of its entry index pointed at the
+// bytes of that entry's identifier from skip on: the same bytes for skip 0,
+// its tail for more.
+std::string translationInItsIdentifier(std::string bytes, std::uint32_t index, std::uint32_t skip) {
+  const std::size_t identifier = wordAt(bytes, 12) + 8 * index;
+  const std::size_t translation = wordAt(bytes, 16) + 8 * index;
+  setWord(bytes, translation, wordAt(bytes, identifier) - skip);
+  setWord(bytes, translation + 4, wordAt(bytes, identifier + 4) + skip);
+  return bytes;
 }
 
 // Puts the empty catalogue back when the test ends, as every other test expects.
@@ -92,12 +114,20 @@ TEST(Translation, ABrokenOrMissingFileIsRefusedByName) {
   wrongMagic[0] = 'X';
   std::string stringPastTheEnd = good;
   stringPastTheEnd[11] = '\x7f';  // the string count's high byte: the tables run past the end
+  std::string unterminated = good;
+  unterminated[good.find("Settings") + 8] = 'x';
   const Case cases[] = {
       {"empty.mo", "", "too short"},
       {"header-only.mo", good.substr(0, 20), "too short"},
       {"magic.mo", wrongMagic, "wrong magic number"},
       {"cut.mo", good.substr(0, good.size() - 5), "past the end"},
       {"count.mo", stringPastTheEnd, "past the end"},
+      {"unterminated.mo", unterminated, "a string does not end where its length says"},
+      // Strings that share bytes would let a small file copy far more than
+      // its size (a 16 MiB one: hours and all memory).
+      {"shared.mo", translationInItsIdentifier(good, 1, 0), "two strings share bytes"},
+      {"tail.mo", translationInItsIdentifier(good, 1, 3), "two strings share bytes"},
+      {"huge.mo", good + std::string(16 * 1024 * 1024, '\0'), "larger than any catalogue"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,4 +143,14 @@ TEST(Translation, ABrokenOrMissingFileIsRefusedByName) {
     }
   }
   EXPECT_THROW(MessageCatalogue::read(area.path("missing.mo")), platform::Error);
+}
+
+// A control byte of a translation reaches no terminal or screen as it is:
+// it is shown as its escape, as in every message.
+TEST(Translation, AControlByteOfATranslationIsShownAsItsEscape) {
+  WorkArea area;
+  const MessageCatalogue catalogue = MessageCatalogue::read(area.path(compiled(
+      area, "msgid \"Chybi soubor setpath.ini!\"\nmsgstr \"\\033]0;title\\007\\033[31mMissing\\r\\tnow\"\n")));
+  ASSERT_NE(catalogue.find("Chybi soubor setpath.ini!"), nullptr);
+  EXPECT_EQ(*catalogue.find("Chybi soubor setpath.ini!"), "\\033]0;title\\a\\033[31mMissing\\r\\tnow");
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "ports/adapter_wiring.h"
 #include "ports/port_backend.h"
 #include "ports/sim/adapter.h"
@@ -16,6 +15,7 @@
 #include "support/batch_binary_runs.h"
 #include "support/program_run.h"
 #include "support/sim_session.h"
+#include "support/timeline_clock.h"
 
 using namespace testsupport;
 
@@ -106,7 +106,8 @@ struct BitTiming {
 };
 
 // A 93C46 in socket 1 of an adapter whose accesses take no time, at 5 V:
-// the test puts every interval on the timeline itself.
+// the test puts every interval on the timeline itself, and the write cycle
+// runs on it too, so a stall of the test's process does not end it.
 class TimedFrames : public ::testing::Test {
  protected:
   // Opens the adapter with the chip's bytes 4 and 5 set.
@@ -119,6 +120,7 @@ class TimedFrames : public ::testing::Test {
     config.accessNanos = 0;
     config.writeMicros = 3000;
     adapter_.emplace(config, clock_);
+    clock_.follow(*adapter_);
   }
 
   void wait(std::uint64_t nanos) { adapter_->elapse(nanos); }
@@ -181,7 +183,7 @@ class TimedFrames : public ::testing::Test {
   }
 
   WorkArea area_;
-  platform::SteadyClock clock_;
+  TimelineClock clock_;
   std::optional<sim::Adapter> adapter_;
   std::uint8_t data_ = 0;
 };
