@@ -64,15 +64,15 @@ void BM_HeadlessTenMillionKeys(benchmark::State& state) {
   char* args[] = {const_cast<char*>(PROG93_BINARY), const_cast<char*>("--headless"), const_cast<char*>("--keys"),
                   const_cast<char*>(keys.c_str()), const_cast<char*>("--sim-dir"), const_cast<char*>(simDir.c_str()),
                   nullptr};
-  long peakKilobytes = 0;
+  std::optional<long> peakKilobytes;
   for (auto _ : state) {
     const std::optional<bench::MeasuredEnd> end = bench::runMeasuredProcess(state, args, dir.c_str());
     if (!end) break;
     if (!WIFEXITED(end->status) || WEXITSTATUS(end->status) != 3) state.SkipWithError("the run did not use up its keys");
-    peakKilobytes = std::max(peakKilobytes, end->peakKilobytes);
+    if (end->peakKilobytes) peakKilobytes = std::max(peakKilobytes.value_or(0), *end->peakKilobytes);
   }
   std::filesystem::remove_all(dir);
-  state.counters["peak_rss_MB"] = static_cast<double>(peakKilobytes) / 1024;
+  bench::reportPeak(state, "peak_rss_MB", peakKilobytes);
 }
 BENCHMARK(BM_HeadlessTenMillionKeys)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -85,12 +85,12 @@ void BM_PeakMemoryOfAChildAlone(benchmark::State& state) {
   std::vector<char> parentMemory(kParentBytes, 1);
   benchmark::DoNotOptimize(parentMemory.data());
   char* args[] = {const_cast<char*>("/bin/true"), nullptr};
-  long peakKilobytes = 0;
+  std::optional<long> peakKilobytes;
   long wait4Kilobytes = 0;
   for (auto _ : state) {
     const std::optional<bench::MeasuredEnd> end = bench::runMeasuredProcess(state, args, "/");
     if (!end) break;
-    peakKilobytes = std::max(peakKilobytes, end->peakKilobytes);
+    if (end->peakKilobytes) peakKilobytes = std::max(peakKilobytes.value_or(0), *end->peakKilobytes);
     pid_t child = 0;
     if (posix_spawn(&child, args[0], nullptr, nullptr, args, environ) != 0) {
       state.SkipWithError("/bin/true could not be started");
@@ -102,7 +102,7 @@ void BM_PeakMemoryOfAChildAlone(benchmark::State& state) {
     wait4Kilobytes = std::max(wait4Kilobytes, usage.ru_maxrss);
   }
   state.counters["parent_MB"] = static_cast<double>(kParentBytes >> 20);
-  state.counters["peak_rss_MB"] = static_cast<double>(peakKilobytes) / 1024;
+  bench::reportPeak(state, "peak_rss_MB", peakKilobytes);
   state.counters["wait4_maxrss_MB"] = static_cast<double>(wait4Kilobytes) / 1024;
 }
 BENCHMARK(BM_PeakMemoryOfAChildAlone)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);

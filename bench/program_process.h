@@ -2,6 +2,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ptrace.h>
@@ -44,8 +45,10 @@ inline long peakResidentKilobytes(pid_t process) {
 }
 
 struct MeasuredEnd {
-  int status;          // as waitpid gives it
-  long peakKilobytes;  // the process's own peak resident memory
+  int status;  // as waitpid gives it
+  // The process's own peak resident memory; empty where the system lets no
+  // process be traced (a container's seccomp profile, Yama's ptrace_scope 3).
+  std::optional<long> peakKilobytes;
 };
 
 // Runs args (args[0] the program's path) in the folder dir and waits for it
@@ -53,16 +56,27 @@ struct MeasuredEnd {
 // memory is still there to read its peak from. wait4's ru_maxrss cannot give
 // that figure: the kernel keeps in it the peak of the memory a process had
 // before its exec, which for a child of fork or posix_spawn is the
-// benchmark's own. Returns nullopt with the benchmark stopped with an error
-// when the program could not be started or watched.
+// benchmark's own. Where tracing is refused the program runs untraced and
+// its peak is not measured. Returns nullopt with the benchmark stopped with
+// an error when the program could not be started or watched.
 inline std::optional<MeasuredEnd> runMeasuredProcess(benchmark::State& state, char* const* args, const char* dir) {
+  // The child tells through this pipe that it could not be traced; the exec
+  // closes it.
+  int refusal[2];
+  if (pipe2(refusal, O_CLOEXEC) != 0) {
+    state.SkipWithError("the program could not be started (pipe)");
+    return std::nullopt;
+  }
   const pid_t child = fork();
   if (child == 0) {
     // The exec stops the child until the parent asks to see its exit.
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 && chdir(dir) == 0) execv(args[0], args);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 && write(refusal[1], "r", 1) != 1) _exit(127);
+    if (chdir(dir) == 0) execv(args[0], args);
     _exit(127);
   }
+  close(refusal[1]);
   if (child < 0) {
+    close(refusal[0]);
     state.SkipWithError("the program could not be started");
     return std::nullopt;
   }
@@ -81,11 +95,24 @@ inline std::optional<MeasuredEnd> runMeasuredProcess(benchmark::State& state, ch
     }
     ptrace(PTRACE_CONT, child, nullptr, signal);
   }
+  char refused = 0;
+  const bool tracingRefused = read(refusal[0], &refused, 1) == 1;
+  close(refusal[0]);
+  if (tracingRefused) return MeasuredEnd{status, std::nullopt};
   if (peakKilobytes < 0) {
     state.SkipWithError("the program could not be started and watched to its exit (ptrace)");
     return std::nullopt;
   }
   return MeasuredEnd{status, peakKilobytes};
+}
+
+// The counter of a peak memory in MB, or, where it was not measured, a label
+// that says why.
+inline void reportPeak(benchmark::State& state, const char* counter, std::optional<long> peakKilobytes) {
+  if (peakKilobytes)
+    state.counters[counter] = static_cast<double>(*peakKilobytes) / 1024;
+  else
+    state.SetLabel("peak memory not measured: this system lets no process be traced");
 }
 
 }  // namespace bench
