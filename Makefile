@@ -49,14 +49,13 @@ test:
 	bash tests/hardening/check_hardening.sh $(BUILD)/prog93 --fortified
 	bash tests/hardening/resource_limits.sh $(BUILD)/prog93
 
-# The code that starts threads (the window host's stop watcher, the batch
-# mode's pipe to standard output) under ThreadSanitizer: the window tests
-# under Xvfb and the batch output tests.
+# The one thread the program starts (the window host's stop watcher) under
+# ThreadSanitizer: the window tests under Xvfb.
 thread-test:
 	bash scripts/install-deps test
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROG93_TSAN=ON -DPROG93_WERROR=$(WERROR)
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
-	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^(e2e\.window_|BatchOutput\.)'
+	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^e2e\.window_'
 
 # The libFuzzer targets, built with clang; their CTest runs the seed corpora
 # and a short bounded run of each.
