@@ -15,7 +15,7 @@ FakeGpioChip* pluggedChip = nullptr;
 FakeGpioChip* FakeGpioChip::plugged() { return pluggedChip; }
 
 FakeGpioChip::FakeGpioChip(sim::Adapter& adapter, const ports::Wiring& wiring)
-    : adapter_(adapter), wiring_(wiring), board_(adapter, wiring), timer_(adapter), lines_(kLineCount) {
+    : adapter_(adapter), wiring_(wiring), board_(adapter, wiring), clock_(adapter), lines_(kLineCount) {
   pluggedChip = this;
 }
 
