@@ -6,7 +6,7 @@
 // through a board with the given wiring. With no fake alive no chip is there.
 //
 // The fake keeps the board's time on the adapter's timeline: each call that
-// sets or reads line values takes kCallNanos, and a wait of the program
+// sets or reads line values takes kCallNanos (or the time given), and a wait of the program
 // paced by clock() passes there too, so the chip model judges the timing.
 #pragma once
 
@@ -66,7 +66,8 @@ class FakeGpioChip {
     Bias bias;
   };
 
-  FakeGpioChip(sim::Adapter& adapter, const ports::Wiring& wiring);
+  // Each value call takes callNanos (a faster board for less).
+  FakeGpioChip(sim::Adapter& adapter, const ports::Wiring& wiring, std::uint64_t callNanos = kCallNanos);
   ~FakeGpioChip();
   FakeGpioChip(const FakeGpioChip&) = delete;
   FakeGpioChip& operator=(const FakeGpioChip&) = delete;
@@ -133,6 +134,7 @@ class FakeGpioChip {
   int levelOfInput(unsigned offset, const LineState& line, std::uint64_t boardLevels);
 
   sim::Adapter& adapter_;
+  const std::uint64_t callNanos_;
   ports::Wiring wiring_;
   SimBoard board_;
   DeviceTimelineClock clock_;
