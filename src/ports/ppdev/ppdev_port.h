@@ -28,8 +28,7 @@ class PpdevPort final : public platform::ParallelPort {
   // register answers from the value last written, so a line change costs
   // one ioctl, not a read and a write. A port may answer faster than a chip
   // at a low supply may be clocked, so each write and each status read first
-  // waits out the pace since the last write; a port slower than that waits
-  // for nothing.
+  // waits out the pace since the last write returned.
   void writeData(std::uint8_t value) override;
   std::uint8_t readData() override;
   std::uint8_t readStatus() override;
