@@ -23,7 +23,7 @@ void ppdevWholeChip(benchmark::State& state, bool programming) {
   const ChipInSocket chip = bench::useGeometryOf(state);
   bench::SimRig rig(chip.chipType, 0, 0);
   testsupport::FakePpdev device(rig.adapter());
-  ports::PpdevPort port(testsupport::FakePpdev::kDevice);
+  ports::PpdevPort port(testsupport::FakePpdev::kDevice, device.clock());
   testsupport::PortRecorder recorder(port);
   rig.useProgramPort(recorder);
   const std::vector<std::uint16_t> words = bench::someWords(chip);
@@ -50,7 +50,7 @@ void ppdevTimed(benchmark::State& state, bool programming) {
   const ChipInSocket chip = bench::useGeometryOf(state);
   bench::SimRig rig(chip.chipType, kWriteCycleMicros, 0);
   testsupport::FakePpdev device(rig.adapter());
-  ports::PpdevPort port(testsupport::FakePpdev::kDevice);
+  ports::PpdevPort port(testsupport::FakePpdev::kDevice, device.clock());
   rig.useProgramPort(port);
   bench::timedWholeChip(state, chip, rig, programming, kWriteCycleMicros, "ioctls", [&] { return device.transfers().total(); });
 }

@@ -26,7 +26,7 @@ void gpioWholeChip(benchmark::State& state, bool programming) {
   bench::SimRig rig(eeprom.chipType, kWriteCycleMicros, 0, sim::Supply::V1_8);
   const ports::Wiring wiring = testsupport::gpioWiring("cs1=8,clk1=11,di1=10,do1=9,org1=25");
   testsupport::FakeGpioChip chip(rig.adapter(), wiring);
-  ports::GpioPort port("gpio", testsupport::FakeGpioChip::kChip, wiring, chip.timer());
+  ports::GpioPort port("gpio", testsupport::FakeGpioChip::kChip, wiring, chip.clock());
   rig.useProgramPort(port);
   const std::vector<std::uint16_t> words = bench::someWords(eeprom);
   double calls = 0, nanos = 0, rises = 0;

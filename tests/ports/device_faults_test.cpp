@@ -181,7 +181,7 @@ struct BackEnd<FakeGpioChip> {
   }
   static auto open(FakeGpioChip& fake) {
     return std::make_unique<ports::GpioPort>("gpio", FakeGpioChip::kChip, testsupport::raspberryPiWiring(),
-                                             fake.timer());
+                                             fake.clock());
   }
   static long traffic(const FakeGpioChip& fake) { return fake.valueCalls(); }
   static bool released(const FakeGpioChip& fake) { return fake.requestedLines() == 0 && fake.openChips() == 0; }
@@ -216,7 +216,7 @@ struct BackEnd<FakeFtdi> {
 template <>
 struct BackEnd<FakePpdev> {
   static auto plugIn(sim::Adapter& adapter) { return std::make_shared<FakePpdev>(adapter); }
-  static auto open(FakePpdev&) { return std::make_unique<ports::PpdevPort>(FakePpdev::kDevice); }
+  static auto open(FakePpdev& fake) { return std::make_unique<ports::PpdevPort>(FakePpdev::kDevice, fake.clock()); }
   static long traffic(const FakePpdev& fake) { return fake.transfers().total(); }
   static bool released(const FakePpdev& fake) {
     const std::vector<std::string>& calls = fake.calls();

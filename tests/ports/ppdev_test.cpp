@@ -28,7 +28,7 @@ TEST(Ppdev, ClaimsExclusivelyInCompatibilityModeAndReleasesAtTheEnd) {
   sim::Adapter emptyAdapter;
   FakePpdev device(emptyAdapter);
   {
-    ports::PpdevPort port(FakePpdev::kDevice);
+    ports::PpdevPort port(FakePpdev::kDevice, device.clock());
     EXPECT_EQ(device.calls(), (Calls{"open", "PPEXCL", "PPCLAIM", kCompat}));
     port.writeData(0x5A);
     EXPECT_EQ(port.readData(), 0x5A);
@@ -44,7 +44,7 @@ TEST(Ppdev, CallsCutShortBySignalsAreMadeAgain) {
   FakePpdev device(emptyAdapter);
   device.interruptEveryCallOnce();
   {
-    ports::PpdevPort port(FakePpdev::kDevice);
+    ports::PpdevPort port(FakePpdev::kDevice, device.clock());
     EXPECT_EQ(device.calls(), (Calls{"open", "PPEXCL", "PPCLAIM", kCompat}));
     for (const std::uint8_t value : {0x5A, 0xA5}) {
       port.writeData(value);
@@ -84,7 +84,7 @@ TEST(Ppdev, EachLineChangeIsOneWriteAndTheDataRegisterIsNotRead) {
   platform::SteadyClock clock;
   sim::Adapter adapter(ports::simConfig(testsupport::simOptions("93C46,93C66", area.simDir()).sim), clock);
   FakePpdev device(adapter);
-  ports::PpdevPort port(FakePpdev::kDevice);
+  ports::PpdevPort port(FakePpdev::kDevice, device.clock());
   testsupport::PortRecorder recorder(port);
   testsupport::PortInstalled installed(recorder);
   ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words8};
@@ -108,7 +108,7 @@ TEST(Ppdev, TheDataRegisterIsReadOnceBeforeTheFirstWrite) {
   sim::Adapter emptyAdapter;
   emptyAdapter.writeData(0x24);
   FakePpdev device(emptyAdapter);
-  ports::PpdevPort port(FakePpdev::kDevice);
+  ports::PpdevPort port(FakePpdev::kDevice, device.clock());
   EXPECT_EQ(port.readData(), 0x24);
   EXPECT_EQ(port.readData(), 0x24);
   port.writeData(0x20);
@@ -117,12 +117,40 @@ TEST(Ppdev, TheDataRegisterIsReadOnceBeforeTheFirstWrite) {
   EXPECT_EQ(device.transfers().dataWrites, 1);
 }
 
+// A port faster than ISA's 1 us a register access must not clock a chip at
+// 1.8 V, the slowest supply, faster than it may be: at every access time,
+// reading and writing in both organisations with the ready wait, no two
+// writes and no write and the next status read come closer than the pace
+// (half as much again as the datasheets' longest minimum, 1000 ns), and the
+// chip model finds no limit broken.
+TEST(Ppdev, AFasterPortKeepsTheTimingOfAChipAtOnePointEightVolts) {
+  for (const std::uint64_t accessNanos : {FakePpdev::kRegisterAccessNanos, std::uint64_t{800}, std::uint64_t{100}})
+    for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
+      SCOPED_TRACE(std::to_string(accessNanos) + " ns an access, " + (mode == Organisation::Words8 ? "x8" : "x16"));
+      testsupport::WorkArea area;
+      sim::AdapterConfig config = testsupport::instantChipsBehindDevice(area);
+      config.supply = sim::Supply::V1_8;
+      platform::SteadyClock clock;
+      sim::Adapter adapter(config, clock);
+      FakePpdev device(adapter, accessNanos);
+      ports::PpdevPort port(FakePpdev::kDevice, device.clock());
+      testsupport::PortInstalled installed(port);
+      const ChipInSocket chip{ChipType::k93C66, 2, mode};
+      issueEwen(chip);
+      issueWrite(chip, 17, 0x5A, 0);
+      EXPECT_EQ(issueRead(chip, 17, 0), 0x5A);
+      EXPECT_GE(device.shortestWriteGapNanos(), ports::LinePacer::kPaceNanos);
+      EXPECT_GE(device.shortestReadDelayNanos(), ports::LinePacer::kPaceNanos);
+      EXPECT_EQ(adapter.timingViolations(), std::vector<std::string>{});
+    }
+}
+
 std::unique_ptr<FakePpdev> plugged;
 
 std::unique_ptr<platform::ParallelPort> onFakePpdev(sim::Adapter& adapter) {
   plugged.reset();
   plugged = std::make_unique<FakePpdev>(adapter);
-  return std::make_unique<ports::PpdevPort>(FakePpdev::kDevice);
+  return std::make_unique<ports::PpdevPort>(FakePpdev::kDevice, plugged->clock());
 }
 
 // The program's accesses, with the values they read, and its trace are
@@ -152,7 +180,7 @@ TEST(Ppdev, DeviceThatCannotBeUsedIsNamedWithTheReason) {
   };
   for (const OpenFailureCase& c : cases) {
     try {
-      ports::PpdevPort port(c.device);
+      ports::PpdevPort port(c.device, device.clock());
       ADD_FAILURE() << c.device << " opened";
     } catch (const ports::PortOpenError& error) {
       const std::string message = error.what();

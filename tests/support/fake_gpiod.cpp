@@ -14,8 +14,13 @@ FakeGpioChip* pluggedChip = nullptr;
 
 FakeGpioChip* FakeGpioChip::plugged() { return pluggedChip; }
 
-FakeGpioChip::FakeGpioChip(sim::Adapter& adapter, const ports::Wiring& wiring)
-    : adapter_(adapter), wiring_(wiring), board_(adapter, wiring), timer_(adapter), lines_(kLineCount) {
+FakeGpioChip::FakeGpioChip(sim::Adapter& adapter, const ports::Wiring& wiring, std::uint64_t callNanos)
+    : adapter_(adapter),
+      callNanos_(callNanos),
+      wiring_(wiring),
+      board_(adapter, wiring),
+      clock_(adapter),
+      lines_(kLineCount) {
   pluggedChip = this;
 }
 
@@ -175,7 +180,7 @@ void FakeGpioChip::letRealTimePass() {
 }
 
 void FakeGpioChip::spendCallTime() {
-  adapter_.elapse(kCallNanos);
+  adapter_.elapse(callNanos_);
   if (followsRealTime_)
     lastCallRealNanos_ = steadyNanos();
 }

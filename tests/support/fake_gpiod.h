@@ -6,8 +6,8 @@
 // through a board with the given wiring. With no fake alive no chip is there.
 //
 // The fake keeps the board's time on the adapter's timeline: each call that
-// sets or reads line values takes kCallNanos, and a wait of the program
-// paced by timer() passes there too, so the chip model judges the timing.
+// sets or reads line values takes kCallNanos (or the time given), and a wait of the program
+// paced by clock() passes there too, so the chip model judges the timing.
 #pragma once
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "ports/port_backend.h"
 #include "ports/sim/adapter.h"
 #include "support/sim_board.h"
+#include "support/timeline_clock.h"
 
 namespace testsupport {
 
@@ -65,14 +66,15 @@ class FakeGpioChip {
     Bias bias;
   };
 
-  FakeGpioChip(sim::Adapter& adapter, const ports::Wiring& wiring);
+  // Each value call takes callNanos (a faster board for less).
+  FakeGpioChip(sim::Adapter& adapter, const ports::Wiring& wiring, std::uint64_t callNanos = kCallNanos);
   ~FakeGpioChip();
   FakeGpioChip(const FakeGpioChip&) = delete;
   FakeGpioChip& operator=(const FakeGpioChip&) = delete;
 
   // The clock of the board's time, for the back-end to pace its calls by:
   // a wait passes on the adapter's timeline.
-  ports::LineTimer& timer() { return timer_; }
+  platform::Clock& clock() { return clock_; }
   // For a back-end that paces itself by the machine's steady clock (one the
   // host options open): a call then also lets the real time since the last
   // call pass on the timeline, so that its waits show there.
@@ -124,18 +126,6 @@ class FakeGpioChip {
     bool ours = false;  // requested by the program under test
   };
 
-  class TimelineTimer final : public ports::LineTimer {
-   public:
-    explicit TimelineTimer(sim::Adapter& adapter) : adapter_(adapter) {}
-    std::uint64_t nowNanos() override { return adapter_.nowNanos(); }
-    void waitUntil(std::uint64_t deadlineNanos) override {
-      if (deadlineNanos > adapter_.nowNanos()) adapter_.elapse(deadlineNanos - adapter_.nowNanos());
-    }
-
-   private:
-    sim::Adapter& adapter_;
-  };
-
   bool valueCallFails();
   bool allOurs(const unsigned* offsets, std::size_t count) const;
   void drive();
@@ -144,9 +134,10 @@ class FakeGpioChip {
   int levelOfInput(unsigned offset, const LineState& line, std::uint64_t boardLevels);
 
   sim::Adapter& adapter_;
+  const std::uint64_t callNanos_;
   ports::Wiring wiring_;
   SimBoard board_;
-  TimelineTimer timer_;
+  DeviceTimelineClock clock_;
   bool followsRealTime_ = false;
   std::uint64_t lastCallRealNanos_ = 0;  // on the steady clock
   std::vector<LineState> lines_;

@@ -4,6 +4,7 @@
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -24,7 +25,10 @@ int fakeFd = -1;  // a descriptor of /dev/null standing in for the device while 
 
 }  // namespace
 
-FakePpdev::FakePpdev(sim::Adapter& port) : port_(port) { plugged = this; }
+FakePpdev::FakePpdev(sim::Adapter& port, std::uint64_t accessNanos)
+    : port_(port), accessNanos_(accessNanos), clock_(port) {
+  plugged = this;
+}
 
 FakePpdev::~FakePpdev() { plugged = nullptr; }
 
@@ -58,10 +62,15 @@ int FakePpdev::ioctl(unsigned long request, void* argument) {
   if (transfersLeft_ == 0) return failWith(EIO);
   if (transfersLeft_ > 0) --transfersLeft_;
   auto* byte = static_cast<std::uint8_t*>(argument);
-  port_.elapse(kRegisterAccessNanos);
+  port_.elapse(accessNanos_);
+  const std::uint64_t now = port_.nowNanos();
+  const std::uint64_t sinceWrite = now - lastWrite_;
   switch (request) {
     case PPWDATA:
       ++transfers_.dataWrites;
+      if (written_) shortestWriteGap_ = std::min(shortestWriteGap_, sinceWrite);
+      written_ = true;
+      lastWrite_ = now;
       port_.writeData(*byte);
       return 0;
     case PPRDATA:
@@ -70,6 +79,7 @@ int FakePpdev::ioctl(unsigned long request, void* argument) {
       return 0;
     case PPRSTATUS:
       ++transfers_.statusReads;
+      if (written_) shortestReadDelay_ = std::min(shortestReadDelay_, sinceWrite);
       *byte = port_.readStatus();
       return 0;
   }

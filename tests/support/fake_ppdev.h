@@ -4,10 +4,14 @@
 // adapter. Every other path goes to the system as usual.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "ports/sim/adapter.h"
+#include "support/timeline_clock.h"
 
 namespace testsupport {
 
@@ -22,8 +26,8 @@ class FakePpdev {
   static constexpr std::uint64_t kRegisterAccessNanos = 1000;
 
   // Answers for kDevice from port while the object lives, each data transfer
-  // taking kRegisterAccessNanos on its timeline.
-  explicit FakePpdev(sim::Adapter& port);
+  // taking accessNanos on its timeline (a faster port than ISA's for less).
+  explicit FakePpdev(sim::Adapter& port, std::uint64_t accessNanos = kRegisterAccessNanos);
   ~FakePpdev();
   FakePpdev(const FakePpdev&) = delete;
   FakePpdev& operator=(const FakePpdev&) = delete;
@@ -49,12 +53,26 @@ class FakePpdev {
   // recorded.
   void interruptEveryCallOnce() { interruptEveryCall_ = true; }
 
+  // The port's timeline as a clock, for the back-end to be paced by: its
+  // waits pass there, so the chip model judges them.
+  platform::Clock& clock() { return clock_; }
+  // The shortest time on the timeline between two data writes, and from a
+  // data write to the next status read.
+  std::uint64_t shortestWriteGapNanos() const { return shortestWriteGap_; }
+  std::uint64_t shortestReadDelayNanos() const { return shortestReadDelay_; }
+
   // Called from the wrapped system calls.
   int ioctl(unsigned long request, void* argument);
   void record(std::string call) { calls_.push_back(std::move(call)); }
 
  private:
   sim::Adapter& port_;
+  const std::uint64_t accessNanos_;
+  DeviceTimelineClock clock_;
+  std::uint64_t lastWrite_ = 0;
+  bool written_ = false;
+  std::uint64_t shortestWriteGap_ = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t shortestReadDelay_ = std::numeric_limits<std::uint64_t>::max();
   std::vector<std::string> calls_;
   Transfers transfers_;
   bool claimed_ = false;

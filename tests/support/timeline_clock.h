@@ -21,4 +21,20 @@ class TimelineClock final : public platform::Clock {
   const sim::Adapter* adapter_ = nullptr;
 };
 
+// A device fake's own time as a clock, for the back-end in front of it to
+// be paced by: a wait passes on the adapter's timeline, so the chip model
+// judges it, and nothing waits in real time.
+class DeviceTimelineClock final : public platform::Clock {
+ public:
+  explicit DeviceTimelineClock(sim::Adapter& adapter) : adapter_(adapter) {}
+  std::uint64_t nowMicros() override { return nowNanos() / 1000; }
+  std::uint64_t nowNanos() override { return adapter_.nowNanos(); }
+  void waitUntilNanos(std::uint64_t deadlineNanos) override {
+    if (deadlineNanos > adapter_.nowNanos()) adapter_.elapse(deadlineNanos - adapter_.nowNanos());
+  }
+
+ private:
+  sim::Adapter& adapter_;
+};
+
 }  // namespace testsupport

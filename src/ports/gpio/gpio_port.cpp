@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -31,25 +30,7 @@ std::string reasonOf(int error) {
   return reason;
 }
 
-class SteadyLineTimer final : public LineTimer {
- public:
-  std::uint64_t nowNanos() override {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
-  }
-  void waitUntil(std::uint64_t deadlineNanos) override {
-    while (nowNanos() < deadlineNanos) {
-    }
-  }
-};
-
 }  // namespace
-
-LineTimer& steadyLineTimer() {
-  static SteadyLineTimer timer;
-  return timer;
-}
 
 const PinSet& GpioPort::pinSet() {
   static const PinSet pins{pinOfName, [](int pin) { return std::to_string(pin); }, [](int) { return true; },
@@ -57,8 +38,9 @@ const PinSet& GpioPort::pinSet() {
   return pins;
 }
 
-GpioPort::GpioPort(const std::string& name, const std::string& chip, const Wiring& wiring, LineTimer& timer)
-    : BitBangPort(wiring), name_(name), timer_(timer), lines_(std::make_unique<GpioLines>()) {
+GpioPort::GpioPort(const std::string& name, const std::string& chip, const Wiring& wiring,
+                   platform::Clock& clock)
+    : BitBangPort(wiring), name_(name), pacer_(clock), lines_(std::make_unique<GpioLines>()) {
   auto refuse = [&](const std::string& reason) {
     lines_.reset();  // gives back whatever was requested and closes the chip
     throw PortOpenError("cannot open port " + name_ + ": " + reason);
@@ -87,20 +69,20 @@ GpioPort::GpioPort(const std::string& name, const std::string& chip, const Wirin
     }
   if (!lines_->request(outputs, inputs, kConsumer)) refuse("requesting its lines failed: " + reasonOf(errno));
   values_.resize(std::max(outputs.size(), inputs.size()));
-  lastChangeNanos_ = timer_.nowNanos();
+  pacer_.changed();  // the request drove the outputs low
 }
 
 GpioPort::~GpioPort() = default;
 
 void GpioPort::queueOutputs(std::uint64_t levels) {
   for (std::size_t i = 0; i < outputPins_.size(); ++i) values_[i] = (levels >> outputPins_[i]) & 1;
-  awaitHalfPeriod();
+  pacer_.awaitPace();
   if (!lines_->setOutputs(values_.data())) fail("setting its lines failed", errno);
-  lastChangeNanos_ = timer_.nowNanos();
+  pacer_.changed();
 }
 
 void GpioPort::queueInputRead() {
-  awaitHalfPeriod();
+  pacer_.awaitPace();
   if (!lines_->readInputs(values_.data())) fail("reading its lines failed", errno);
   std::uint64_t levels = 0;
   for (std::size_t i = 0; i < inputPins_.size(); ++i)

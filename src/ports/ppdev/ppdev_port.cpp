@@ -35,7 +35,7 @@ int ioctlRetrying(int fd, unsigned long request, void* argument = nullptr) {
 
 }  // namespace
 
-PpdevPort::PpdevPort(std::string device) : device_(std::move(device)) {
+PpdevPort::PpdevPort(std::string device, platform::Clock& clock) : device_(std::move(device)), pacer_(clock) {
   fd_ = ::open(device_.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) throw PortOpenError("cannot open port " + device_ + ": " + reasonOf(errno));
   int mode = IEEE1284_MODE_COMPAT;
@@ -67,7 +67,9 @@ void PpdevPort::transfer(unsigned long request, std::uint8_t* value) {
 }
 
 void PpdevPort::writeData(std::uint8_t value) {
+  pacer_.awaitPace();
   transfer(PPWDATA, &value);
+  pacer_.changed();
   dataLatch_ = value;
 }
 
@@ -85,6 +87,7 @@ std::uint8_t PpdevPort::readData() {
 
 std::uint8_t PpdevPort::readStatus() {
   std::uint8_t value = 0;
+  pacer_.awaitPace();
   transfer(PPRSTATUS, &value);
   return value;
 }

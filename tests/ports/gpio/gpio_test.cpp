@@ -27,7 +27,7 @@ testsupport::DeviceOpener onFakeChip(std::unique_ptr<FakeGpioChip>& fake) {
   return [&fake](sim::Adapter& adapter) -> std::unique_ptr<platform::ParallelPort> {
     fake.reset();
     fake = std::make_unique<FakeGpioChip>(adapter, raspberryPiWiring());
-    return std::make_unique<GpioPort>("gpio", FakeGpioChip::kChip, raspberryPiWiring(), fake->timer());
+    return std::make_unique<GpioPort>("gpio", FakeGpioChip::kChip, raspberryPiWiring(), fake->clock());
   };
 }
 
@@ -49,7 +49,7 @@ TEST(Gpio, RequestsEveryWiredLineForItselfAndGivesThemBackAtTheEnd) {
   sim::Adapter emptyAdapter;
   FakeGpioChip chip(emptyAdapter, raspberryPiWiring());
   {
-    GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring());
+    GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.clock());
     EXPECT_EQ(chip.requestedLines(), 10);
     for (const unsigned line : {8u, 11u, 10u, 25u, 7u, 21u, 20u, 26u}) {
       EXPECT_EQ(chip.consumer(line), "prog93") << line;
@@ -70,7 +70,7 @@ TEST(Gpio, EachLineChangeIsOneCallAndAReadOneMore) {
   testsupport::InstantChipsRig rig;
   auto& [area, clock, adapter] = rig;
   FakeGpioChip chip(adapter, raspberryPiWiring());
-  GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.timer());
+  GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.clock());
   testsupport::PortInstalled installed(port);
   ChipInSocket eeprom{ChipType::k93C66, 2, Organisation::Words16};
   issueEwen(eeprom);
@@ -156,7 +156,7 @@ TEST(Gpio, AnEmptySocketIsProbedAsEmptyWithoutAResistorOnTheBoard) {
     testsupport::InstantChipsRig rig("none,93C66");
     FakeGpioChip chip(rig.adapter, raspberryPiWiring());
     if (resistor) chip.fitExternalPullUp();
-    GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.timer());
+    GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.clock());
     testsupport::PortInstalled installed(port);
     EXPECT_EQ(batch::probeSocket(1).line, "socket 1: no chip answers");
     EXPECT_EQ(batch::probeSocket(2).line, "socket 2: 93C56 or 93C66 (9 address bits at 8-bit words, 8 at 16-bit words)");
@@ -164,33 +164,34 @@ TEST(Gpio, AnEmptySocketIsProbedAsEmptyWithoutAResistorOnTheBoard) {
 }
 
 // At 1.8 V, the slowest the chips are specified for, with line calls that
-// take 200 ns: reading, programming with its ready wait, in both
-// organisations, no two changes of the lines come closer than the chip's
-// shortest CLK high or low time and no read of DO comes sooner after a
-// change than DO or the ready status is valid (the 93xx46/56/66
-// datasheets' 1000 ns for each at 1.8 V), and the chip model finds no
-// limit broken.
+// take 200 ns, and 20 ns on a faster board: reading, programming with its
+// ready wait, in both organisations, no two changes of the lines come
+// closer and no read of DO comes sooner after a change than the pace, half
+// as much again as the chip's shortest CLK high or low time and the time
+// until DO or the ready status is valid (the 93xx46/56/66 datasheets'
+// 1000 ns for each at 1.8 V), and the chip model finds no limit broken.
 TEST(Gpio, KeepsTheChipsHalfPeriodAtOnePointEightVolts) {
-  constexpr std::uint64_t kChipMinimumNanos = 1000;
-  for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
-    SCOPED_TRACE(mode == Organisation::Words8 ? "8-bit words" : "16-bit words");
-    RigAtSupply rig(sim::Supply::V1_8);
-    FakeGpioChip chip(rig.adapter, raspberryPiWiring());
-    GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.timer());
-    testsupport::PortInstalled installed(port);
-    ChipInSocket eeprom{ChipType::k93C66, 2, mode};
-    const std::uint64_t start = rig.adapter.nowNanos();
-    const int callsBefore = chip.valueCalls();
-    issueEwen(eeprom);
-    issueWrite(eeprom, 17, 0x5A, 0);
-    EXPECT_EQ(issueRead(eeprom, 17, 0), 0x5A);
-    EXPECT_GE(chip.shortestChangeGapNanos(), kChipMinimumNanos);
-    EXPECT_GE(chip.shortestReadDelayNanos(), kChipMinimumNanos);
-    EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
-    // The waits are on the timeline: far more time passed than the calls took.
-    const std::uint64_t callTime = static_cast<std::uint64_t>(chip.valueCalls() - callsBefore) * FakeGpioChip::kCallNanos;
-    EXPECT_GT(rig.adapter.nowNanos() - start, 4 * callTime);
-  }
+  for (const std::uint64_t callNanos : {FakeGpioChip::kCallNanos, std::uint64_t{20}})
+    for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
+      SCOPED_TRACE(std::to_string(callNanos) + " ns a call, " +
+                   (mode == Organisation::Words8 ? "8-bit words" : "16-bit words"));
+      RigAtSupply rig(sim::Supply::V1_8);
+      FakeGpioChip chip(rig.adapter, raspberryPiWiring(), callNanos);
+      GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.clock());
+      testsupport::PortInstalled installed(port);
+      ChipInSocket eeprom{ChipType::k93C66, 2, mode};
+      const std::uint64_t start = rig.adapter.nowNanos();
+      const int callsBefore = chip.valueCalls();
+      issueEwen(eeprom);
+      issueWrite(eeprom, 17, 0x5A, 0);
+      EXPECT_EQ(issueRead(eeprom, 17, 0), 0x5A);
+      EXPECT_GE(chip.shortestChangeGapNanos(), ports::LinePacer::kPaceNanos);
+      EXPECT_GE(chip.shortestReadDelayNanos(), ports::LinePacer::kPaceNanos);
+      EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
+      // The waits are on the timeline: far more time passed than the calls took.
+      const std::uint64_t callTime = static_cast<std::uint64_t>(chip.valueCalls() - callsBefore) * callNanos;
+      EXPECT_GT(rig.adapter.nowNanos() - start, 4 * callTime);
+    }
 }
 
 struct OpenFailure {
@@ -215,7 +216,7 @@ TEST(Gpio, AChipOrLineThatCannotBeUsedIsNamedWithTheReason) {
     chip.takeLine(21, "spi-bitbang");
     const ports::Wiring wiring = testsupport::gpioWiring(c.pins);
     try {
-      GpioPort port("gpio", c.chipName, wiring);
+      GpioPort port("gpio", c.chipName, wiring, chip.clock());
       ADD_FAILURE() << "opened";
     } catch (const ports::PortOpenError& error) {
       const std::string message = error.what();
