@@ -95,7 +95,9 @@ TEST(Ch341a, LettingThePinsGoGivesTheChipNoClockEdge) {
 // The device answers each packet's pin reads on their own: a word's reads
 // take two or three packets, whose IN transfers, all waiting before the
 // packets go, complete in the same frame. A device that holds off further
-// packets while a reply is unread reads the same.
+// packets while a reply is unread reads the same, as long as the IN
+// transfers wait before the OUT transfer starts: the host would otherwise
+// come back to the NAKed packet a frame later.
 TEST(Ch341a, AWordReadCostsOneRoundTripWhateverPacketsItsReadsTake) {
   const struct {
     const char* chip;
