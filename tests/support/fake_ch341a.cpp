@@ -28,11 +28,11 @@ constexpr unsigned char kBulkOut = 0x02;
 constexpr unsigned char kBulkIn = 0x82;
 
 // The device's time. A UIO sub-command takes about 0.75 us, as published
-// measurements of the UIO stream show. The bus is full-speed USB (USB 2.0,
+// measurements of the UIO stream show; a delay sub-command takes the
+// microseconds its bits 5-0 give (WCH's CH341DLL header), and no more. The bus is full-speed USB (USB 2.0,
 // chapters 5 and 8): 12 Mbit/s in 1 ms frames, 13 bytes of
 // protocol around each bulk packet's data; an IN transfer whose data the
 // device has not yet given is NAKed and completes in a later frame.
-constexpr std::uint64_t kSubcommandNanos = 750;
 constexpr std::uint64_t kFrameNanos = 1'000'000;
 constexpr std::uint64_t kBulkOverheadBytes = 13;
 constexpr std::uint64_t kBitsPerMicrosecond = 12;
@@ -149,6 +149,7 @@ int FakeCh341a::submit(libusb_transfer* transfer) {
     return 0;
   }
   (out ? outs_ : ins_).push_back(flight);
+  if (out) runBus();
   return 0;
 }
 
@@ -192,16 +193,21 @@ int FakeCh341a::cancel(libusb_transfer* transfer) {
   return LIBUSB_ERROR_NOT_FOUND;
 }
 
-// The host splits an OUT transfer into 32-byte packets; the device runs
-// each as it arrives. A device that holds off NAKs the next packet while a
-// reply is untaken; an IN transfer waiting on the endpoint takes a reply as
-// soon as it is ready (the host polls a NAKing endpoint throughout the
-// frame), and the host controller reports the transfer done at the end of
-// that frame (USB 2.0, chapters 5 and 8).
+// The host controller starts an OUT transfer once it is submitted and
+// splits it into 32-byte packets; the device runs each as it arrives. A
+// device that holds off NAKs the next packet while a reply is untaken, and
+// the host comes back to the NAKed OUT endpoint in the next frame. An IN
+// transfer waiting on the endpoint takes a reply as soon as it is ready
+// (the host polls a NAKing IN endpoint throughout the frame), and the host
+// controller reports the transfer done at the end of that frame (USB 2.0,
+// chapters 5 and 8).
 void FakeCh341a::runBus() {
   for (;;) {
     takeReplies();
-    if (outs_.empty()) return;
+    if (outs_.empty()) {
+      outRetryAtNanos_.reset();
+      return;
+    }
     InFlight& out = outs_.front();
     libusb_transfer& transfer = *out.transfer;
     if (transfer.actual_length >= out.limit) {
@@ -209,7 +215,13 @@ void FakeCh341a::runBus() {
       outs_.pop_front();
       continue;
     }
-    if (holdOff_ && !replies_.empty()) return;  // until an IN transfer comes, or the timeout
+    const std::uint64_t now = adapter_.nowNanos();
+    if (holdOff_ && !replies_.empty()) {  // until an IN transfer comes, or the timeout
+      if (!outRetryAtNanos_) outRetryAtNanos_ = (now / kFrameNanos + 1) * kFrameNanos;
+      return;
+    }
+    if (outRetryAtNanos_ && now < *outRetryAtNanos_) return;
+    outRetryAtNanos_.reset();
     const std::size_t size = std::min<std::size_t>(kPacketBytes, static_cast<std::size_t>(out.limit - transfer.actual_length));
     adapter_.elapse(busNanos(size));
     runPacket(transfer.buffer + transfer.actual_length, size);
@@ -257,6 +269,7 @@ int FakeCh341a::handleEvents(std::uint64_t timeoutNanos, const int* completed) {
   std::optional<std::uint64_t> next;
   auto consider = [&](std::uint64_t at) { next = next ? std::min(*next, at) : at; };
   for (const InFlight& flight : ended_) consider(flight.endsAtNanos);
+  if (outRetryAtNanos_ && !outs_.empty()) consider(*outRetryAtNanos_);
   for (const std::deque<InFlight>* queue : {&outs_, &ins_})
     for (const InFlight& flight : *queue) consider(flight.deadlineNanos);
   if (!next || *next > now + timeoutNanos) {
@@ -306,7 +319,7 @@ void FakeCh341a::runPacket(const std::uint8_t* bytes, std::size_t size) {
       if (i + 1 != size) errors_.push_back("bytes after End in a packet");
       break;
     }
-    adapter_.elapse(kSubcommandNanos);
+    if ((subcommand & kSubcommandKind) != kDelay) adapter_.elapse(subcommandNanos_);
     switch (subcommand & kSubcommandKind) {
       case kDirection:
         direction_ = subcommand & kSixPins;
@@ -319,7 +332,7 @@ void FakeCh341a::runPacket(const std::uint8_t* bytes, std::size_t size) {
         latch_ = subcommand & kSixPins;
         driveBoard();
         break;
-      case kDelay: adapter_.elapse(static_cast<std::uint64_t>(subcommand & kSixPins) * 1000); break;
+      case kDelay: adapter_.elapse(static_cast<std::uint64_t>(subcommand & kSixPins) * delayNanosPerMicro_); break;
       default:
         if (subcommand != kIn) {
           errors_.push_back("an unknown sub-command " + hex(subcommand));

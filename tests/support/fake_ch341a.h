@@ -62,9 +62,17 @@ class FakeCh341a {
     fault_ = fault;
   }
   // While a packet's pin reads wait to be taken by an IN transfer, the
-  // device takes no further OUT packet: with no IN transfer waiting, an OUT
-  // transfer that needs one stalls until its timeout and ends timed out.
+  // device takes no further OUT packet; the host tries the packet again in
+  // the next frame. With no IN transfer waiting, an OUT transfer that needs
+  // one stalls until its timeout and ends timed out.
   void holdOffWhileAReplyIsUnread() { holdOff_ = true; }
+  // A device that runs each sub-command other than a delay in nanos (750
+  // as measured), and each microsecond of a delay in delayNanosPerMicro:
+  // a faster one than the back-end may count on.
+  void runAt(std::uint64_t nanos, std::uint64_t delayNanosPerMicro = 1000) {
+    subcommandNanos_ = nanos;
+    delayNanosPerMicro_ = delayNanosPerMicro;
+  }
   // The output latch as a program before this one left it.
   void leaveLatchAt(std::uint8_t levels) { latch_ = levels & 0x3F; }
 
@@ -145,6 +153,8 @@ class FakeCh341a {
   bool denyAccess_ = false;
   bool held_ = false;
   bool holdOff_ = false;
+  std::uint64_t subcommandNanos_ = 750;
+  std::uint64_t delayNanosPerMicro_ = 1000;
   int transfersBeforeFault_ = -1;  // negative: none planned
   Fault fault_ = Fault::Failed;
   bool unplugged_ = false;
@@ -159,6 +169,7 @@ class FakeCh341a {
   std::deque<InFlight> outs_, ins_;  // on the bus, in the order submitted
   std::vector<InFlight> ended_;      // status set, the callback not yet called
   bool shortOutDue_ = false;
+  std::optional<std::uint64_t> outRetryAtNanos_;  // a NAKed OUT packet goes again then
   std::optional<std::uint64_t> frameCountedSinceOut_;
 
   long roundTrips_ = 0;

@@ -16,13 +16,23 @@ namespace {
 using namespace ch341a;
 
 constexpr int kPinCount = 8;
-// The slowest chips (93AA parts at 1.8 V) need 1000 ns for CLK high, CLK
-// low, CS low between instructions, DO valid after CLK rises and the ready
-// status after CS rises; one delay sub-command of 1 us keeps each of them
-// whatever the device's own pace. Their shorter limits (CS setup, DI setup
-// and hold, at most 400 ns) are kept by one sub-command's own time, about
-// 0.75 us as the UIO stream has been measured.
-constexpr std::uint8_t kMinimumHoldMicros = 1;
+// The slowest chips' limits, in nanoseconds: parts at 1.8 V, the more
+// demanding of Microchip's 93AA46/56/66 (DS20001749K) and Atmel's
+// AT93C46/56/57/66 AC characteristics. Each is kept with half as much again in
+// hand by the device's own delay sub-commands, never by its sub-commands'
+// pace: a faster device keeps them all the same, and a level translator's
+// delay fits in the margin.
+constexpr std::uint32_t kClockHighNanos = 1000;
+constexpr std::uint32_t kClockLowNanos = 1000;
+constexpr std::uint32_t kSelectSetupNanos = 250;  // CS high before CLK rises
+constexpr std::uint32_t kSelectLowNanos = 1000;   // between two instructions
+constexpr std::uint32_t kDataInSetupNanos = 400;  // DI steady before CLK rises
+constexpr std::uint32_t kDataInHoldNanos = 400;   // and after it rose
+constexpr std::uint32_t kDataOutValidNanos = 1000;  // DO after CLK rose
+constexpr std::uint32_t kStatusValidNanos = 1000;   // ready status after CS rose
+
+std::uint64_t withMargin(std::uint32_t limitNanos) { return std::uint64_t{limitNanos} * 3 / 2; }
+
 // A packet holds the command byte, the sub-commands and End.
 constexpr std::size_t kSubcommandsPerPacket = kPacketBytes - 2;
 
@@ -99,9 +109,14 @@ Ch341aPort::Ch341aPort(int index, const Wiring& wiring) : BitBangPort(wiring) {
   result = libusb_claim_interface(handle_, kInterface);
   if (result != 0) failOpening("claim", result);
   claimed_ = true;
-  for (std::size_t socket = 0; socket < kSocketCount; ++socket)
-    for (const Line line : {Line::Clk, Line::Cs})
-      if (wiring.wired(socket, line)) clockAndSelectPins_ |= static_cast<std::uint8_t>(1u << wiring.pin(socket, line));
+  for (std::size_t socket = 0; socket < kSocketCount; ++socket) {
+    auto add = [&](Line line, std::uint8_t& pins) {
+      if (wiring.wired(socket, line)) pins |= static_cast<std::uint8_t>(1u << wiring.pin(socket, line));
+    };
+    add(Line::Clk, clockPins_);
+    add(Line::Cs, selectPins_);
+    add(Line::Di, dataInPins_);
+  }
   queued_ = {kUioOut, static_cast<std::uint8_t>(kUioDirection | (outputPins() & kOutputPins))};
   std::vector<std::uint64_t> none;
   if (const std::optional<TransferFailure> failure = exchange(none)) {
@@ -153,33 +168,54 @@ void Ch341aPort::close() {
   context_ = nullptr;
 }
 
-// A CLK or CS pin changes again, and DO is read after one of them rose,
-// only once a delay has passed since.
+// Before a sub-command that ends a timed interval, the delay it still needs.
 void Ch341aPort::queueOutputs(std::uint64_t levels) {
   const auto pins = static_cast<std::uint8_t>(levels & kOutputPins);
-  const auto changed = static_cast<std::uint8_t>((pins ^ queuedLevels_) & clockAndSelectPins_);
-  if (changed & changedSinceDelay_) queueDelay();
-  changedSinceDelay_ |= changed;
-  roseSinceDelay_ |= changed & pins;
+  const auto changed = static_cast<std::uint8_t>(pins ^ queuedLevels_);
+  const auto rose = static_cast<std::uint8_t>(changed & pins);
+  const auto fell = static_cast<std::uint8_t>(changed & ~pins);
+  const bool clockRises = (rose & clockPins_) != 0;
+  const bool clockFalls = (fell & clockPins_) != 0;
+  const bool selectRises = (rose & selectPins_) != 0;
+  const bool dataInChanges = (changed & dataInPins_) != 0;
+  if (clockRises) {
+    holdSince(stamps_.clockFell, kClockLowNanos);
+    holdSince(stamps_.selectRose, kSelectSetupNanos);
+    holdSince(stamps_.dataInChanged, kDataInSetupNanos);
+  }
+  if (clockFalls) holdSince(stamps_.clockRose, kClockHighNanos);
+  if (selectRises) holdSince(stamps_.selectFell, kSelectLowNanos);
+  if (dataInChanges) holdSince(stamps_.clockRose, kDataInHoldNanos);
   queuedLevels_ = pins;
   queued_.push_back(static_cast<std::uint8_t>(kUioOut | pins));
+  if (clockRises) stamps_.clockRose = heldNanos_;
+  if (clockFalls) stamps_.clockFell = heldNanos_;
+  if (selectRises) stamps_.selectRose = heldNanos_;
+  if (fell & selectPins_) stamps_.selectFell = heldNanos_;
+  if (dataInChanges) stamps_.dataInChanged = heldNanos_;
 }
 
 void Ch341aPort::queueInputRead() {
-  if (roseSinceDelay_) queueDelay();
+  holdSince(stamps_.clockRose, kDataOutValidNanos);
+  holdSince(stamps_.selectRose, kStatusValidNanos);
   queued_.push_back(kUioIn);
 }
 
-void Ch341aPort::queueDelay() {
-  queued_.push_back(kUioDelay | kMinimumHoldMicros);
-  changedSinceDelay_ = roseSinceDelay_ = 0;
+void Ch341aPort::holdSince(std::optional<std::uint64_t> stamp, std::uint32_t limitNanos) {
+  if (!stamp) return;
+  const std::uint64_t held = heldNanos_ - *stamp;
+  const std::uint64_t needed = withMargin(limitNanos);
+  if (held >= needed) return;
+  const std::uint64_t micros = (needed - held + 999) / 1000;
+  queued_.push_back(static_cast<std::uint8_t>(kUioDelay | micros));
+  heldNanos_ += micros * 1000;
 }
 
 // The next transfer reaches the device a USB packet later, tens of
 // microseconds: everything sent has held long enough by then.
 void Ch341aPort::transfer(std::vector<std::uint64_t>& inputs) {
   if (queued_.empty()) return;
-  changedSinceDelay_ = roseSinceDelay_ = 0;
+  stamps_ = {};
   if (const std::optional<TransferFailure> failure = exchange(inputs))
     stopAnswering(name_ + " stopped answering: " + failure->reason);
 }

@@ -98,8 +98,9 @@ class Ch341aPort final : public BitBangPort {
   void cancelInFlight();
   // Why the exchange failed, from the transfers' ends; nothing when it did not.
   std::optional<TransferFailure> failureOf(std::size_t replies) const;
-  // A delay sub-command: what was queued before it has held for 1 us.
-  void queueDelay();
+  // Queues the delay sub-command that makes the interval since stamp last
+  // the limit with its margin, if the delays since have not.
+  void holdSince(std::optional<std::uint64_t> stamp, std::uint32_t limitNanos);
   void releasePins();
   void close();
   [[noreturn]] void failOpening(const char* step, int error);
@@ -110,9 +111,19 @@ class Ch341aPort final : public BitBangPort {
   bool claimed_ = false;
   std::vector<std::uint8_t> queued_;  // UIO sub-commands not yet sent
   std::uint8_t queuedLevels_ = 0;     // of the last output sub-command queued
-  std::uint8_t clockAndSelectPins_ = 0;  // the CLK and CS pins of both sockets
-  std::uint8_t changedSinceDelay_ = 0;   // of those, the pins changed since the last delay
-  std::uint8_t roseSinceDelay_ = 0;      // and the pins that rose
+  // The CLK, CS and DI pins of both sockets.
+  std::uint8_t clockPins_ = 0;
+  std::uint8_t selectPins_ = 0;
+  std::uint8_t dataInPins_ = 0;
+  // The delays queued so far, in nanoseconds: the only time the stream is
+  // sure to take.
+  std::uint64_t heldNanos_ = 0;
+  // When, in heldNanos_, the lines last changed in this exchange; nothing
+  // when not since the last one, which the bus keeps far apart.
+  struct LineChanges {
+    std::optional<std::uint64_t> clockRose, clockFell, selectRose, selectFell, dataInChanged;
+  };
+  LineChanges stamps_;
   // Kept between exchanges, so a frame allocates nothing.
   std::vector<std::uint8_t> packets_;
   std::vector<std::size_t> packetReads_;

@@ -95,7 +95,9 @@ TEST(Ch341a, LettingThePinsGoGivesTheChipNoClockEdge) {
 // The device answers each packet's pin reads on their own: a word's reads
 // take two or three packets, whose IN transfers, all waiting before the
 // packets go, complete in the same frame. A device that holds off further
-// packets while a reply is unread reads the same.
+// packets while a reply is unread reads the same, as long as the IN
+// transfers wait before the OUT transfer starts: the host would otherwise
+// come back to the NAKed packet a frame later.
 TEST(Ch341a, AWordReadCostsOneRoundTripWhateverPacketsItsReadsTake) {
   const struct {
     const char* chip;
@@ -135,30 +137,39 @@ TEST(Ch341a, AWordReadCostsOneRoundTripWhateverPacketsItsReadsTake) {
 }
 
 // The slowest chips, at 1.8 V, need 1 us for CLK high and low, CS low, and
-// DO and the ready status to become valid: words written and read back in
-// both organisations keep every limit.
-TEST(Ch341a, AChipAtOnePointEightVoltsIsWrittenAndReadWithinItsTiming) {
+// DO and the ready status to become valid, 400 ns for DI setup and hold:
+// words written and read back in both organisations keep every limit, on a
+// device at its measured pace and on faster ones. Sub-commands that take no
+// time at all, with delays two thirds as long as they say, still keep them:
+// the margin is half as much again and rests on the delays alone.
+TEST(Ch341a, AChipAtOnePointEightVoltsIsWrittenAndReadWithinItsTimingHoweverFastTheDeviceRuns) {
   const struct {
     const char* chip;
     ChipType chipType;
     std::uint16_t lastAddress;
   } chips[] = {{"93C46", ChipType::k93C46, 63}, {"93C66", ChipType::k93C66, 255}};
-  for (const auto& c : chips)
-    for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
-      SCOPED_TRACE(std::string(c.chip) + (mode == Organisation::Words8 ? " x8" : " x16"));
-      OneChipRig rig(c.chip, "org1=D1", sim::Supply::V1_8);
-      {
-        testsupport::SimSession session(ch341aOptions("org1=D1"));
-        const ChipInSocket chip{c.chipType, 1, mode};
-        issueEwen(chip);
-        issueWrite(chip, 0, 0x5A3C, 0);
-        issueWrite(chip, c.lastAddress, 0xC3A5, 0);
-        EXPECT_EQ(issueRead(chip, 0, 0), mode == Organisation::Words8 ? 0x3C : 0x5A3C);
-        EXPECT_EQ(issueRead(chip, c.lastAddress, 0), mode == Organisation::Words8 ? 0xA5 : 0xC3A5);
+  const struct {
+    const char* name;
+    std::uint64_t subcommandNanos, delayNanosPerMicro;
+  } paces[] = {{"measured", 750, 1000}, {"faster", 100, 1000}, {"instant, short delays", 0, 667}};
+  for (const auto& pace : paces)
+    for (const auto& c : chips)
+      for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
+        SCOPED_TRACE(std::string(pace.name) + ", " + c.chip + (mode == Organisation::Words8 ? " x8" : " x16"));
+        OneChipRig rig(c.chip, "org1=D1", sim::Supply::V1_8);
+        rig.device.runAt(pace.subcommandNanos, pace.delayNanosPerMicro);
+        {
+          testsupport::SimSession session(ch341aOptions("org1=D1"));
+          const ChipInSocket chip{c.chipType, 1, mode};
+          issueEwen(chip);
+          issueWrite(chip, 0, 0x5A3C, 0);
+          issueWrite(chip, c.lastAddress, 0xC3A5, 0);
+          EXPECT_EQ(issueRead(chip, 0, 0), mode == Organisation::Words8 ? 0x3C : 0x5A3C);
+          EXPECT_EQ(issueRead(chip, c.lastAddress, 0), mode == Organisation::Words8 ? 0xA5 : 0xC3A5);
+        }
+        EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
+        EXPECT_EQ(rig.device.protocolErrors(), std::vector<std::string>{});
       }
-      EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
-      EXPECT_EQ(rig.device.protocolErrors(), std::vector<std::string>{});
-    }
 }
 
 TEST(Ch341a, SocketTwoReadsAsAnEmptySocket) {
