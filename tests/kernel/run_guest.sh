@@ -14,8 +14,7 @@ prog93=$1 port_registers=$2 work=$3 output=$4
 skip() { echo "kernel test skipped: $*"; exit 77; }
 
 qemu=$(command -v qemu-system-x86_64) || skip "qemu-system-x86_64 is missing (scripts/install-deps kernel)"
-[ -x /bin/busybox ] && file_is_static=$(ldd /bin/busybox 2>&1 || true)
-[[ ${file_is_static:-} == *"not a dynamic executable"* ]] || skip "a static /bin/busybox is missing (package busybox-static)"
+[[ $(ldd /bin/busybox 2>&1) == *"not a dynamic executable"* ]] || skip "a static /bin/busybox is missing (package busybox-static)"
 command -v cpio >/dev/null || skip "cpio is missing"
 
 # The kernel that linux-image-amd64 names now, unpacked once.
