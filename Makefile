@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 300
 JOBS        ?= $(shell nproc)
 PREFIX      ?= /usr/local
 
-.PHONY: all build run test thread-test bench bench-build bench-once fuzz fuzz-build screenshots install uninstall
+.PHONY: all build run test test-kernel thread-test bench bench-build bench-once fuzz fuzz-build screenshots install uninstall
 
 all: build
 
@@ -50,6 +50,17 @@ test:
 	bash tests/hardening/resource_limits.sh $(BUILD)/prog93
 
 # The one thread the program starts (the window host's stop watcher) under
+# The program that `make build` makes, in Debian's kernel booted in QEMU: the
+# scenarios of tests/kernel/scenarios/ against the guest's own drivers. The
+# last run's kernel log and outputs stay in $(BUILD)/kernel-test/.
+KERNEL_CTEST = $(BUILD)/kernel-ctest
+test-kernel: build
+	bash scripts/install-deps kernel
+	cmake -S tests/kernel -B $(KERNEL_CTEST) -DPROG93=$(CURDIR)/$(BUILD)/prog93 -DKERNEL_TEST_OUTPUT=$(CURDIR)/$(BUILD)/kernel-test
+	cmake --build $(KERNEL_CTEST)
+	cd $(KERNEL_CTEST) && { ctest -V > last-run.log 2>&1; status=$$?; \
+	  grep -E '^[0-9]+: (kernel test|not ok)|tests passed|\(Skipped\)' last-run.log; exit $$status; }
+
 # ThreadSanitizer: the window tests under Xvfb.
 thread-test:
 	bash scripts/install-deps test

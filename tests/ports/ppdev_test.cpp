@@ -176,7 +176,7 @@ TEST(Ppdev, DeviceThatCannotBeUsedIsNamedWithTheReason) {
   device.refuseClaim();
   const OpenFailureCase cases[] = {
       {FakePpdev::kDeniedDevice, "lp group"},
-      {FakePpdev::kDevice, "busy (another driver, for example lp, or another program holds the port)"},
+      {FakePpdev::kDevice, ": another driver, for example lp, or another program holds the port"},
   };
   for (const OpenFailureCase& c : cases) {
     try {

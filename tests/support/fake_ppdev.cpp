@@ -47,7 +47,7 @@ int FakePpdev::ioctl(unsigned long request, void* argument) {
       return claimed_ ? failWith(EINVAL) : 0;
     case PPCLAIM:
       record("PPCLAIM");
-      if (refuseClaim_) return failWith(EBUSY);
+      if (refuseClaim_) return failWith(ENXIO);
       claimed_ = true;
       return 0;
     case PPRELEASE:

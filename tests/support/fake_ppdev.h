@@ -44,7 +44,8 @@ class FakePpdev {
   };
   const Transfers& transfers() const { return transfers_; }
   void resetTransfers() { transfers_ = {}; }
-  // PPCLAIM fails (EBUSY) as for a port another driver or program holds.
+  // PPCLAIM fails as the kernel fails it for a port another driver or
+  // program holds: ppdev cannot join the port exclusively (ENXIO).
   void refuseClaim() { refuseClaim_ = true; }
   // After count more data transfers, every one fails as for a vanished port.
   void failAfter(int count) { transfersLeft_ = count; }

@@ -16,10 +16,12 @@ namespace ports {
 
 namespace {
 
+constexpr const char* kHeldElsewhere = "another driver, for example lp, or another program holds the port";
+
 std::string reasonOf(int error) {
   std::string reason = std::strerror(error);
   if (error == EACCES || error == EPERM) reason += " (the user must be in the lp group)";
-  if (error == EBUSY) reason += " (another driver, for example lp, or another program holds the port)";
+  if (error == EBUSY) reason += std::string(" (") + kHeldElsewhere + ")";
   return reason;
 }
 
@@ -50,7 +52,10 @@ PpdevPort::PpdevPort(std::string device, platform::Clock& clock) : device_(std::
     const int error = errno;
     if (claimed_) ioctlRetrying(fd_, PPRELEASE);
     ::close(fd_);
-    throw PortOpenError(std::string("cannot ") + step + " port " + device_ + ": " + reasonOf(error));
+    // ppdev joins the port at the first claim, and the kernel refuses an
+    // exclusive join beside a driver or program already there with ENXIO.
+    const std::string reason = !claimed_ && error == ENXIO ? kHeldElsewhere : reasonOf(error);
+    throw PortOpenError(std::string("cannot ") + step + " port " + device_ + ": " + reason);
   }
 }
 

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Boots Debian's own kernel in QEMU with an initramfs holding the built
+# program, the libraries it links, busybox and the kernel modules, runs the
+# scenarios of scenarios/ in the guest and reports them. The kernel package
+# is fetched with apt-get download (never installed) and kept in WORK.
+# OUTPUT keeps the last run: dmesg.txt, console.txt and NAME.txt per scenario.
+# Exit 0 all passed, 1 a check failed, 77 QEMU or what it needs is missing.
+#
+#   run_guest.sh PROG93 PORT_REGISTERS WORK OUTPUT
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+prog93=$1 port_registers=$2 work=$3 output=$4
+skip() { echo "kernel test skipped: $*"; exit 77; }
+
+qemu=$(command -v qemu-system-x86_64) || skip "qemu-system-x86_64 is missing (scripts/install-deps kernel)"
+[[ $(ldd /bin/busybox 2>&1) == *"not a dynamic executable"* ]] || skip "a static /bin/busybox is missing (package busybox-static)"
+command -v cpio >/dev/null || skip "cpio is missing"
+
+# The kernel that linux-image-amd64 names now, unpacked once.
+mkdir -p "$work"
+package=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-/ { print $2; exit }')
+[ -n "$package" ] || skip "apt knows no linux-image-amd64 package"
+kernel_tree=$work/$package
+if [ ! -d "$kernel_tree/boot" ]; then
+  rm -rf "$work/download" && mkdir -p "$work/download"
+  (cd "$work/download" && apt-get download -q "$package" >/dev/null 2>&1) \
+    || skip "apt-get download $package failed"
+  rm -rf "$kernel_tree.partial"
+  dpkg-deb -x "$work/download/"*.deb "$kernel_tree.partial"
+  rm -rf "$work/download"
+  mv "$kernel_tree.partial" "$kernel_tree"
+fi
+vmlinuz=$(echo "$kernel_tree"/boot/vmlinuz-*)
+modules=$(echo "$kernel_tree"/lib/modules/*/kernel)
+
+# The initramfs.
+root=$work/root
+rm -rf "$root" && mkdir -p "$root"/{bin,lib,lib64,modules,scenarios,proc,sys,dev,tmp}
+cp /bin/busybox "$root/bin/"
+for applet in $(/bin/busybox --list); do [ "$applet" = busybox ] || ln -sf busybox "$root/bin/$applet"; done
+cp "$prog93" "$port_registers" "$root/bin/"
+ldd "$prog93" | awk '/=> \// { print $3 } /^\t\/lib64\// { print $1 }' | while read -r library; do
+  case $library in
+    /lib64/*) cp -L "$library" "$root/lib64/" ;;
+    *) cp -L "$library" "$root/lib/" ;;
+  esac
+done
+loaded=(drivers/parport/parport drivers/parport/parport_pc drivers/char/ppdev)
+for module in "${loaded[@]}" drivers/char/lp; do cp "$modules/$module.ko" "$root/modules/"; done
+printf '%s\n' "${loaded[@]##*/}" > "$root/modules.order"
+cp "$here"/scenarios/*.sh "$root/scenarios/"
+cp "$here/guest_init.sh" "$root/init" && chmod +x "$root/init"
+(cd "$root" && find . -print0 | cpio --null -o -H newc --quiet) > "$work/initramfs.cpio"
+
+# KVM where a guest really starts with it (nested, it may stall at boot),
+# TCG otherwise.
+mkdir -p "$output" && rm -f "$output"/*.txt
+results=$work/results.txt
+boot() {
+  local accel=$1 seconds=$2
+  rm -f "$results"
+  timeout "$seconds" "$qemu" -accel "$accel" -m 512 -nographic -no-reboot \
+    -kernel "$vmlinuz" -initrd "$work/initramfs.cpio" -parallel null \
+    -serial mon:stdio -serial "file:$results" \
+    -append "console=ttyS0 panic=-1 quiet" < /dev/null > "$output/console.txt" 2>&1
+}
+finished() { [ -f "$results" ] && grep -q '^=== end dmesg' "$results"; }
+started=no
+if [ -w /dev/kvm ] && boot kvm 15 && finished; then started=yes; fi
+if [ $started = no ]; then
+  if boot tcg 120 && finished; then
+    started=yes
+  elif grep -q '^qemu-system-x86_64: ' "$output/console.txt"; then
+    skip "QEMU did not start: $(grep -m1 '^qemu-system-x86_64: ' "$output/console.txt")"
+  fi
+fi
+[ $started = yes ] || { echo "kernel test: the guest did not report back; see $output/console.txt"; exit 1; }
+
+# One file per block of the results, and a line per scenario.
+tr -d '\r' < "$results" | awk -v dir="$output" '
+  /^=== begin / { name = $3; file = dir "/" (name == "dmesg" ? "dmesg" : name) ".txt"; next }
+  /^=== end / { close(file); name = ""; print $3, $5 > (dir "/statuses"); next }
+  name != "" { print > file }'
+failed=0
+while read -r name status; do
+  [ "$name" = dmesg ] && continue
+  passed=$(grep -c '^ok ' "$output/$name.txt" || true)
+  failing=$(grep -c '^not ok ' "$output/$name.txt" || true)
+  grep '^not ok ' "$output/$name.txt" || true
+  echo "kernel test $name: $passed passed, $failing failed (exit $status)"
+  if [ "$failing" -ne 0 ] || [ "$status" -ne 0 ] || [ "$passed" -eq 0 ]; then failed=1; fi
+done < "$output/statuses"
+rm -f "$output/statuses"
+exit $failed
