@@ -312,6 +312,40 @@ TEST(FtdiTimed, TheClockAskedForSetsThePinTimes) {
   }
 }
 
+// The pull-ups hold every CS high until the open drives it low; the first
+// instruction raises it only after that first deselect has lasted the
+// slowest chips' CS-low minimum with a margin, at any clock.
+TEST(FtdiTimed, TheFirstSelectAfterTheOpenWaitsForTheSlowestChipsCsLow) {
+  constexpr std::uint64_t kMarginedCsLowNanos = kSlowestMinimumNanos * 3 / 2;
+  for (const unsigned khz : {FtdiPort::kDefaultClockKhz, FtdiPort::kMaxClockKhz}) {
+    for (const std::uint8_t block : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << khz << " kHz, socket " << int{block});
+      LowVoltageRig rig;
+      FakeFtdi device(rig.adapter, kDefault);
+      const auto port = FtdiPort::open("ftdi", "", kDefault, khz);
+      testsupport::PortInstalled installed(*port);
+      issueRead(ChipInSocket{ChipType::k93C46, block, Organisation::Words16}, 0, 0);
+      EXPECT_NE(device.pinTiming().firstCsLow, Timing::kNever);
+      EXPECT_GE(device.pinTiming().firstCsLow, kMarginedCsLowNanos);
+    }
+  }
+}
+
+// Three-phase clocking stretches every clocked bit; whatever a program
+// before left, the open clocks in two phases.
+TEST(FtdiTimed, ThreePhaseClockingIsSwitchedOffAtTheOpen) {
+  for (const bool leftOn : {false, true}) {
+    SCOPED_TRACE(leftOn ? "left on" : "fresh");
+    testsupport::InstantChipsRig rig;
+    FakeFtdi device(rig.adapter, kDefault);
+    if (leftOn) device.leaveThreePhaseClockingOn();
+    const auto port = FtdiPort::open("ftdi", "", kDefault);
+    testsupport::PortInstalled installed(*port);
+    EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0, 0), 0xFF);
+    EXPECT_FALSE(device.threePhaseClocking());
+  }
+}
+
 // The CLK pulses of a socket on the MPSSE's serial pins go out as clocked
 // bits; anything else that moves its CLK, and every other socket, as pins.
 TEST(FtdiTimed, OnlyTheClkPulsesOfASocketOnTheSerialPinsAreClocked) {
