@@ -19,8 +19,8 @@ constexpr int kVendor = 0x0403;
 // fraction: 50/3 ns a cycle.
 constexpr std::uint64_t kNanosPerThreeCycles = 50;
 // AN_108 gives no time for a command; the fastest plausible is that the
-// command processor takes one byte of its buffer per master cycle.
-constexpr std::uint64_t kCyclesPerCommandByte = 1;
+// command processor takes one byte of its buffer per master cycle, unless
+// a test makes it faster still.
 // A USB 2.0 high-speed bus carries an answer to the host in the next
 // 125 us microframe. A write needs no such wait: one microframe carries
 // several bulk packets, so the commands of a write may follow those of the
@@ -240,7 +240,9 @@ void FakeFtdi::decode(const std::uint8_t* bytes, int size) {
       length = 1 + lengthBytes + ((command & 0x10) ? (bitMode ? 1 : count) : 0);
     }
     if (at + length > pending_.size()) break;
-    elapseCycles(length * kCyclesPerCommandByte);
+    commandBytes_ += length;
+    const std::uint64_t commandCycles = commandBytes_ / commandBytesPerCycle_;
+    elapseCycles(commandCycles - std::exchange(commandCycles_, commandCycles));
     const std::uint8_t* arguments = &pending_[at + 1];
     if (dataCommand) {
       clockData(command, clocked, arguments + (bitMode ? 1 : 2));

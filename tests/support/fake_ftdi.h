@@ -65,6 +65,9 @@ class FakeFtdi {
   void shortenNextWrite() { shortWrite_ = true; }
   // Answers never come back (reads give nothing).
   void mute() { muted_ = true; }
+  // The command processor takes this many bytes per master cycle, where
+  // the back-end counts on one at most.
+  void runCommandsFaster(unsigned bytesPerCycle) { commandBytesPerCycle_ = bytesPerCycle; }
   // A program before left three-phase data clocking on (AN_108, 0x8C):
   // each bit then holds its data a further half period with CLK low.
   void leaveThreePhaseClockingOn() { threePhase_ = true; }
@@ -113,6 +116,9 @@ class FakeFtdi {
   SimBoard board_;
   ports::Wiring wiring_;
   PinTiming timing_;
+  std::uint64_t commandBytesPerCycle_ = 1;
+  std::uint64_t commandBytes_ = 0;   // command bytes taken, of which commandCycles_ took their time
+  std::uint64_t commandCycles_ = 0;
   std::uint64_t cycles_ = 0;  // master cycles run, of which whole nanoseconds went on the timeline
   std::array<std::uint64_t, ports::kSocketCount> clockEdgeAt_{};
   std::array<std::uint64_t, ports::kSocketCount> csFellAt_{};

@@ -285,6 +285,22 @@ TEST(FtdiTimed, AtTheDefaultClockEveryMinimumOfTheSlowestChipsIsKept) {
   expectCleanSession(device);
 }
 
+// The default clock keeps the slowest chips' limits on a device whose
+// command processor runs twice as fast as the back-end counts on: the
+// clocked bits take the MPSSE's own clock, and the pin changes' repeats
+// last more than the limits.
+TEST(FtdiTimed, AtTheDefaultClockADeviceTwiceAsFastBreaksNoLimit) {
+  LowVoltageRig rig;
+  FakeFtdi device(rig.adapter, kDefault);
+  device.runCommandsFaster(2);
+  const auto port = FtdiPort::open("ftdi", "", kDefault);
+  testsupport::PortInstalled installed(*port);
+  writeAndReadBothSockets();
+  port->flush();
+  EXPECT_GE(shortestOf(device.pinTiming()), kSlowestMinimumNanos);
+  EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
+}
+
 // The clock asked for is the highest the divisor gives at or below it; a
 // clock too fast for the chips shows in the pins' times, and the chips
 // behind the fake tell the limits it broke.
