@@ -248,8 +248,9 @@ FtdiPort::FtdiPort(std::string name, ftdi_context* device, const Wiring& wiring,
 }
 
 // Every pin back to an input, so the clip can come off a powered board.
-// The pull-ups then raise every line: CS goes last, so that no chip is
-// selected while its CLK rises.
+// The pull-ups then raise every line: CS goes last, after half a clock
+// period low like every deselect, so that no chip is selected while its
+// CLK rises.
 FtdiPort::~FtdiPort() {
   try {
     flush();
@@ -261,10 +262,12 @@ FtdiPort::~FtdiPort() {
     for (std::size_t socket = 0; socket < kSocketCount; ++socket)
       if (wiring().wired(socket, Line::Cs)) csPins |= pinBit(wiring().pin(socket, Line::Cs));
     std::vector<std::uint8_t> release;
-    for (const std::uint64_t driven : {csPins, std::uint64_t{0}}) {
+    const auto releaseAllBut = [&](std::uint64_t driven) {
       release.insert(release.end(), {kSetLowByte, 0, byteOf(driven, false)});
       if (highDirections_) release.insert(release.end(), {kSetHighByte, 0, byteOf(driven, true)});
-    }
+    };
+    for (int repeat = 0; repeat <= padRepeats_; ++repeat) releaseAllBut(csPins);
+    releaseAllBut(0);
     ftdi_write_data(device_, release.data(), static_cast<int>(release.size()));
     ftdi_set_bitmode(device_, 0, BITMODE_RESET);
   }

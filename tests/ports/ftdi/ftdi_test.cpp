@@ -397,6 +397,20 @@ TEST(FtdiTimed, OnlyTheClkPulsesOfASocketOnTheSerialPinsAreClocked) {
   EXPECT_EQ(device.clockedBits(), 20);
 }
 
+// At the end the pins go back to inputs and their pull-ups raise them: a
+// CS left high is first lowered for as long as any deselect lasts.
+TEST(FtdiTimed, LettingThePinsGoKeepsTheChipsLimits) {
+  testsupport::InstantChipsRig rig;
+  FakeFtdi device(rig.adapter, kDefault);
+  {
+    const auto port = FtdiPort::open("ftdi", "", kDefault);
+    port->writeData(0x11);  // CS of both sockets
+    port->flush();
+  }
+  EXPECT_EQ(device.pinDirections(), 0);
+  EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
+}
+
 // More answers waiting than the chip holds stall it: the write fails.
 TEST(FtdiTimed, AnswersBeyondTheChipsBufferAreAnError) {
   sim::Adapter emptyAdapter;
