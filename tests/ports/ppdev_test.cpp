@@ -76,6 +76,29 @@ TEST(Ppdev, SessionReadsBackWhatItWrote) {
   EXPECT_EQ(device.calls().back(), "close");
 }
 
+// A data register left high by whatever used the port before: the first
+// write drives CS low, and the first instruction raises it again only after
+// the chip's CS-low minimum.
+TEST(Ppdev, TheFirstSelectAfterTheOpenWaitsForTheChipsCsLow) {
+  for (const std::uint8_t block : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "socket " << int{block});
+    testsupport::WorkArea area;
+    platform::SteadyClock clock;
+    sim::AdapterConfig config = testsupport::instantChipsBehindDevice(area);
+    config.supply = sim::Supply::V1_8;
+    sim::Adapter adapter(config, clock);
+    adapter.powerUpWith(0xFF);
+    FakePpdev device(adapter);
+    ports::PortSettings options = testsupport::simOptions();
+    options.port = std::string("ppdev:") + FakePpdev::kDevice;
+    {
+      testsupport::SimSession session(options);
+      issueRead(ChipInSocket{ChipType::k93C66, block, Organisation::Words16}, 0, 0);
+    }
+    EXPECT_EQ(adapter.timingViolations(), std::vector<std::string>{});
+  }
+}
+
 // The program's read-modify-writes of the data register cost one ioctl
 // each: the port answers the read from the value it last wrote. Every write
 // and every status read is still one ioctl of its own.

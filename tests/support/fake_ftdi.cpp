@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace testsupport {
 
@@ -18,9 +19,12 @@ constexpr int kVendor = 0x0403;
 // fraction: 50/3 ns a cycle.
 constexpr std::uint64_t kNanosPerThreeCycles = 50;
 // AN_108 gives no time for a command; the fastest plausible is that the
-// command processor takes one byte of its buffer per master cycle.
-constexpr std::uint64_t kCyclesPerCommandByte = 1;
-// A USB 2.0 high-speed bus carries a bulk transfer in the next 125 us microframe.
+// command processor takes one byte of its buffer per master cycle, unless
+// a test makes it faster still.
+// A USB 2.0 high-speed bus carries an answer to the host in the next
+// 125 us microframe. A write needs no such wait: one microframe carries
+// several bulk packets, so the commands of a write may follow those of the
+// one before it at once.
 constexpr std::uint64_t kMicroframeNanos = 125'000;
 // Answers not pushed out by "send immediate" wait for the latency timer,
 // 16 ms unless set (AN232B-04, data throughput, latency and handshaking).
@@ -63,6 +67,7 @@ int failWith(ftdi_context* context, int code, const char* text) {
 FakeFtdi::FakeFtdi(sim::Adapter& adapter, const ports::Wiring& wiring, Chip chip, std::string serial)
     : adapter_(adapter), board_(adapter, wiring), wiring_(wiring), chip_(chip), serial_(std::move(serial)) {
   plugged = this;
+  board_.powerUp(shownLevels());
 }
 
 // The device-to-host buffer of each chip's datasheet: FT232H 1 KiB,
@@ -91,12 +96,17 @@ void FakeFtdi::waitForMicroframe() {
   adapter_.elapse((kMicroframeNanos - now % kMicroframeNanos) % kMicroframeNanos);
 }
 
+// Outputs show what they drive, inputs high through the pins' own pull-ups
+// (FT232H datasheet, pin descriptions).
+std::uint16_t FakeFtdi::shownLevels() const { return static_cast<std::uint16_t>((levels_ & directions_) | ~directions_); }
+
 // The pins as the chips see them, with the shortest high, low and
 // deselected times of each socket's CLK and CS noted.
-void FakeFtdi::drive(std::uint16_t levels) {
-  const std::uint16_t before = static_cast<std::uint16_t>(levels_ & directions_);
+void FakeFtdi::drive(std::uint16_t levels, std::uint16_t directions) {
+  const std::uint16_t before = shownLevels();
   levels_ = levels;
-  const std::uint16_t now = static_cast<std::uint16_t>(levels_ & directions_);
+  directions_ = directions;
+  const std::uint16_t now = shownLevels();
   if (now == before) return;
   const std::uint64_t at = adapter_.nowNanos();
   for (std::size_t socket = 0; socket < ports::kSocketCount; ++socket) {
@@ -113,6 +123,7 @@ void FakeFtdi::drive(std::uint16_t levels) {
     if ((before ^ now) >> cs & 1) {
       if (csHigh) {
         timing_.csLow = std::min(timing_.csLow, at - csFellAt_[socket]);
+        if (!std::exchange(csRose_[socket], true)) timing_.firstCsLow = std::min(timing_.firstCsLow, at - csFellAt_[socket]);
         risingEdgeAt_[socket] = at;
       } else {
         csFellAt_[socket] = at;
@@ -126,7 +137,7 @@ void FakeFtdi::drive(std::uint16_t levels) {
 void FakeFtdi::noteDoRead() {
   const std::uint64_t at = adapter_.nowNanos();
   for (std::size_t socket = 0; socket < ports::kSocketCount; ++socket)
-    if (wiring_.wired(socket, ports::Line::Cs) && (levels_ & directions_) >> wiring_.pin(socket, ports::Line::Cs) & 1)
+    if (wiring_.wired(socket, ports::Line::Cs) && shownLevels() >> wiring_.pin(socket, ports::Line::Cs) & 1)
       timing_.readAfterRise = std::min(timing_.readAfterRise, at - risingEdgeAt_[socket]);
 }
 
@@ -157,8 +168,8 @@ std::uint8_t FakeFtdi::readPins(bool high) {
 void FakeFtdi::setPins(bool high, std::uint8_t value, std::uint8_t directions) {
   const int shift = high ? 8 : 0;
   const std::uint16_t mask = static_cast<std::uint16_t>(0xFF << shift);
-  directions_ = static_cast<std::uint16_t>((directions_ & ~mask) | (directions << shift));
-  drive(static_cast<std::uint16_t>((levels_ & ~mask) | (value << shift)));
+  drive(static_cast<std::uint16_t>((levels_ & ~mask) | (value << shift)),
+        static_cast<std::uint16_t>((directions_ & ~mask) | (directions << shift)));
 }
 
 // AN_108, "data shifting commands": the opcode's bits say which edges
@@ -229,7 +240,9 @@ void FakeFtdi::decode(const std::uint8_t* bytes, int size) {
       length = 1 + lengthBytes + ((command & 0x10) ? (bitMode ? 1 : count) : 0);
     }
     if (at + length > pending_.size()) break;
-    elapseCycles(length * kCyclesPerCommandByte);
+    commandBytes_ += length;
+    const std::uint64_t commandCycles = commandBytes_ / commandBytesPerCycle_;
+    elapseCycles(commandCycles - std::exchange(commandCycles_, commandCycles));
     const std::uint8_t* arguments = &pending_[at + 1];
     if (dataCommand) {
       clockData(command, clocked, arguments + (bitMode ? 1 : 2));
@@ -314,7 +327,6 @@ struct FakeFtdi::Api {
     }
     if (!fake->mpsse_) return taken;  // bit-bang off: the bytes go to the serial side
     const std::size_t answersBefore = fake->held_.size() + fake->answers_.size();
-    fake->waitForMicroframe();
     fake->decode(buffer, taken);
     const std::size_t answers = fake->held_.size() + fake->answers_.size();
     if (answers > answersBefore) ++fake->roundTrips_;
@@ -392,10 +404,12 @@ struct FakeFtdi::Api {
     if (!fake) return failWith(context, -2, "USB device unavailable");
     fake->record("bitmode " + hex(bitmask, 2) + " " + hex(mode, 2));
     fake->mpsse_ = mode == BITMODE_MPSSE;
+    // Every pin an input again. The MPSSE's clocking settings are not said
+    // to change (AN_108), so three-phase clocking stays as the last program
+    // left it; divide-by-5 is on again for the FT2232D's sake.
     if (mode == BITMODE_RESET) {
-      fake->directions_ = 0;
+      fake->drive(fake->levels_, 0);
       fake->divideBy5_ = true;
-      fake->threePhase_ = false;
     }
     return 0;
   }

@@ -35,13 +35,16 @@ class FakeFtdi {
   // The shortest times the pins showed, in nanoseconds, over the wired
   // sockets: CLK high, CLK low, CS low, and from a rising edge of CLK or CS
   // to a read of DO while the socket is selected (the delay the chip needs
-  // before DO shows the new bit or its status).
+  // before DO shows the new bit or its status). The first CS low is also
+  // noted alone: it starts when the open drives the pin that its pull-up
+  // held high until then.
   struct PinTiming {
     static constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t clockHigh = kNever;
     std::uint64_t clockLow = kNever;
     std::uint64_t csLow = kNever;
     std::uint64_t readAfterRise = kNever;
+    std::uint64_t firstCsLow = kNever;
   };
   const PinTiming& pinTiming() const { return timing_; }
   // The CLK rate the MPSSE runs at now, from its divisor and divide-by-5.
@@ -62,6 +65,13 @@ class FakeFtdi {
   void shortenNextWrite() { shortWrite_ = true; }
   // Answers never come back (reads give nothing).
   void mute() { muted_ = true; }
+  // The command processor takes this many bytes per master cycle, where
+  // the back-end counts on one at most.
+  void runCommandsFaster(unsigned bytesPerCycle) { commandBytesPerCycle_ = bytesPerCycle; }
+  // A program before left three-phase data clocking on (AN_108, 0x8C):
+  // each bit then holds its data a further half period with CLK low.
+  void leaveThreePhaseClockingOn() { threePhase_ = true; }
+  bool threePhaseClocking() const { return threePhase_; }
 
   // Bits shifted by clocked data commands.
   int clockedBits() const { return clockedBits_; }
@@ -94,7 +104,9 @@ class FakeFtdi {
   void clockData(std::uint8_t command, std::size_t bits, const std::uint8_t* data);
   std::uint8_t readPins(bool high);
   void setPins(bool high, std::uint8_t value, std::uint8_t directions);
-  void drive(std::uint16_t levels);
+  std::uint16_t shownLevels() const;
+  void drive(std::uint16_t levels) { drive(levels, directions_); }
+  void drive(std::uint16_t levels, std::uint16_t directions);
   void noteDoRead();
   // Time for count cycles of the 60 MHz master clock.
   void elapseCycles(std::uint64_t count);
@@ -104,10 +116,14 @@ class FakeFtdi {
   SimBoard board_;
   ports::Wiring wiring_;
   PinTiming timing_;
+  std::uint64_t commandBytesPerCycle_ = 1;
+  std::uint64_t commandBytes_ = 0;   // command bytes taken, of which commandCycles_ took their time
+  std::uint64_t commandCycles_ = 0;
   std::uint64_t cycles_ = 0;  // master cycles run, of which whole nanoseconds went on the timeline
   std::array<std::uint64_t, ports::kSocketCount> clockEdgeAt_{};
   std::array<std::uint64_t, ports::kSocketCount> csFellAt_{};
   std::array<std::uint64_t, ports::kSocketCount> risingEdgeAt_{};
+  std::array<bool, ports::kSocketCount> csRose_{};
   bool divideBy5_ = true;
   bool threePhase_ = false;
   unsigned divisor_ = 0;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <optional>
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/error.h"
@@ -59,6 +60,9 @@ constexpr std::uint8_t kBadCommandAnswer = 0xFA;
 constexpr std::size_t kMaxAnswerBytes = 512;
 // How long an answer may take before the device counts as gone.
 constexpr auto kAnswerTimeout = std::chrono::milliseconds(1000);
+// The first CS low after the open: 2.5 times the slowest chips' CS-low
+// minimum (1000 ns at 1.8 V), the margin of the default clock.
+constexpr auto kFirstDeselect = std::chrono::nanoseconds(2500);
 
 constexpr int kPinsPerByte = 8;
 
@@ -130,14 +134,7 @@ class OpeningDevice {
     const std::uint8_t probe[] = {kBogusCommand, kSendImmediate};
     if (ftdi_write_data(context_, probe, sizeof probe) != static_cast<int>(sizeof probe)) refuseStep("writing");
     std::uint8_t answer[2] = {};
-    int got = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
-    while (got < 2 && std::chrono::steady_clock::now() < deadline) {
-      const int read = ftdi_read_data(context_, answer + got, 2 - got);
-      if (read < 0) refuseStep("reading");
-      got += read;
-    }
-    if (got < 2 || answer[0] != kBadCommandAnswer || answer[1] != kBogusCommand)
+    if (!readAnswer(answer, 2) || answer[0] != kBadCommandAnswer || answer[1] != kBogusCommand)
       refuse("the MPSSE engine does not answer");
     std::vector<std::uint8_t> setup = {kNoDivideBy5,
                                        kTwoPhaseClocking,
@@ -149,8 +146,26 @@ class OpeningDevice {
                                        0,
                                        lowDirections};
     if (highDirections) setup.insert(setup.end(), {kSetHighByte, 0, highDirections});
+    setup.insert(setup.end(), {kReadLowByte, kSendImmediate});
     if (ftdi_write_data(context_, setup.data(), static_cast<int>(setup.size())) != static_cast<int>(setup.size()))
       refuseStep("setting the pins");
+    // The pull-ups held every CS high until now: its answer shows the pins
+    // low, and nothing reaches them before the first deselect has lasted.
+    std::uint8_t pins = 0;
+    if (!readAnswer(&pins, 1)) refuse("the MPSSE engine does not answer");
+    std::this_thread::sleep_for(kFirstDeselect);
+  }
+
+  // Reads size answer bytes; false when they do not all come in time.
+  bool readAnswer(std::uint8_t* answer, int size) {
+    int got = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+    while (got < size && std::chrono::steady_clock::now() < deadline) {
+      const int read = ftdi_read_data(context_, answer + got, size - got);
+      if (read < 0) refuseStep("reading");
+      got += read;
+    }
+    return got == size;
   }
 
   ftdi_context* context() const { return context_; }
@@ -233,6 +248,9 @@ FtdiPort::FtdiPort(std::string name, ftdi_context* device, const Wiring& wiring,
 }
 
 // Every pin back to an input, so the clip can come off a powered board.
+// The pull-ups then raise every line: CS goes last, after half a clock
+// period low like every deselect, so that no chip is selected while its
+// CLK rises.
 FtdiPort::~FtdiPort() {
   try {
     flush();
@@ -240,8 +258,17 @@ FtdiPort::~FtdiPort() {
     // Already lost: nothing more to tell it.
   }
   if (!stopped()) {
-    const std::uint8_t release[] = {kSetLowByte, 0, 0, kSetHighByte, 0, 0};
-    ftdi_write_data(device_, release, highDirections_ ? sizeof release : sizeof release / 2);
+    std::uint64_t csPins = 0;
+    for (std::size_t socket = 0; socket < kSocketCount; ++socket)
+      if (wiring().wired(socket, Line::Cs)) csPins |= pinBit(wiring().pin(socket, Line::Cs));
+    std::vector<std::uint8_t> release;
+    const auto releaseAllBut = [&](std::uint64_t driven) {
+      release.insert(release.end(), {kSetLowByte, 0, byteOf(driven, false)});
+      if (highDirections_) release.insert(release.end(), {kSetHighByte, 0, byteOf(driven, true)});
+    };
+    for (int repeat = 0; repeat <= padRepeats_; ++repeat) releaseAllBut(csPins);
+    releaseAllBut(0);
+    ftdi_write_data(device_, release.data(), static_cast<int>(release.size()));
     ftdi_set_bitmode(device_, 0, BITMODE_RESET);
   }
   ftdi_usb_close(device_);

@@ -172,6 +172,17 @@ TEST(Ch341a, AChipAtOnePointEightVoltsIsWrittenAndReadWithinItsTimingHoweverFast
       }
 }
 
+// The board's pull-ups hold CS high until the open drives it low: the
+// first instruction raises it again only after the chip's CS-low minimum.
+TEST(Ch341a, TheFirstSelectAfterTheOpenWaitsForTheChipsCsLow) {
+  OneChipRig rig("93C46", "org1=D1", sim::Supply::V1_8);
+  {
+    testsupport::SimSession session(ch341aOptions("org1=D1"));
+    EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C46, 1, Organisation::Words16}, 0, 0), 0xFFFF);
+  }
+  EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
+}
+
 TEST(Ch341a, SocketTwoReadsAsAnEmptySocket) {
   OneChipRig rig("93C46");
   testsupport::SimSession session(ch341aOptions());

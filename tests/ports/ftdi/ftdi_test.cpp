@@ -285,6 +285,22 @@ TEST(FtdiTimed, AtTheDefaultClockEveryMinimumOfTheSlowestChipsIsKept) {
   expectCleanSession(device);
 }
 
+// The default clock keeps the slowest chips' limits on a device whose
+// command processor runs twice as fast as the back-end counts on: the
+// clocked bits take the MPSSE's own clock, and the pin changes' repeats
+// last more than the limits.
+TEST(FtdiTimed, AtTheDefaultClockADeviceTwiceAsFastBreaksNoLimit) {
+  LowVoltageRig rig;
+  FakeFtdi device(rig.adapter, kDefault);
+  device.runCommandsFaster(2);
+  const auto port = FtdiPort::open("ftdi", "", kDefault);
+  testsupport::PortInstalled installed(*port);
+  writeAndReadBothSockets();
+  port->flush();
+  EXPECT_GE(shortestOf(device.pinTiming()), kSlowestMinimumNanos);
+  EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
+}
+
 // The clock asked for is the highest the divisor gives at or below it; a
 // clock too fast for the chips shows in the pins' times, and the chips
 // behind the fake tell the limits it broke.
@@ -309,6 +325,40 @@ TEST(FtdiTimed, TheClockAskedForSetsThePinTimes) {
         << shortestOf(device.pinTiming()) << " ns";
     EXPECT_EQ(rig.adapter.timingViolations().empty(), c.keepsTheMinimums)
         << testing::PrintToString(rig.adapter.timingViolations());
+  }
+}
+
+// The pull-ups hold every CS high until the open drives it low; the first
+// instruction raises it only after that first deselect has lasted the
+// slowest chips' CS-low minimum with a margin, at any clock.
+TEST(FtdiTimed, TheFirstSelectAfterTheOpenWaitsForTheSlowestChipsCsLow) {
+  constexpr std::uint64_t kMarginedCsLowNanos = kSlowestMinimumNanos * 3 / 2;
+  for (const unsigned khz : {FtdiPort::kDefaultClockKhz, FtdiPort::kMaxClockKhz}) {
+    for (const std::uint8_t block : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << khz << " kHz, socket " << int{block});
+      LowVoltageRig rig;
+      FakeFtdi device(rig.adapter, kDefault);
+      const auto port = FtdiPort::open("ftdi", "", kDefault, khz);
+      testsupport::PortInstalled installed(*port);
+      issueRead(ChipInSocket{ChipType::k93C46, block, Organisation::Words16}, 0, 0);
+      EXPECT_NE(device.pinTiming().firstCsLow, Timing::kNever);
+      EXPECT_GE(device.pinTiming().firstCsLow, kMarginedCsLowNanos);
+    }
+  }
+}
+
+// Three-phase clocking stretches every clocked bit; whatever a program
+// before left, the open clocks in two phases.
+TEST(FtdiTimed, ThreePhaseClockingIsSwitchedOffAtTheOpen) {
+  for (const bool leftOn : {false, true}) {
+    SCOPED_TRACE(leftOn ? "left on" : "fresh");
+    testsupport::InstantChipsRig rig;
+    FakeFtdi device(rig.adapter, kDefault);
+    if (leftOn) device.leaveThreePhaseClockingOn();
+    const auto port = FtdiPort::open("ftdi", "", kDefault);
+    testsupport::PortInstalled installed(*port);
+    EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0, 0), 0xFF);
+    EXPECT_FALSE(device.threePhaseClocking());
   }
 }
 
@@ -345,6 +395,20 @@ TEST(FtdiTimed, OnlyTheClkPulsesOfASocketOnTheSerialPinsAreClocked) {
   port->writeData(0x01);
   EXPECT_EQ(port->readStatus() & 0x20, 0x20);
   EXPECT_EQ(device.clockedBits(), 20);
+}
+
+// At the end the pins go back to inputs and their pull-ups raise them: a
+// CS left high is first lowered for as long as any deselect lasts.
+TEST(FtdiTimed, LettingThePinsGoKeepsTheChipsLimits) {
+  testsupport::InstantChipsRig rig;
+  FakeFtdi device(rig.adapter, kDefault);
+  {
+    const auto port = FtdiPort::open("ftdi", "", kDefault);
+    port->writeData(0x11);  // CS of both sockets
+    port->flush();
+  }
+  EXPECT_EQ(device.pinDirections(), 0);
+  EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
 }
 
 // More answers waiting than the chip holds stall it: the write fails.

@@ -194,6 +194,22 @@ TEST(Gpio, KeepsTheChipsHalfPeriodAtOnePointEightVolts) {
     }
 }
 
+// The board's pull-ups hold CS high until the lines are requested as
+// outputs driven low: the first instruction raises CS again only after the
+// chip's CS-low minimum.
+TEST(Gpio, TheFirstSelectAfterTheOpenWaitsForTheChipsCsLow) {
+  for (const std::uint8_t block : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "socket " << int{block});
+    RigAtSupply rig(sim::Supply::V1_8);
+    rig.adapter.powerUpWith(0xFF);
+    FakeGpioChip chip(rig.adapter, raspberryPiWiring());
+    GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.clock());
+    testsupport::PortInstalled installed(port);
+    issueRead(ChipInSocket{ChipType::k93C66, block, Organisation::Words16}, 0, 0);
+    EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
+  }
+}
+
 struct OpenFailure {
   const char* what;
   const char* chipName;
