@@ -113,6 +113,7 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
   platform::installHost({nullptr, nullptr, &speaker, &clock, portBackend ? &portBackend->port() : nullptr});
 
   const std::string name = batch::commandName(request.command);
+  const auto failureLine = [&name](const platform::Error& failure) { return "prog93: " + name + ": " + failure.what(); };
   int code = platform::exit_code::kOk;
   batch::ReportStreams reportStreams;
   try {
@@ -123,7 +124,7 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
     reportStreams.holdFailure(batchFailureLine(request.command, error), error.what(), error.exitCode());
     code = error.exitCode();
   } catch (const platform::Error& portFailure) {
-    reportStreams.holdFailure("prog93: " + name + ": " + portFailure.what(), portFailure.what(), portFailure.exitCode());
+    reportStreams.holdFailure(failureLine(portFailure), portFailure.what(), portFailure.exitCode());
     code = portFailure.exitCode();
   }
   const bool untrusted = portBackend && timingBroken(name, portBackend->port());
@@ -131,15 +132,14 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
   // only when nothing has failed.
   if (const std::optional<platform::Error> traceFailure = portBackend ? portBackend->finishTrace() : std::nullopt) {
     if (code == platform::exit_code::kOk) {
-      reportStreams.holdFailure("prog93: " + name + ": " + traceFailure->what(), traceFailure->what(),
-                                traceFailure->exitCode());
+      reportStreams.holdFailure(failureLine(*traceFailure), traceFailure->what(), traceFailure->exitCode());
     } else {
-      std::cerr << platform::visibleText("prog93: " + name + ": " + traceFailure->what()) << '\n';
+      std::cerr << platform::visibleText(failureLine(*traceFailure)) << '\n';
     }
   }
   code = batch::concludeBatch(request, code, untrusted, reportStreams);
   if (const std::optional<platform::Error>& summaryFailure = reportStreams.writeFailure()) {
-    std::cerr << "prog93: " << name << ": " << summaryFailure->what() << '\n';
+    std::cerr << failureLine(*summaryFailure) << '\n';
     if (code == platform::exit_code::kOk) code = summaryFailure->exitCode();
   }
   return code;

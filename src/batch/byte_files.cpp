@@ -239,11 +239,7 @@ PartialBytes readRecordFile(const InputSource& source, ByteFormat format, std::s
     throw BatchError(source.name + ": " + std::to_string(file.size()) +
                      " bytes, far more than a file of any chip takes");
   std::string text;
-  char buffer[4096];
-  for (long got; text.size() <= kLargestRecordFile && (got = file.read(buffer, sizeof buffer)) != 0;) {
-    if (got < 0) throw BatchError("cannot read " + source.name + ": " + file.reason());
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
+  if (!file.readStart(kLargestRecordFile + 1, text)) throw BatchError("cannot read " + source.name + ": " + file.reason());
   if (text.size() > kLargestRecordFile)
     throw BatchError(source.name + ": more than " + std::to_string(kLargestRecordFile) +
                      " bytes, far more than a file of any chip takes");

@@ -89,6 +89,23 @@ long InputFile::read(char* buffer, std::size_t size) {
   }
 }
 
+bool InputFile::readStart(std::size_t maxBytes, std::string& bytes) {
+  bytes.resize(std::min(maxBytes, size_ + 1));
+  std::size_t held = 0;
+  while (held < maxBytes) {
+    if (held == bytes.size()) bytes.resize(std::min(maxBytes, held * 2 + 4096));
+    const long got = read(bytes.data() + held, bytes.size() - held);
+    if (got < 0) {
+      bytes.clear();
+      return false;
+    }
+    if (got == 0) break;
+    held += static_cast<std::size_t>(got);
+  }
+  bytes.resize(held);
+  return true;
+}
+
 FileContents readFileStart(const std::string& path, std::size_t maxBytes) {
   FileContents result;
   InputFile file;
@@ -96,21 +113,11 @@ FileContents readFileStart(const std::string& path, std::size_t maxBytes) {
     result.reason = file.reason();
     return result;
   }
-  result.bytes.resize(std::min(maxBytes, file.size() + 1));
-  std::size_t held = 0;
-  while (held < maxBytes) {
-    if (held == result.bytes.size()) result.bytes.resize(std::min(maxBytes, held * 2 + 4096));
-    const long got = file.read(result.bytes.data() + held, result.bytes.size() - held);
-    if (got < 0) {
-      result.status = ReadStatus::ReadFailed;
-      result.reason = file.reason();
-      result.bytes.clear();
-      return result;
-    }
-    if (got == 0) break;
-    held += static_cast<std::size_t>(got);
+  if (!file.readStart(maxBytes, result.bytes)) {
+    result.status = ReadStatus::ReadFailed;
+    result.reason = file.reason();
+    return result;
   }
-  result.bytes.resize(held);
   result.status = ReadStatus::Ok;
   return result;
 }

@@ -31,6 +31,9 @@ class InputFile {
   // Reads up to size bytes: the count read, 0 at the end of the file, -1 on
   // a read error.
   long read(char* buffer, std::size_t size);
+  // Reads on to the end of the file, at most maxBytes bytes into bytes;
+  // false on a read error, bytes then empty.
+  bool readStart(std::size_t maxBytes, std::string& bytes);
   // The file's size in bytes when it was opened.
   std::size_t size() const { return size_; }
   // The descriptor while open, for a library that opens files by name
