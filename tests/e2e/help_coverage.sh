@@ -148,7 +148,9 @@ done
 # --chip and --to-chip of the subcommands on a chip, not of convert.
 for line in "read --chip " "copy --from 1 --to 2 --to-chip "; do
   grep -qx auto <<<"$(completions "prog93 $line")" || fail "the completion does not offer auto after prog93 $line"
-  "$binary" ${line%% *} --help | grep -q 'auto' || fail "prog93 ${line%% *} --help does not tell of --chip auto"
+  # Read whole first: grep -q would close the pipe at its match, and a help
+  # that cannot be written whole is an error of its own.
+  grep -q 'auto' <<<"$("$binary" ${line%% *} --help)" || fail "prog93 ${line%% *} --help does not tell of --chip auto"
 done
 grep -qx auto <<<"$(completions "prog93 convert --chip ")" && fail "the completion offers auto after convert --chip"
 refusal convert --chip auto in.bin out.hex | grep -q 'convert uses no programmer' ||
