@@ -3,15 +3,13 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "batch/batch_report.h"
+#include "batch/byte_files.h"
 #include "host/batch_options.h"
 #include "host/interactive_options.h"
 #include "host/option_errors.h"
@@ -75,12 +73,13 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   const auto print = [&parsed, &activeCommand](const std::string& text) {
     parsed.action = ParsedCommandLine::Action::Exit;
     parsed.exitCode = 0;
-    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return;
-    const std::string reason = std::strerror(errno);
-    const CLI::App* command = activeCommand();
-    std::cerr << "prog93: " << (command ? command->get_name() + ": " : std::string())
-              << "cannot write standard output: " << reason << '\n';
-    parsed.exitCode = 2;
+    try {
+      batch::writeStandardOutput(text);
+    } catch (const batch::BatchError& failure) {
+      const CLI::App* command = activeCommand();
+      std::cerr << "prog93: " << (command ? command->get_name() + ": " : std::string()) << failure.what() << '\n';
+      parsed.exitCode = failure.exitCode();
+    }
   };
   try {
     std::vector<std::string> args = withHelpAndListForms(argc, argv, app);
