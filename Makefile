@@ -51,15 +51,16 @@ test:
 
 # The one thread the program starts (the window host's stop watcher) under
 # The program that `make build` makes, in Debian's kernel booted in QEMU: the
-# scenarios of tests/kernel/scenarios/ against the guest's own drivers. The
-# last run's kernel log and outputs stay in $(BUILD)/kernel-test/.
-KERNEL_CTEST = $(BUILD)/kernel-ctest
+# scenarios of tests/kernel/scenarios/ against the guest's own drivers, with
+# USB adapters served to it by the device models of the tests. The build of
+# `make build` takes the kernel test's parts too; the last run's kernel log
+# and outputs stay in $(BUILD)/kernel-test/.
 test-kernel: build
 	bash scripts/install-deps kernel
-	cmake -S tests/kernel -B $(KERNEL_CTEST) -DPROG93=$(CURDIR)/$(BUILD)/prog93 -DKERNEL_TEST_OUTPUT=$(CURDIR)/$(BUILD)/kernel-test
-	cmake --build $(KERNEL_CTEST)
-	cd $(KERNEL_CTEST) && { ctest -V > last-run.log 2>&1; status=$$?; \
-	  grep -E '^[0-9]+: (kernel test|not ok)|tests passed|\(Skipped\)' last-run.log; exit $$status; }
+	cmake -S . -B $(BUILD) -DPROG93_KERNEL_TEST=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && { ctest -V -L kernel > kernel-test.log 2>&1; status=$$?; \
+	  grep -E '^[0-9]+: (kernel test|not ok)|tests passed|\(Skipped\)' kernel-test.log; exit $$status; }
 
 # ThreadSanitizer: the window tests under Xvfb.
 thread-test:

@@ -6,11 +6,11 @@
 # OUTPUT keeps the last run: dmesg.txt, console.txt and NAME.txt per scenario.
 # Exit 0 all passed, 1 a check failed, 77 QEMU or what it needs is missing.
 #
-#   run_guest.sh PROG93 PORT_REGISTERS WORK OUTPUT
+#   run_guest.sh PROG93 PORT_REGISTERS USB_DEVICE_SERVER WORK OUTPUT
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-prog93=$1 port_registers=$2 work=$3 output=$4
+prog93=$1 port_registers=$2 usb_device_server=$3 work=$4 output=$5
 skip() { echo "kernel test skipped: $*"; exit 77; }
 
 qemu=$(command -v qemu-system-x86_64) || skip "qemu-system-x86_64 is missing (scripts/install-deps kernel)"
@@ -36,17 +36,25 @@ modules=$(echo "$kernel_tree"/lib/modules/*/kernel)
 
 # The initramfs.
 root=$work/root
-rm -rf "$root" && mkdir -p "$root"/{bin,lib,lib64,modules,scenarios,proc,sys,dev,tmp}
+rm -rf "$root" && mkdir -p "$root"/{bin,lib,lib64,modules,scenarios,proc,sys,dev,tmp,etc}
 cp /bin/busybox "$root/bin/"
 for applet in $(/bin/busybox --list); do [ "$applet" = busybox ] || ln -sf busybox "$root/bin/$applet"; done
-cp "$prog93" "$port_registers" "$root/bin/"
-ldd "$prog93" | awk '/=> \// { print $3 } /^\t\/lib64\// { print $1 }' | while read -r library; do
+cp "$prog93" "$port_registers" "$usb_device_server" "$root/bin/"
+ldd "$prog93" "$usb_device_server" | awk '/=> \// { print $3 } /^\t\/lib64\// { print $1 }' | sort -u | while read -r library; do
   case $library in
     /lib64/*) cp -L "$library" "$root/lib64/" ;;
     *) cp -L "$library" "$root/lib/" ;;
   esac
 done
-loaded=(drivers/parport/parport drivers/parport/parport_pc drivers/char/ppdev)
+# The unprivileged user of the scenarios: in no group that a udev rule names.
+printf 'root:x:0:0:root:/tmp:/bin/sh\ntester:x:1000:1000:tester:/tmp:/bin/sh\n' > "$root/etc/passwd"
+printf 'root:x:0:\ntester:x:1000:\nplugdev:x:46:\n' > "$root/etc/group"
+cp "$here/usb_device.sh" "$root/"
+# The kernel's own USB stack with USB/IP's virtual host controller, and the
+# serial drivers that bind to the adapters' IDs first, as on a desktop.
+loaded=(drivers/parport/parport drivers/parport/parport_pc drivers/char/ppdev
+  drivers/usb/common/usb-common drivers/usb/core/usbcore drivers/usb/usbip/usbip-core drivers/usb/usbip/vhci-hcd
+  drivers/usb/serial/usbserial drivers/usb/serial/ftdi_sio drivers/usb/serial/ch341)
 for module in "${loaded[@]}" drivers/char/lp; do cp "$modules/$module.ko" "$root/modules/"; done
 printf '%s\n' "${loaded[@]##*/}" > "$root/modules.order"
 cp "$here"/scenarios/*.sh "$root/scenarios/"
