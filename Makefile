@@ -33,9 +33,10 @@ screenshots: build
 	bash scripts/screenshots $(BUILD)/prog93
 
 # Every test on the sanitizer build, the tests of the code that starts
-# threads under ThreadSanitizer, the fuzz targets, every benchmark once, and
-# last the hardening of the program as `make` builds it (optimised, fortified)
-# and how it keeps to an ordinary user's limits.
+# threads under ThreadSanitizer, the fuzz targets, every benchmark once, the
+# hardening of the program as `make` builds it (optimised, fortified) and how
+# it keeps to an ordinary user's limits, and last that program in a Linux
+# guest against the kernel's own drivers.
 test:
 	bash scripts/install-deps test fuzz
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROG93_SANITIZE=ON -DPROG93_WERROR=$(WERROR)
@@ -48,6 +49,7 @@ test:
 	$(MAKE) build
 	bash tests/hardening/check_hardening.sh $(BUILD)/prog93 --fortified
 	bash tests/hardening/resource_limits.sh $(BUILD)/prog93
+	$(MAKE) test-kernel
 
 # The one thread the program starts (the window host's stop watcher) under
 # The program that `make build` makes, in Debian's kernel booted in QEMU: the

@@ -65,19 +65,34 @@ cp "$here/guest_init.sh" "$root/init" && chmod +x "$root/init"
 # TCG otherwise.
 mkdir -p "$output" && rm -f "$output"/*.txt
 results=$work/results.txt
+# boot ACCEL STARTUP TOTAL: fails when the guest's first scenario has not
+# begun within STARTUP seconds (a KVM guest that stalls at boot) or the run
+# has not ended within TOTAL.
 boot() {
-  local accel=$1 seconds=$2
+  local accel=$1 startup=$2 total=$3 waited=0
   rm -f "$results"
-  timeout "$seconds" "$qemu" -accel "$accel" -m 512 -nographic -no-reboot \
+  timeout "$total" "$qemu" -accel "$accel" -m 512 -nographic -no-reboot \
     -kernel "$vmlinuz" -initrd "$work/initramfs.cpio" -parallel null \
     -serial mon:stdio -serial "file:$results" \
-    -append "console=ttyS0 panic=-1 quiet" < /dev/null > "$output/console.txt" 2>&1
+    -append "console=ttyS0 panic=-1 quiet" < /dev/null > "$output/console.txt" 2>&1 &
+  local guest=$!
+  until grep -q '^=== begin ' "$results" 2> /dev/null; do
+    kill -0 $guest 2> /dev/null || break
+    if [ $waited -ge $((startup * 10)) ]; then
+      kill $guest 2> /dev/null
+      wait $guest 2> /dev/null
+      return 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  wait $guest
 }
 finished() { [ -f "$results" ] && grep -q '^=== end dmesg' "$results"; }
 started=no
-if [ -w /dev/kvm ] && boot kvm 15 && finished; then started=yes; fi
+if [ -w /dev/kvm ] && boot kvm 5 480 && finished; then started=yes; fi
 if [ $started = no ]; then
-  if boot tcg 120 && finished; then
+  if boot tcg 60 480 && finished; then
     started=yes
   elif grep -q '^qemu-system-x86_64: ' "$output/console.txt"; then
     skip "QEMU did not start: $(grep -m1 '^qemu-system-x86_64: ' "$output/console.txt")"
