@@ -55,7 +55,25 @@ std::string clockHelp() {
   const auto backends = ownClockBackends();
   if (backends.empty()) return "The CLK rate in kHz of a programmer with a clock of its own (none in this build)";
   return "The CLK rate in kHz of a programmer with a clock of its own (" + ownClockNames() + "; default " +
-         std::to_string(backends.front()->driver->defaultClockKhz) + ", safe for chips at 1.8 V)";
+         std::to_string(backends.front()->driver->defaultClockKhz) +
+         ", safe for chips at 1.8 V, and faster as --vcc allows)";
+}
+
+// "1.8, 2.5 or 5": the supplies whose limits the back-ends know.
+std::string supplyNames() {
+  std::vector<std::string> names;
+  for (const ports::ChipSupply& supply : ports::chipSupplies()) names.emplace_back(supply.volts);
+  return platform::alternativesText(names);
+}
+
+std::string vccHelp() {
+  std::vector<std::string> rows;
+  for (const ports::ChipSupply& supply : ports::chipSupplies())
+    rows.push_back(std::string(supply.volts) + " for " + std::string(supply.covers));
+  return "The lowest supply voltage the chips run at, whose datasheet timing a real programmer's lines keep "
+         "with half as much again in hand: " +
+         platform::alternativesText(rows) + " (default " + std::string(ports::slowestChipSupply().volts) +
+         ", safe for any); a higher one makes a run faster";
 }
 
 long highestClockKhz() {
@@ -117,6 +135,14 @@ void addPortOptions(CLI::App& app, ports::PortSettings& settings) {
   app.add_option("--clock-khz", settings.clockKhz, clockHelp())
       ->type_name("N")
       ->transform(wholeNumber("--clock-khz", 1, highestClockKhz(), "a clock rate"))
+      ->group(group);
+  app.add_option("--vcc", settings.vcc, vccHelp())
+      ->type_name("V")
+      ->transform(rule([](std::string& value) -> std::string {
+        if (ports::chipSupplyOfVolts(value)) return {};
+        return "--vcc " + value + " is not a supply the programmer knows the chips' timing of; give " +
+               supplyNames();
+      }))
       ->group(group);
   app.add_option("--sim-dir", sim.dir,
                  "Where the simulated chips keep their contents (default $XDG_STATE_HOME/prog93, else "

@@ -161,7 +161,9 @@ PortBackend::PortBackend(const PortSettings& settings, platform::Clock& clock) {
   } catch (const WiringError& error) {
     throw PortOpenError(std::string("--pins: ") + error.what());
   }
-  port_ = entry->driver->open({settings, portArgument(settings.port), wiring, clock});
+  const ChipSupply* supply = chipSupplyOfVolts(settings.vcc);
+  if (!supply) throw PortOpenError("--vcc " + settings.vcc + " names no supply");
+  port_ = entry->driver->open({settings, portArgument(settings.port), wiring, clock, *supply});
   // Only the simulator knows what its chips drive on DO; a real port's DO is
   // known from its reads alone.
   if (!settings.traceFile.empty())

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/port.h"
 #include "ports/bitbang/wiring.h"
+#include "ports/chip_supply.h"
 #include "ports/port_settings.h"
 
 namespace ports {
@@ -20,6 +21,7 @@ struct PortRequest {
   std::string_view argument;  // what follows "name:"; empty when nothing does
   const Wiring& wiring;       // the default wiring with the settings' pins applied
   platform::Clock& clock;
+  const ChipSupply& supply;   // the chips' lowest supply (--vcc), whose limits the lines keep
 };
 
 struct PortDriver {

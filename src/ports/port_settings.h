@@ -25,6 +25,7 @@ struct PortSettings {
   std::string port = "sim";    // a --port value of the port back-end table: "sim", "ppdev:/dev/parportN", "ch341a[:N]", ...
   std::string pins;            // NAME=PIN,...: the wiring of a USB or GPIO programmer
   std::uint32_t clockKhz = 0;  // the CLK rate of a back-end with its own clock; 0 its default
+  std::string vcc = "1.8";     // the chips' lowest supply, a row of chipSupplies(): the limits the lines keep
   SimSettings sim;
   std::string traceFile;       // every port access as a VCD waveform; empty: none
 };

@@ -11,7 +11,7 @@ TEST(HostOptions, HelpAndVersionExitZero) {
   WorkArea area;
   const BinaryRun help = runBinaryRaw(area.root(), {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* option : {"--headless", "--keys", "--shots", "--screenshot", "--log", "--port", "--clock-khz",
+  for (const char* option : {"--headless", "--keys", "--shots", "--screenshot", "--log", "--port", "--clock-khz", "--vcc",
                              "--sim-dir", "--sim-chips", "--sim-write-us", "--sim-access-ns", "--sim-vcc", "--sim-fault",
                              "--sim-fresh", "--trace", "--scale", "--lang"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
@@ -33,6 +33,8 @@ TEST(HostOptions, BadOptionsAreUsageErrorsBeforeAnythingHappens) {
       {"--sim-access-ns", "0"},
       {"--sim-access-ns", "1000000001"},
       {"--sim-vcc", "3.3"},
+      {"--vcc", "3.3"},
+      {"--vcc", ""},
       {"--sim-fresh", "3"},
       {"--lang", "de"},
       {"--lang", ""},
@@ -219,7 +221,7 @@ TEST(HostOptions, EveryHelpIsComplete) {
     std::vector<std::string> hidden;  // options the command refuses
   };
   const std::vector<std::string> safety = {"--force ", "--settle-ms N "};
-  const std::vector<std::string> port = {"--port PORT ",       "--clock-khz N ",      "--sim-dir DIR ",
+  const std::vector<std::string> port = {"--port PORT ",       "--clock-khz N ",      "--vcc V ",  "--sim-dir DIR ",
                                          "--sim-chips A,B ",   "--sim-write-us N ",   "--sim-access-ns N ",
                                          "--sim-vcc V ",       "--sim-fault S:FAULT", "--sim-fresh S ",
                                          "--trace FILE "};

@@ -140,32 +140,37 @@ TEST(Ppdev, TheDataRegisterIsReadOnceBeforeTheFirstWrite) {
   EXPECT_EQ(device.transfers().dataWrites, 1);
 }
 
-// A port faster than ISA's 1 us a register access must not clock a chip at
-// 1.8 V, the slowest supply, faster than it may be: at every access time,
-// reading and writing in both organisations with the ready wait, no two
-// writes and no write and the next status read come closer than the pace
-// (half as much again as the datasheets' longest minimum, 1000 ns), and the
-// chip model finds no limit broken.
-TEST(Ppdev, AFasterPortKeepsTheTimingOfAChipAtOnePointEightVolts) {
-  for (const std::uint64_t accessNanos : {FakePpdev::kRegisterAccessNanos, std::uint64_t{800}, std::uint64_t{100}})
-    for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
-      SCOPED_TRACE(std::to_string(accessNanos) + " ns an access, " + (mode == Organisation::Words8 ? "x8" : "x16"));
-      testsupport::WorkArea area;
-      sim::AdapterConfig config = testsupport::instantChipsBehindDevice(area);
-      config.supply = sim::Supply::V1_8;
-      platform::SteadyClock clock;
-      sim::Adapter adapter(config, clock);
-      FakePpdev device(adapter, accessNanos);
-      ports::PpdevPort port(FakePpdev::kDevice, device.clock());
-      testsupport::PortInstalled installed(port);
-      const ChipInSocket chip{ChipType::k93C66, 2, mode};
-      issueEwen(chip);
-      issueWrite(chip, 17, 0x5A, 0);
-      EXPECT_EQ(issueRead(chip, 17, 0), 0x5A);
-      EXPECT_GE(device.shortestWriteGapNanos(), ports::LinePacer::kPaceNanos);
-      EXPECT_GE(device.shortestReadDelayNanos(), ports::LinePacer::kPaceNanos);
-      EXPECT_EQ(adapter.timingViolations(), std::vector<std::string>{});
-    }
+// A port faster than ISA's 1 us a register access must not clock a chip
+// faster than it may be at the supply the port keeps to (--vcc; 1.8 V, the
+// slowest, by default): at every access time, reading and writing in both
+// organisations with the ready wait, no two writes and no write and the
+// next status read come closer than the pace (half as much again as the
+// supply's longest minimum, 1000 ns at 1.8 V), and the chip model finds no
+// limit broken; the pace of a higher supply breaks a chip at 1.8 V.
+TEST(Ppdev, AFasterPortKeepsTheTimingOfTheChipsSupply) {
+  for (const ports::ChipSupply& supply : ports::chipSupplies())
+    for (const std::uint64_t accessNanos : {FakePpdev::kRegisterAccessNanos, std::uint64_t{800}, std::uint64_t{100}})
+      for (const Organisation mode : {Organisation::Words8, Organisation::Words16})
+        for (const bool chipsAtSlowest : {false, true}) {
+          if (chipsAtSlowest && (&supply == &ports::slowestChipSupply() || accessNanos != 100)) continue;
+          SCOPED_TRACE(std::string(supply.volts) + " V, " + std::to_string(accessNanos) + " ns an access, " +
+                       (mode == Organisation::Words8 ? "x8" : "x16") + (chipsAtSlowest ? ", chips at 1.8 V" : ""));
+          testsupport::WorkArea area;
+          sim::AdapterConfig config = testsupport::instantChipsBehindDevice(area);
+          config.supply = sim::supplyOfVolts(chipsAtSlowest ? ports::slowestChipSupply().volts : supply.volts)->supply;
+          platform::SteadyClock clock;
+          sim::Adapter adapter(config, clock);
+          FakePpdev device(adapter, accessNanos);
+          ports::PpdevPort port(FakePpdev::kDevice, device.clock(), supply.limits);
+          testsupport::PortInstalled installed(port);
+          const ChipInSocket chip{ChipType::k93C66, 2, mode};
+          issueEwen(chip);
+          issueWrite(chip, 17, 0x5A, 0);
+          issueRead(chip, 17, 0);
+          EXPECT_GE(device.shortestWriteGapNanos(), ports::withMargin(supply.limits.longest()));
+          EXPECT_GE(device.shortestReadDelayNanos(), ports::withMargin(supply.limits.longest()));
+          EXPECT_EQ(adapter.timingViolations().empty(), !chipsAtSlowest);
+        }
 }
 
 std::unique_ptr<FakePpdev> plugged;

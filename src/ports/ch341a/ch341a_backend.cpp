@@ -20,7 +20,8 @@ int indexOf(std::string_view argument) {
 bool takesIndex(std::optional<std::string_view> argument) { return !argument || indexOf(*argument) != 0; }
 
 std::unique_ptr<platform::ParallelPort> openCh341a(const PortRequest& request) {
-  return std::make_unique<Ch341aPort>(request.argument.empty() ? 1 : indexOf(request.argument), request.wiring);
+  return std::make_unique<Ch341aPort>(request.argument.empty() ? 1 : indexOf(request.argument), request.wiring,
+                                      request.supply.limits);
 }
 
 }  // namespace

@@ -16,23 +16,6 @@ namespace {
 using namespace ch341a;
 
 constexpr int kPinCount = 8;
-// The slowest chips' limits, in nanoseconds: parts at 1.8 V, the more
-// demanding of Microchip's 93AA46/56/66 (DS20001749K) and Atmel's
-// AT93C46/56/57/66 AC characteristics. Each is kept with half as much again in
-// hand by the device's own delay sub-commands, never by its sub-commands'
-// pace: a faster device keeps them all the same, and a level translator's
-// delay fits in the margin.
-constexpr std::uint32_t kClockHighNanos = 1000;
-constexpr std::uint32_t kClockLowNanos = 1000;
-constexpr std::uint32_t kSelectSetupNanos = 250;  // CS high before CLK rises
-constexpr std::uint32_t kSelectLowNanos = 1000;   // between two instructions
-constexpr std::uint32_t kDataInSetupNanos = 400;  // DI steady before CLK rises
-constexpr std::uint32_t kDataInHoldNanos = 400;   // and after it rose
-constexpr std::uint32_t kDataOutValidNanos = 1000;  // DO after CLK rose
-constexpr std::uint32_t kStatusValidNanos = 1000;   // ready status after CS rose
-
-std::uint64_t withMargin(std::uint32_t limitNanos) { return std::uint64_t{limitNanos} * 3 / 2; }
-
 // A packet holds the command byte, the sub-commands and End.
 constexpr std::size_t kSubcommandsPerPacket = kPacketBytes - 2;
 
@@ -80,7 +63,8 @@ Wiring Ch341aPort::defaultWiring() {
   return {{{{0, 3, 5, kNotWired, 7}, {kNotWired, kNotWired, kNotWired, kNotWired, kNotWired}}}};
 }
 
-Ch341aPort::Ch341aPort(int index, const Wiring& wiring) : BitBangPort(wiring) {
+Ch341aPort::Ch341aPort(int index, const Wiring& wiring, const LineLimits& limits)
+    : BitBangPort(wiring), limits_(limits) {
   const std::string which = "CH341A " + std::to_string(index);
   int result = libusb_init(&context_);
   if (result != 0) throw PortOpenError("cannot use USB for " + which + ": " + reasonOf(result));
@@ -179,13 +163,13 @@ void Ch341aPort::queueOutputs(std::uint64_t levels) {
   const bool selectRises = (rose & selectPins_) != 0;
   const bool dataInChanges = (changed & dataInPins_) != 0;
   if (clockRises) {
-    holdSince(stamps_.clockFell, kClockLowNanos);
-    holdSince(stamps_.selectRose, kSelectSetupNanos);
-    holdSince(stamps_.dataInChanged, kDataInSetupNanos);
+    holdSince(stamps_.clockFell, limits_.clockLow);
+    holdSince(stamps_.selectRose, limits_.selectSetup);
+    holdSince(stamps_.dataInChanged, limits_.dataInSetup);
   }
-  if (clockFalls) holdSince(stamps_.clockRose, kClockHighNanos);
-  if (selectRises) holdSince(stamps_.selectFell, kSelectLowNanos);
-  if (dataInChanges) holdSince(stamps_.clockRose, kDataInHoldNanos);
+  if (clockFalls) holdSince(stamps_.clockRose, limits_.clockHigh);
+  if (selectRises) holdSince(stamps_.selectFell, limits_.selectLow);
+  if (dataInChanges) holdSince(stamps_.clockRose, limits_.dataInHold);
   queuedLevels_ = pins;
   queued_.push_back(static_cast<std::uint8_t>(kUioOut | pins));
   if (clockRises) stamps_.clockRose = heldNanos_;
@@ -196,8 +180,8 @@ void Ch341aPort::queueOutputs(std::uint64_t levels) {
 }
 
 void Ch341aPort::queueInputRead() {
-  holdSince(stamps_.clockRose, kDataOutValidNanos);
-  holdSince(stamps_.selectRose, kStatusValidNanos);
+  holdSince(stamps_.clockRose, limits_.dataOutValid);
+  holdSince(stamps_.selectRose, limits_.statusValid);
   queued_.push_back(kUioIn);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ports/bitbang/bitbang_port.h"
+#include "ports/chip_supply.h"
 
 struct libusb_context;
 struct libusb_device_handle;
@@ -55,8 +56,10 @@ class Ch341aPort final : public BitBangPort {
   // wiring's output pins outputs, all low (the latch is set first, so no
   // pin shows what an earlier program left in it). Throws PortOpenError naming the
   // device and the reason: none attached, no permission, held by another
-  // program.
-  Ch341aPort(int index, const Wiring& wiring);
+  // program. The device's own delay sub-commands keep each of limits with
+  // half as much again in hand, never its sub-commands' pace: a faster
+  // device keeps them all the same.
+  Ch341aPort(int index, const Wiring& wiring, const LineLimits& limits = slowestChipSupply().limits);
   // Sends what is still held back, makes every pin an input again, so that
   // nothing drives the chip once the program has ended, then releases and
   // closes the device.
@@ -105,6 +108,7 @@ class Ch341aPort final : public BitBangPort {
   void close();
   [[noreturn]] void failOpening(const char* step, int error);
 
+  LineLimits limits_;
   std::string name_;  // "CH341A 1 (USB bus 3, device 7)"
   libusb_context* context_ = nullptr;
   libusb_device_handle* handle_ = nullptr;

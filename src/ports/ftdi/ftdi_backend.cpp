@@ -8,7 +8,8 @@ namespace {
 
 std::unique_ptr<platform::ParallelPort> openFtdi(const PortRequest& request) {
   return FtdiPort::open(request.settings.port, std::string(request.argument), request.wiring,
-                        request.settings.clockKhz ? request.settings.clockKhz : FtdiPort::kDefaultClockKhz);
+                        request.settings.clockKhz ? request.settings.clockKhz
+                                                   : FtdiPort::defaultClockKhz(request.supply.limits));
 }
 
 }  // namespace

@@ -193,6 +193,15 @@ unsigned divisorOf(unsigned clockKhz) {
   return halfPeriodCycles - 1;
 }
 
+}  // namespace
+
+unsigned FtdiPort::defaultClockKhz(const LineLimits& limits) {
+  const std::uint64_t halfPeriodNanos = std::uint64_t{limits.longest()} * 5 / 2;
+  return static_cast<unsigned>(1'000'000 / (2 * halfPeriodNanos));
+}
+
+namespace {
+
 bool onMpssePins(const Wiring& wiring, std::size_t socket) {
   return wiring.pin(socket, Line::Clk) == kMpsseClk && wiring.pin(socket, Line::Di) == kMpsseDataOut &&
          wiring.pin(socket, Line::Do) == kMpsseDataIn;

@@ -21,6 +21,7 @@
 
 #include "ports/bitbang/bitbang_port.h"
 #include "ports/bitbang/wiring.h"
+#include "ports/chip_supply.h"
 
 struct ftdi_context;
 
@@ -43,9 +44,13 @@ class FtdiPort final : public BitBangPort {
   // clockKhz is the highest CLK rate wanted: the MPSSE runs at it or just below.
   static std::unique_ptr<FtdiPort> open(const std::string& name, const std::string& serial, const Wiring& wiring,
                                         unsigned clockKhz = kDefaultClockKhz);
-  // Half a period of 2500 ns: the slowest chips at 1.8 V need CLK high and
-  // low, DO valid and status valid each at most 1000 ns, so 2.5 times that.
-  static constexpr unsigned kDefaultClockKhz = 200;
+  // The rate whose half period is 2.5 times the longest of the chips'
+  // limits (at 1.8 V CLK high and low, DO valid and status valid each ask
+  // for 1000 ns): kDefaultClockKhz at 1.8 V, 800 kHz at 5 V (the MPSSE then
+  // runs at the rate its divisor gives at or below). The margin
+  // leaves room for the pin commands of a socket off the MPSSE pins.
+  static unsigned defaultClockKhz(const LineLimits& limits);
+  static constexpr unsigned kDefaultClockKhz = 200;  // at the slowest supply
   static constexpr unsigned kMaxClockKhz = 30'000;  // the MPSSE's 60 MHz divided by two
   ~FtdiPort() override;
   FtdiPort(const FtdiPort&) = delete;

@@ -39,8 +39,8 @@ const PinSet& GpioPort::pinSet() {
 }
 
 GpioPort::GpioPort(const std::string& name, const std::string& chip, const Wiring& wiring,
-                   platform::Clock& clock)
-    : BitBangPort(wiring), name_(name), pacer_(clock), lines_(std::make_unique<GpioLines>()) {
+                   platform::Clock& clock, const LineLimits& limits)
+    : BitBangPort(wiring), name_(name), pacer_(clock, limits), lines_(std::make_unique<GpioLines>()) {
   auto refuse = [&](const std::string& reason) {
     lines_.reset();  // gives back whatever was requested and closes the chip
     throw PortOpenError("cannot open port " + name_ + ": " + reason);

@@ -31,9 +31,10 @@ class GpioPort final : public BitBangPort {
   // requests every wired line for this program, the outputs low and DO with
   // the pull-up bias. name is how messages call the device (the --port
   // text). Throws PortOpenError naming the chip, the line and the reason; a
-  // line that another program holds is named with that program.
-  GpioPort(const std::string& name, const std::string& chip, const Wiring& wiring,
-           platform::Clock& clock);
+  // line that another program holds is named with that program. The line
+  // changes are paced by clock, each of limits kept with its margin.
+  GpioPort(const std::string& name, const std::string& chip, const Wiring& wiring, platform::Clock& clock,
+           const LineLimits& limits = slowestChipSupply().limits);
   ~GpioPort() override;
   GpioPort(const GpioPort&) = delete;
   GpioPort& operator=(const GpioPort&) = delete;

@@ -8,7 +8,7 @@ namespace ports {
 namespace {
 
 std::unique_ptr<platform::ParallelPort> openPpdev(const PortRequest& request) {
-  return std::make_unique<PpdevPort>(std::string(request.argument), request.clock);
+  return std::make_unique<PpdevPort>(std::string(request.argument), request.clock, request.supply.limits);
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ int ioctlRetrying(int fd, unsigned long request, void* argument = nullptr) {
 
 }  // namespace
 
-PpdevPort::PpdevPort(std::string device, platform::Clock& clock) : device_(std::move(device)), pacer_(clock) {
+PpdevPort::PpdevPort(std::string device, platform::Clock& clock, const LineLimits& limits)
+    : device_(std::move(device)), pacer_(clock, limits) {
   fd_ = ::open(device_.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) throw PortOpenError("cannot open port " + device_ + ": " + reasonOf(errno));
   int mode = IEEE1284_MODE_COMPAT;

@@ -17,8 +17,9 @@ class PpdevPort final : public platform::ParallelPort {
   // Opens and claims the device in compatibility mode; throws PortOpenError
   // naming the device and the system's reason (with a hint at the lp group,
   // or at another driver holding the port). A call that a signal cuts short
-  // is made again. The line changes are paced by clock.
-  PpdevPort(std::string device, platform::Clock& clock);
+  // is made again. The line changes are paced by clock, each of limits
+  // kept with its margin (LinePacer).
+  PpdevPort(std::string device, platform::Clock& clock, const LineLimits& limits = slowestChipSupply().limits);
   ~PpdevPort() override;
   PpdevPort(const PpdevPort&) = delete;
   PpdevPort& operator=(const PpdevPort&) = delete;

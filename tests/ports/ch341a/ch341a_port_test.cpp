@@ -172,6 +172,29 @@ TEST(Ch341a, AChipAtOnePointEightVoltsIsWrittenAndReadWithinItsTimingHoweverFast
       }
 }
 
+// --vcc names the lowest supply the chips run at: a device with instant
+// sub-commands and short delays keeps the limits of the supply it is told
+// over a whole 93C66, and the delays of a higher supply break a chip at
+// 1.8 V, which the default keeps. (A read's time is the USB frames' all the
+// same: one round trip a word.)
+TEST(Ch341a, KeepsTheTimingOfTheSupplyItIsTold) {
+  for (const ports::ChipSupply& supply : ports::chipSupplies())
+    for (const bool chipsAtSlowest : {false, true}) {
+      if (chipsAtSlowest && &supply == &ports::slowestChipSupply()) continue;
+      SCOPED_TRACE(std::string(supply.volts) + " V" + (chipsAtSlowest ? ", chips at 1.8 V" : ""));
+      OneChipRig rig("93C66", "", sim::supplyOfVolts(chipsAtSlowest ? "1.8" : supply.volts)->supply);
+      rig.device.runAt(0, 667);
+      ports::PortSettings options = ch341aOptions();
+      options.vcc = supply.volts;
+      {
+        testsupport::SimSession session(options);
+        const ChipInSocket chip{ChipType::k93C66, 1, Organisation::Words8};
+        for (std::uint16_t address = 0; address <= 511; ++address) issueRead(chip, address, 0);
+      }
+      EXPECT_EQ(rig.adapter.timingViolations().empty(), !chipsAtSlowest);
+    }
+}
+
 // The board's pull-ups hold CS high until the open drives it low: the
 // first instruction raises it again only after the chip's CS-low minimum.
 TEST(Ch341a, TheFirstSelectAfterTheOpenWaitsForTheChipsCsLow) {

@@ -5,7 +5,9 @@
 #include <ftdi.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "ports/ftdi/ftdi_port.h"
 #include "ports/port_open_error.h"
@@ -299,6 +301,41 @@ TEST(FtdiTimed, AtTheDefaultClockADeviceTwiceAsFastBreaksNoLimit) {
   port->flush();
   EXPECT_GE(shortestOf(device.pinTiming()), kSlowestMinimumNanos);
   EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
+}
+
+// Without --clock-khz the clock follows --vcc, the lowest supply the chips
+// run at: 200 kHz by default, 789 kHz (the divisor's nearest below 800) at
+// 5 V, each keeping the limits of its
+// supply on both sockets (socket 2 on pin commands) with a command processor
+// twice as fast as the back-end counts on; 5 V's clock breaks a chip at 1.8 V.
+TEST(FtdiTimed, TheDefaultClockFollowsTheSupplyItIsTold) {
+  const std::map<std::string_view, double> clockAt = {{"1.8", 200}, {"2.5", 400}, {"5", 789.47}};
+  for (const ports::ChipSupply& supply : ports::chipSupplies())
+    for (const bool chipsAtSlowest : {false, true}) {
+      if (chipsAtSlowest && &supply == &ports::slowestChipSupply()) continue;
+      SCOPED_TRACE(std::string(supply.volts) + " V" + (chipsAtSlowest ? ", chips at 1.8 V" : ""));
+      testsupport::WorkArea area;
+      sim::AdapterConfig config = testsupport::instantChipsBehindDevice(area);
+      config.supply = sim::supplyOfVolts(chipsAtSlowest ? "1.8" : supply.volts)->supply;
+      platform::SteadyClock clock;
+      sim::Adapter adapter(config, clock);
+      FakeFtdi device(adapter, kDefault);
+      device.runCommandsFaster(2);
+      ports::PortSettings options = testsupport::simOptions();
+      options.port = "ftdi";
+      options.vcc = supply.volts;
+      {
+        testsupport::SimSession session(options);
+        EXPECT_NEAR(device.clockKhz(), clockAt.at(supply.volts), 0.01);
+        if (chipsAtSlowest) {
+          for (const std::uint8_t block : {1, 2}) issueRead(ChipInSocket{ChipType::k93C66, block, Organisation::Words16}, 3, 0);
+        } else {
+          writeAndReadBothSockets();
+        }
+      }
+      EXPECT_EQ(adapter.timingViolations().empty(), !chipsAtSlowest)
+          << testing::PrintToString(adapter.timingViolations());
+    }
 }
 
 // The clock asked for is the highest the divisor gives at or below it; a

@@ -163,35 +163,39 @@ TEST(Gpio, AnEmptySocketIsProbedAsEmptyWithoutAResistorOnTheBoard) {
   }
 }
 
-// At 1.8 V, the slowest the chips are specified for, with line calls that
-// take 200 ns, and 20 ns on a faster board: reading, programming with its
-// ready wait, in both organisations, no two changes of the lines come
-// closer and no read of DO comes sooner after a change than the pace, half
-// as much again as the chip's shortest CLK high or low time and the time
-// until DO or the ready status is valid (the 93xx46/56/66 datasheets'
-// 1000 ns for each at 1.8 V), and the chip model finds no limit broken.
-TEST(Gpio, KeepsTheChipsHalfPeriodAtOnePointEightVolts) {
-  for (const std::uint64_t callNanos : {FakeGpioChip::kCallNanos, std::uint64_t{20}})
-    for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
-      SCOPED_TRACE(std::to_string(callNanos) + " ns a call, " +
-                   (mode == Organisation::Words8 ? "8-bit words" : "16-bit words"));
-      RigAtSupply rig(sim::Supply::V1_8);
-      FakeGpioChip chip(rig.adapter, raspberryPiWiring(), callNanos);
-      GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.clock());
-      testsupport::PortInstalled installed(port);
-      ChipInSocket eeprom{ChipType::k93C66, 2, mode};
-      const std::uint64_t start = rig.adapter.nowNanos();
-      const int callsBefore = chip.valueCalls();
-      issueEwen(eeprom);
-      issueWrite(eeprom, 17, 0x5A, 0);
-      EXPECT_EQ(issueRead(eeprom, 17, 0), 0x5A);
-      EXPECT_GE(chip.shortestChangeGapNanos(), ports::LinePacer::kPaceNanos);
-      EXPECT_GE(chip.shortestReadDelayNanos(), ports::LinePacer::kPaceNanos);
-      EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
-      // The waits are on the timeline: far more time passed than the calls took.
-      const std::uint64_t callTime = static_cast<std::uint64_t>(chip.valueCalls() - callsBefore) * callNanos;
-      EXPECT_GT(rig.adapter.nowNanos() - start, 4 * callTime);
-    }
+// At each supply the port may keep to (--vcc; 1.8 V, the slowest the chips
+// are specified for, by default), with line calls that take 200 ns, and
+// 20 ns on a faster board: reading, programming with its ready wait, in
+// both organisations, no two changes of the lines come closer and no read
+// of DO comes sooner after a change than the pace, half as much again as
+// the supply's longest minimum (the 93xx46/56/66 datasheets' 1000 ns for
+// CLK high and low, DO and the ready status valid at 1.8 V), and the chip
+// model finds no limit broken.
+TEST(Gpio, KeepsTheChipsHalfPeriodAtTheirSupply) {
+  for (const ports::ChipSupply& supply : ports::chipSupplies())
+    for (const std::uint64_t callNanos : {FakeGpioChip::kCallNanos, std::uint64_t{20}})
+      for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
+        SCOPED_TRACE(std::string(supply.volts) + " V, " + std::to_string(callNanos) + " ns a call, " +
+                     (mode == Organisation::Words8 ? "8-bit words" : "16-bit words"));
+        RigAtSupply rig(sim::supplyOfVolts(supply.volts)->supply);
+        FakeGpioChip chip(rig.adapter, raspberryPiWiring(), callNanos);
+        GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.clock(), supply.limits);
+        testsupport::PortInstalled installed(port);
+        ChipInSocket eeprom{ChipType::k93C66, 2, mode};
+        const std::uint64_t start = rig.adapter.nowNanos();
+        const int callsBefore = chip.valueCalls();
+        issueEwen(eeprom);
+        issueWrite(eeprom, 17, 0x5A, 0);
+        EXPECT_EQ(issueRead(eeprom, 17, 0), 0x5A);
+        EXPECT_GE(chip.shortestChangeGapNanos(), ports::withMargin(supply.limits.longest()));
+        EXPECT_GE(chip.shortestReadDelayNanos(), ports::withMargin(supply.limits.longest()));
+        EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
+        // The waits are on the timeline: at 1.8 V far more time passed than the calls took.
+        const std::uint64_t callTime = static_cast<std::uint64_t>(chip.valueCalls() - callsBefore) * callNanos;
+        if (&supply == &ports::slowestChipSupply()) {
+          EXPECT_GT(rig.adapter.nowNanos() - start, 4 * callTime);
+        }
+      }
 }
 
 // The board's pull-ups hold CS high until the lines are requested as
