@@ -27,6 +27,16 @@ std::string orgText(Organisation mode) { return mode == kMode8 ? "8" : "16"; }
 
 std::string bitsText(std::optional<int> bits) { return bits ? std::to_string(*bits) : "none"; }
 
+// DO low after the first address bit: no 93Cxx takes so few, and a line
+// that something holds low (a short to ground, a wrong pin) reads so.
+bool heldLow(std::optional<int> bits) { return bits == 1; }
+
+std::string heldLowText(std::uint8_t socket) {
+  return "socket " + std::to_string(socket) +
+         ": DO reads low from the first address bit on, as a line held low does, and no 93Cxx answers so; check "
+         "DO's wiring for a short to ground or a wrong pin";
+}
+
 std::string nameOf(const ChipTarget& part) { return std::string(chipName(*part.chipType)); }
 
 // Every part whose address field at that organisation is that wide.
@@ -114,6 +124,10 @@ SocketProbe describeBothOrganisations(std::uint8_t socket, std::optional<int> bi
     probe.line = prefix + "no chip answers";
     return probe;
   }
+  if (heldLow(bits8) && heldLow(bits16)) {
+    probe.line = heldLowText(socket);
+    return probe;
+  }
   const bool fixedOrganisation = bits8 && bits16 && *bits8 == *bits16;
   std::string widths;
   if (fixedOrganisation) {
@@ -173,6 +187,7 @@ std::optional<ChipMismatch> chipMismatch(const ChipInSocket& chip) {
   const std::string socket = "socket " + std::to_string(chip.block);
   const std::optional<int> bits = issueProbeRead(chip, kMostProbedAddressBits);
   if (!bits) return ChipMismatch{socket + ": no chip answers", true};
+  if (heldLow(bits)) return ChipMismatch{heldLowText(chip.block)};
   const std::string wanted = std::string(chipName(chip.chipType));
   const std::string words = wordsText(chip.mode);
   const std::string found = socket + " answers with " + std::to_string(*bits) + " address bits at " + words;

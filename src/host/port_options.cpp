@@ -98,6 +98,20 @@ std::string simSupplyNames() {
   return names;
 }
 
+// "S:stuck-busy, S:flaky-bit or S:do-low".
+std::string simFaultNames() {
+  std::vector<std::string> names;
+  for (const ports::SimFault& fault : ports::simFaults()) names.push_back("S:" + std::string(fault.name));
+  return platform::alternativesText(names);
+}
+
+std::string simFaultHelp() {
+  std::string help;
+  for (const ports::SimFault& fault : ports::simFaults())
+    help += "S:" + std::string(fault.name) + ": " + std::string(fault.help) + "; ";
+  return help.substr(0, help.size() - 2) + " (S is 1 or 2; may be given more than once)";
+}
+
 std::string checkSimChips(std::string& value) {
   const std::size_t comma = value.find(',');
   const auto canonical = [](const std::string& chip) -> std::optional<std::string> {
@@ -174,18 +188,18 @@ void addPortOptions(CLI::App& app, ports::PortSettings& settings) {
         return "--sim-vcc " + value + " is not a supply of the simulated chips; give " + simSupplyNames();
       }))
       ->group(group);
-  app.add_option("--sim-fault", sim.faults,
-                 "S:stuck-busy: simulated socket S never signals ready; S:flaky-bit: now and then a bit read from "
-                 "socket S is wrong (S is 1 or 2; may be given more than once)")
+  app.add_option("--sim-fault", sim.faults, simFaultHelp())
       ->type_name("S:FAULT")
       ->allow_extra_args(false)
       ->transform(rule([](std::string& value) -> std::string {
-        for (const char* fault : {"1:stuck-busy", "2:stuck-busy", "1:flaky-bit", "2:flaky-bit"})
-          if (platform::lowerCase(value) == fault) {
-            value = fault;
-            return {};
-          }
-        return "--sim-fault " + value + " is not a fault; give S:stuck-busy or S:flaky-bit, S being 1 or 2";
+        const std::string wanted = platform::lowerCase(value);
+        for (const ports::SimFault& fault : ports::simFaults())
+          for (const char* socket : {"1:", "2:"})
+            if (wanted == socket + std::string(fault.name)) {
+              value = wanted;
+              return {};
+            }
+        return "--sim-fault " + value + " is not a fault; give " + simFaultNames() + ", S being 1 or 2";
       }))
       ->group(group);
   app.add_option("--sim-fresh", sim.fresh,

@@ -130,6 +130,15 @@ std::string portsHelp() {
   return text;
 }
 
+std::span<const SimFault> simFaults() {
+  static constexpr SimFault kFaults[] = {
+      {"stuck-busy", "simulated socket S never signals ready", &sim::SocketConfig::stuckBusy},
+      {"flaky-bit", "now and then a bit read from socket S is wrong", &sim::SocketConfig::flakyBit},
+      {"do-low", "the board holds socket S's DO low, as a short to ground would", &sim::SocketConfig::doHeldLow},
+  };
+  return kFaults;
+}
+
 sim::AdapterConfig simConfig(const SimSettings& settings) {
   sim::AdapterConfig config;
   const std::size_t comma = settings.chips.find(',');
@@ -137,10 +146,8 @@ sim::AdapterConfig simConfig(const SimSettings& settings) {
   config.sockets[1].model = sim::chipModelOfName(settings.chips.substr(comma + 1));
   for (const std::string& fault : settings.faults) {
     sim::SocketConfig& socket = config.sockets[fault[0] == '2' ? 1 : 0];
-    if (fault.ends_with(":flaky-bit"))
-      socket.flakyBit = true;
-    else
-      socket.stuckBusy = true;
+    for (const SimFault& known : simFaults())
+      if (fault.substr(2) == known.name) socket.*known.flag = true;
   }
   config.writeMicros = settings.writeMicros;
   config.accessNanos = settings.accessNanos;

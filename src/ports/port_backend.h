@@ -66,6 +66,15 @@ std::string describePorts();
 // its wiring leaves out.
 std::string portsHelp();
 
+// A fault of a simulated socket, as --sim-fault names it after "S:".
+struct SimFault {
+  std::string_view name;  // "stuck-busy"
+  std::string_view help;  // what it does, after "S:name: "
+  bool sim::SocketConfig::*flag;
+};
+// Every fault the simulated adapter can show, in the order --help lists them.
+std::span<const SimFault> simFaults();
+
 // The simulated adapter's set-up from its settings (the directory created when missing).
 sim::AdapterConfig simConfig(const SimSettings& settings);
 

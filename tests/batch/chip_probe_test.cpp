@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/batch_binary_runs.h"
 #include "support/program_run.h"
 #include "support/vcd_frames.h"
 
@@ -217,6 +218,31 @@ TEST(ChipProbe, AFlakyContactNeverNamesALargerPart) {
         EXPECT_EQ(run.err, "prog93: " + command[0] + ": " + unreliable +
                                (command[2] == "auto" ? "\n" : " (--force skips this check)\n"));
       EXPECT_EQ(area.readFile("sim/socket1.bin"), chip);
+      EXPECT_FALSE(area.exists("out.bin"));
+    }
+  }
+}
+
+// A DO that the board holds low, with a chip in the socket or none, is told
+// as that, by the probe and by a command that names its chip or finds it;
+// nothing is read into a file.
+TEST(ChipProbe, ADoHeldLowIsToldPlainly) {
+  const std::string heldLow =
+      "socket 1: DO reads low from the first address bit on, as a line held low does, and no 93Cxx answers so; "
+      "check DO's wiring for a short to ground or a wrong pin";
+  for (const char* chips : {"93C66,none", "none,none"}) {
+    SCOPED_TRACE(chips);
+    const std::vector<std::string> fault = {"--sim-chips", chips, "--sim-dir", "sim", "--sim-fault", "1:do-low"};
+    WorkArea area;
+    const BinaryRun probe = runBinaryRaw(area.root(), with({"probe", "--socket", "1"}, fault));
+    EXPECT_EQ(probe.exitCode, 5);
+    EXPECT_EQ(probe.out, heldLow + "\n");
+    for (const char* chip : {"93C66", "auto"}) {
+      SCOPED_TRACE(chip);
+      const BinaryRun read =
+          runBinaryRaw(area.root(), with({"read", "--chip", chip, "--org", "16", "--socket", "1", "out.bin"}, fault));
+      EXPECT_EQ(read.exitCode, 5);
+      EXPECT_NE(read.err.find(heldLow), std::string::npos) << read.err;
       EXPECT_FALSE(area.exists("out.bin"));
     }
   }

@@ -18,6 +18,7 @@ Adapter::Socket::Socket(const std::string& path, const SocketConfig& config, std
 Adapter::Adapter(const AdapterConfig& config, platform::Clock& clock)
     : accessNanos_(config.accessNanos), lock_(std::make_unique<StateLock>(config.dir)) {
   for (std::size_t i = 0; i < sockets_.size(); ++i) {
+    doHeldLow_[i] = config.sockets[i].doHeldLow;
     if (!config.sockets[i].model) continue;
     const std::string path = chipFilePath(config.dir, static_cast<int>(i + 1));
     const int socket = static_cast<int>(i + 1);
@@ -61,9 +62,9 @@ template <typename DataOut>
 std::uint8_t Adapter::statusOf(DataOut dataOut) {
   std::uint8_t status = 0xFF;
   for (std::size_t i = 0; i < sockets_.size(); ++i) {
-    if (!sockets_[i]) continue;
-    const std::optional<bool> level = dataOut(sockets_[i]->chip);
-    if (level && !*level) status = static_cast<std::uint8_t>(status & ~ports::kAdapterWiring[i].doStatus);
+    // The chip still sees its clock and answers; the line shows none of it.
+    const std::optional<bool> level = sockets_[i] ? dataOut(sockets_[i]->chip) : std::nullopt;
+    if (doHeldLow_[i] || (level && !*level)) status = static_cast<std::uint8_t>(status & ~ports::kAdapterWiring[i].doStatus);
   }
   return status;
 }

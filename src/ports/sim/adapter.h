@@ -29,6 +29,7 @@ struct SocketConfig {
   const ChipModel* model = nullptr;  // nullptr: an empty socket
   bool stuckBusy = false;     // never shows ready after a programming instruction
   bool flakyBit = false;      // now and then a data bit of a READ reads inverted
+  bool doHeldLow = false;     // the board holds DO low, as a short to ground would, chip or none
 };
 
 struct AdapterConfig {
@@ -65,6 +66,7 @@ class Adapter final : public platform::ParallelPort, public ports::StatusLineMon
   // socket or a chip that leaves DO undriven, where a board without the
   // adapter's pull-ups would see a floating line. Not a port access.
   std::optional<bool> dataOutOf(std::size_t socket) {
+    if (doHeldLow_[socket]) return false;
     return sockets_[socket] ? sockets_[socket]->chip.dataOut() : std::nullopt;
   }
 
@@ -103,6 +105,7 @@ class Adapter final : public platform::ParallelPort, public ports::StatusLineMon
   std::vector<std::string> timingViolations_;
   std::unique_ptr<StateLock> lock_;  // outlives the sockets' files
   std::array<std::unique_ptr<Socket>, 2> sockets_;
+  std::array<bool, 2> doHeldLow_{};
 };
 
 }  // namespace sim

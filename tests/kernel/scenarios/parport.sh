@@ -37,9 +37,9 @@ for before in 0x00 0xff; do
   cat /tmp/probe.out
   check "probe from data $before exits 5 (no chip)" $status 5
   # QEMU's port holds paper-end (socket 1's DO) low and select (socket 2's
-  # DO) high: a DO that never moves is no chip the program knows.
+  # DO) high: a DO held low is told as that, one held high as no chip.
   check "probe from data $before: socket 1 (DO always low)" "$(grep '^socket 1' /tmp/probe.out)" \
-    "socket 1: answers with 1 address bits at 8-bit words, 1 at 16-bit words: no 93Cxx the program knows"
+    "socket 1: DO reads low from the first address bit on, as a line held low does, and no 93Cxx answers so; check DO's wiring for a short to ground or a wrong pin"
   check "probe from data $before: socket 2 (DO always high)" "$(grep '^socket 2' /tmp/probe.out)" \
     "socket 2: no chip answers"
   registers=$(port_registers show)
