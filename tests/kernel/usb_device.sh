@@ -38,4 +38,4 @@ stop_device() {
 
 # Runs a command as the unprivileged user tester (uid 1000, in no group of
 # a udev rule).
-as_user() { su -p -s /bin/sh tester -c 'exec "$0" "$@"' "$@"; }
+as_user() { su -p -s /bin/sh tester -c 'exec "$0" "$@"' -- "$@"; }
