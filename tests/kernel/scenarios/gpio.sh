@@ -3,8 +3,9 @@
 # the GPIO character device: found by its label as by its name, path and
 # number; its lines requested with the directions and bias it asks for, as
 # the kernel's line info tells them; an empty socket read as empty through
-# the pull-up bias alone; a line that another consumer holds refused with
-# its holder's name; every line given back at exit. Each check prints
+# the pull-up bias alone; a chip or line that is not there, or a line that
+# another consumer holds, refused in one line naming it; every line given
+# back at exit. Each check prints
 # "ok NAME" or "not ok NAME: why"; "skip: why" alone where the module could
 # not be built.
 #
@@ -74,23 +75,25 @@ for name in $label $chip /dev/$chip ${chip#gpiochip}; do
   check "gpio:$name: every line given back at exit" "$(used_lines)" "$hog;"
 done
 
-# A wired line that another consumer holds: one line naming it and its
-# holder, exit 2, and nothing left requested.
+# A chip or line that is not there, or a wired line that another consumer
+# holds: one line naming it (and its holder), exit 2, and nothing left
+# requested.
 gpio_lines hold /dev/$chip other-program 1 > /tmp/hold.out &
 holder=$!
 while kill -0 $holder 2>/dev/null && [ ! -s /tmp/hold.out ]; do sleep 0.1; done
-while read -r case wiring message; do
-  prog93 probe --port gpio:$label --pins "$wiring" < /dev/null > /tmp/busy.out 2>&1
+while read -r case port wiring message; do
+  prog93 probe --port $port --pins "$wiring" < /dev/null > /tmp/refused.out 2>&1
   status=$?
-  cat /tmp/busy.out
+  cat /tmp/refused.out
   check "$case: exit 2" $status 2
-  check "$case: the line names the line and its holder" "$(cat /tmp/busy.out)" \
-    "prog93: probe: cannot open port gpio:$label: $message; free it or wire another line"
+  check "$case: one line saying why" "$(cat /tmp/refused.out)" "prog93: probe: cannot open port $port: $message"
   check "$case: nothing of the program's left requested" "$(used_lines)" \
     "used 1 input as-is other-program;$hog;"
 done <<EOF
-line-held-by-the-simulator's-hog cs1=0,clk1=2,di1=3,do1=15,org1=4 line 15 (do1) is taken by "sim-hog"
-line-held-by-another-program cs1=0,clk1=1,di1=2,do1=3,org1=4 line 1 (clk1) is taken by "other-program"
+no-such-chip gpio:no-such-chip cs1=0,clk1=2,di1=3,do1=5,org1=4 No such file or directory
+line-beyond-the-chip gpio:$label cs1=0,clk1=2,di1=3,do1=5,org1=16 line 16 (org1) is not there: the chip has lines 0 to 15
+line-held-by-the-simulator's-hog gpio:$label cs1=0,clk1=2,di1=3,do1=15,org1=4 line 15 (do1) is taken by "sim-hog"; free it or wire another line
+line-held-by-another-program gpio:$label cs1=0,clk1=1,di1=2,do1=3,org1=4 line 1 (clk1) is taken by "other-program"; free it or wire another line
 EOF
 kill $holder
 wait $holder 2>/dev/null || true
