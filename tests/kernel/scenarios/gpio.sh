@@ -3,11 +3,10 @@
 # the GPIO character device: found by its label as by its name, path and
 # number; its lines requested with the directions and bias it asks for, as
 # the kernel's line info tells them; an empty socket read as empty through
-# the pull-up bias alone; a chip or line that is not there, or a line that
-# another consumer holds, refused in one line naming it; every line given
-# back at exit. Each check prints
-# "ok NAME" or "not ok NAME: why"; "skip: why" alone where the module could
-# not be built.
+# the pull-up bias alone; a chip or line that is not there, not permitted,
+# or held by another consumer refused in one line naming it; every line
+# given back at exit. Each check prints "ok NAME" or "not ok NAME: why";
+# "skip: why" alone where the module could not be built.
 #
 # No chip answers on these lines: user space moves a gpio-sim input only by
 # a write to its sysfs pull, one system call a change, and a chip model
@@ -97,3 +96,17 @@ line-held-by-another-program gpio:$label cs1=0,clk1=1,di1=2,do1=3,org1=4 line 1 
 EOF
 kill $holder
 wait $holder 2>/dev/null || true
+
+# A user outside the gpio group, on a chip only root may open: refused as not
+# permitted by its path and by its label alike (the library reads a label by
+# opening every chip).
+as_user() { su -p -s /bin/sh tester -c 'exec "$0" "$@"' -- "$@"; }
+chmod 600 /dev/$chip
+for port in gpio:/dev/$chip gpio:$label; do
+  as_user prog93 probe --port $port --pins $pins < /dev/null > /tmp/denied.out 2>&1
+  status=$?
+  cat /tmp/denied.out
+  check "$port as a user outside the gpio group: exit 2" $status 2
+  check "$port as a user outside the gpio group: one line saying why" "$(cat /tmp/denied.out)" \
+    "prog93: probe: cannot open port $port: Permission denied (the user must be in the gpio group)"
+done
