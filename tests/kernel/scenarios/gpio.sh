@@ -53,8 +53,8 @@ hog="used 15 input as-is sim-hog"
 used_lines() { gpio_lines info /dev/$chip | grep '^used ' | tr '\n' ';'; }
 
 for name in $label $chip /dev/$chip ${chip#gpiochip}; do
-  # The simulator pulls every line down first: a DO read high comes from the
-  # bias the program asks for, or from nothing.
+  # The simulator pulls every line down first, so that a DO reads high only
+  # through the bias the program asks for.
   for offset in $(seq 0 15); do echo pull-down > $lines/sim_gpio$offset/pull; done
   gpio_lines watch /dev/$chip /tmp/lines.txt prog93 probe --port gpio:$name --pins $pins > /tmp/probe.out 2>&1
   status=$?
