@@ -4,13 +4,14 @@
 # scenarios of scenarios/ in the guest and reports them. The kernel package
 # is fetched with apt-get download (never installed) and kept in WORK.
 # OUTPUT keeps the last run: dmesg.txt, console.txt and NAME.txt per scenario.
-# Exit 0 all passed, 1 a check failed, 77 QEMU or what it needs is missing.
+# Exit 0 all passed, 1 a check failed, 77 QEMU or what it needs is missing
+# or a scenario was skipped (it says why) and none failed.
 #
-#   run_guest.sh PROG93 PORT_REGISTERS USB_DEVICE_SERVER WORK OUTPUT
+#   run_guest.sh PROG93 PORT_REGISTERS USB_DEVICE_SERVER GPIO_LINES WORK OUTPUT
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-prog93=$1 port_registers=$2 usb_device_server=$3 work=$4 output=$5
+prog93=$1 port_registers=$2 usb_device_server=$3 gpio_lines=$4 work=$5 output=$6
 skip() { echo "kernel test skipped: $*"; exit 77; }
 
 qemu=$(command -v qemu-system-x86_64) || skip "qemu-system-x86_64 is missing (scripts/install-deps kernel)"
@@ -39,7 +40,7 @@ root=$work/root
 rm -rf "$root" && mkdir -p "$root"/{bin,lib,lib64,modules,scenarios,proc,sys,dev,tmp,etc}
 cp /bin/busybox "$root/bin/"
 for applet in $(/bin/busybox --list); do [ "$applet" = busybox ] || ln -sf busybox "$root/bin/$applet"; done
-cp "$prog93" "$port_registers" "$usb_device_server" "$root/bin/"
+cp "$prog93" "$port_registers" "$usb_device_server" "$gpio_lines" "$root/bin/"
 ldd "$prog93" "$usb_device_server" | awk '/=> \// { print $3 } /^\t\/lib64\// { print $1 }' | sort -u | while read -r library; do
   case $library in
     /lib64/*) cp -L "$library" "$root/lib64/" ;;
@@ -57,6 +58,13 @@ loaded=(drivers/parport/parport drivers/parport/parport_pc drivers/char/ppdev
   drivers/usb/serial/usbserial drivers/usb/serial/ftdi_sio drivers/usb/serial/ch341)
 for module in "${loaded[@]}" drivers/char/lp; do cp "$modules/$module.ko" "$root/modules/"; done
 printf '%s\n' "${loaded[@]##*/}" > "$root/modules.order"
+# gpio-sim, which the kernel lacks, built for it; where it cannot be, its
+# scenario says why.
+if gpio_sim=$(bash "$here/build_gpio_sim.sh" "$(basename "${modules%/kernel}")" "$work/gpio-sim"); then
+  cp "$gpio_sim" "$modules/fs/configfs/configfs.ko" "$root/modules/"
+else
+  echo "$gpio_sim" > "$root/gpio-sim.missing"
+fi
 cp "$here"/scenarios/*.sh "$root/scenarios/"
 cp "$here/guest_init.sh" "$root/init" && chmod +x "$root/init"
 (cd "$root" && find . -print0 | cpio --null -o -H newc --quiet) > "$work/initramfs.cpio"
@@ -105,9 +113,14 @@ tr -d '\r' < "$results" | awk -v dir="$output" '
   /^=== begin / { name = $3; file = dir "/" (name == "dmesg" ? "dmesg" : name) ".txt"; next }
   /^=== end / { close(file); name = ""; print $3, $5 > (dir "/statuses"); next }
   name != "" { print > file }'
-failed=0
+failed=0 skipped=0
 while read -r name status; do
   [ "$name" = dmesg ] && continue
+  if [ "$status" -eq 0 ] && grep -q '^skip: ' "$output/$name.txt" && ! grep -q '^\(not \)\?ok ' "$output/$name.txt"; then
+    echo "kernel test $name skipped: $(sed -n 's/^skip: //p' "$output/$name.txt")"
+    skipped=1
+    continue
+  fi
   passed=$(grep -c '^ok ' "$output/$name.txt" || true)
   failing=$(grep -c '^not ok ' "$output/$name.txt" || true)
   grep '^not ok ' "$output/$name.txt" || true
@@ -115,4 +128,5 @@ while read -r name status; do
   if [ "$failing" -ne 0 ] || [ "$status" -ne 0 ] || [ "$passed" -eq 0 ]; then failed=1; fi
 done < "$output/statuses"
 rm -f "$output/statuses"
+[ $failed -eq 0 ] && [ $skipped -eq 1 ] && exit 77
 exit $failed

@@ -32,7 +32,7 @@ if(PROG93_HAVE_GPIO)
   list(APPEND PROG93_FAKE_DEVICE_LIBRARIES PkgConfig::LIBGPIOD)
   if(LIBGPIOD_VERSION VERSION_LESS 2)
     list(APPEND PROG93_FAKE_DEVICE_CALLS
-      gpiod_chip_open_lookup gpiod_chip_close gpiod_chip_num_lines gpiod_chip_get_line gpiod_line_is_used
+      gpiod_chip_open_lookup gpiod_chip_iter_new gpiod_chip_close gpiod_chip_num_lines gpiod_chip_get_line gpiod_line_is_used
       gpiod_line_consumer gpiod_line_request_bulk_output gpiod_line_request_bulk_input
       gpiod_line_request_bulk_input_flags gpiod_line_set_value_bulk gpiod_line_get_value_bulk gpiod_line_release_bulk)
     list(APPEND PROG93_FAKE_DEVICE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fake_gpiod_v1.cpp)

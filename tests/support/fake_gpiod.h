@@ -46,6 +46,11 @@ class FakeGpioChip {
   // Opening this one fails as for a user outside the gpio group.
   static constexpr const char* kDeniedChip = "gpiochip8";
   static constexpr const char* kDeniedChipPath = "/dev/gpiochip8";
+  // A label, as a Raspberry Pi's controller has it. /dev always holds the
+  // denied chip too, and 1.x finds a label by opening every chip, so no
+  // label is found while it is there; 2.x looks up no labels at all.
+  static constexpr const char* kLabel = "pinctrl-bcm2835";
+  static bool findsChipsByLabel();
   static constexpr unsigned kLineCount = 28;  // as a Raspberry Pi's header GPIO0..GPIO27
   // One line-set or line-get call on a fast board. No document gives the
   // figure; a system call that writes or reads a register of a fast

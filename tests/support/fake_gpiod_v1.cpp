@@ -60,6 +60,8 @@ int requestBulk(gpiod_line_bulk* bulk, const char* consumer, bool output, const 
 
 }  // namespace
 
+bool testsupport::FakeGpioChip::findsChipsByLabel() { return true; }
+
 extern "C" {
 
 gpiod_chip* __wrap_gpiod_chip_open_lookup(const char* description) {
@@ -71,6 +73,13 @@ gpiod_chip* __wrap_gpiod_chip_open_lookup(const char* description) {
     return nullptr;
   }
   return new gpiod_chip{};
+}
+
+// "Create a new gpiochip iterator", which opens every chip in /dev: the
+// denied chip fails it.
+gpiod_chip_iter* __wrap_gpiod_chip_iter_new() {
+  errno = EACCES;
+  return nullptr;
 }
 
 // "Close a GPIO chip handle and release all allocated resources": the lines

@@ -64,6 +64,8 @@ bool allRequested(const gpiod_line_request* request, std::size_t count, const un
 
 }  // namespace
 
+bool testsupport::FakeGpioChip::findsChipsByLabel() { return false; }
+
 extern "C" {
 
 gpiod_chip* gpiod_chip_open(const char* path) {

@@ -22,7 +22,8 @@ class GpioLines {
   GpioLines& operator=(const GpioLines&) = delete;
 
   // Opens the chip: a path, or a name such as gpiochip0, or its number
-  // (1.x also finds a chip by its label).
+  // (1.x also finds a chip by its label; a label hidden by a chip this user
+  // may not open fails as not permitted, not as absent).
   bool open(const std::string& chip);
   unsigned lineCount();
   // Who holds the line: nothing while it is free, "" for a user without a name.

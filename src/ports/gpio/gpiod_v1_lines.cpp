@@ -3,6 +3,7 @@
 #include <gpiod.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "ports/gpio/gpio_lines.h"
 
@@ -24,9 +25,32 @@ GpioLines::~GpioLines() {
   if (handles_->chip) gpiod_chip_close(handles_->chip);
 }
 
+namespace {
+
+// A name that is no path, number or device name (gpiochipN) can only be a label.
+bool couldOnlyBeALabel(std::string_view chip) {
+  constexpr std::string_view kDeviceName = "gpiochip";
+  if (chip.empty() || chip.find('/') != std::string_view::npos) return false;
+  if (chip.substr(0, kDeviceName.size()) == kDeviceName) chip.remove_prefix(kDeviceName.size());
+  return chip.empty() || chip.find_first_not_of("0123456789") != std::string_view::npos;
+}
+
+}  // namespace
+
 bool GpioLines::open(const std::string& chip) {
   handles_->chip = gpiod_chip_open_lookup(chip.c_str());
-  return handles_->chip != nullptr;
+  if (handles_->chip) return true;
+  if (errno != ENOENT || !couldOnlyBeALabel(chip)) return false;
+  // The library reads the labels by opening every chip, and a chip this user
+  // may not open hides them all: the label seems not to be there. Opening
+  // every chip once more tells why.
+  if (gpiod_chip_iter* chips = gpiod_chip_iter_new()) {
+    gpiod_chip_iter_free(chips);
+    errno = ENOENT;
+  } else if (errno != EACCES && errno != EPERM) {
+    errno = ENOENT;
+  }
+  return false;
 }
 
 unsigned GpioLines::lineCount() { return gpiod_chip_num_lines(handles_->chip); }
