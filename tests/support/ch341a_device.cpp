@@ -170,7 +170,9 @@ void Ch341aDevice::driveBoard() {
 }
 
 std::unique_ptr<UsbDevice> makeServedCh341a(sim::Adapter& adapter) {
-  auto device = std::make_unique<Ch341aDevice>(adapter, ports::Ch341aPort::defaultWiring());
+  const ports::Wiring wiring =
+      ports::applyPins(ports::Ch341aPort::defaultWiring(), kServedSecondSocketPins, ports::Ch341aPort::pinSet());
+  auto device = std::make_unique<Ch341aDevice>(adapter, wiring);
   device->holdOffWhileAReplyIsUnread();
   return device;
 }

@@ -117,9 +117,13 @@ class Ch341aDevice final : public UsbDevice {
   std::vector<std::string> errors_;
 };
 
-// The device as the USB/IP server of the kernel tests serves it: wired as
-// the back-end's default wiring has it, holding off OUT packets while a
-// reply is unread.
+// The second socket of the served device's board, on the pins the
+// back-end's default wiring leaves free, as --pins names them.
+inline constexpr const char* kServedSecondSocketPins = "cs2=D1,clk2=D2,di2=D4,do2=D6";
+
+// The device as the USB/IP server of the kernel tests serves it, holding off
+// OUT packets while a reply is unread: socket 1 wired as the back-end's
+// default wiring has it, socket 2 as kServedSecondSocketPins adds it.
 std::unique_ptr<UsbDevice> makeServedCh341a(sim::Adapter& adapter);
 
 }  // namespace testsupport
