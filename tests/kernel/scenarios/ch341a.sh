@@ -68,6 +68,29 @@ for socket in 1 2; do
   check "erase socket $socket: every byte 0xFF" "$(same /tmp/erased.bin $sim/socket$socket.bin)" same
 done
 
+# A second CH341A that is not there, and the one there while another
+# program holds it (usbfs has claimed its interface for that program): one
+# line each, exit 2, and the other program's write goes on undisturbed.
+run probe --port ch341a:2
+check "ch341a:2 with one attached: exit 2" $status 2
+check "ch341a:2 with one attached: the line says so" \
+  "$(grep -c '^prog93: probe: cannot open CH341A 2: only 1 CH341A attached$' /tmp/run.out)" 1
+head -c $bytes1 /dev/urandom > /tmp/image1.bin
+timeout 120 prog93 write --port ch341a --socket 1 --chip $chip1 --org 8 /tmp/image1.bin > /tmp/holder.out 2>&1 &
+holder=$!
+for usb in /sys/bus/usb/devices/*; do
+  [ "$(cat "$usb/idVendor" 2> /dev/null)" = 1a86 ] && interface=$usb/$(basename "$usb"):1.0
+done
+while kill -0 $holder 2> /dev/null && [ "$(basename "$(readlink "$interface/driver")")" != usbfs ]; do sleep 0.05; done
+run probe --port ch341a --socket 1
+check "held by another program: exit 2" $status 2
+check "held by another program: one line" "$(one_line)" 1
+check "held by another program: the line says so" \
+  "$(grep -c "^prog93: probe: cannot claim CH341A 1 (USB bus [0-9]*, device [0-9]*): it is busy (another program holds it)$" /tmp/run.out)" 1
+wait $holder
+check "held by another program: the holder's write: exit 0" $? 0
+check "held by another program: the holder's write: the chip holds the file" "$(same /tmp/image1.bin $sim/socket1.bin)" same
+
 # No udev in the guest: the node is root's alone, as on a system without
 # the rule. The user is told which rule to install.
 # The command goes in a script: busybox su would take its options for its own.
@@ -96,7 +119,7 @@ stop_and_check "commands"
 # sets up its pins or mid-read: one line, exit 2, and the file that was
 # there stays as it was. FAULT is the server's option; after 600 bulk
 # transfers the read is under way.
-device_named='CH341A 1 (USB bus [0-9]*, device [0-9]*)'
+device_named='CH341A 1 \(USB bus [0-9]+, device [0-9]+\)'
 fault_check() {
   name=$1 fault=$2 line=$3
   start_device ch341a $sim --chip1 $chip1 --chip2 $chip2 $fault
@@ -105,12 +128,15 @@ fault_check() {
   run read --port ch341a --socket 1 --chip $chip1 --org 8 /tmp/kept.bin
   check "$name: exit 2" $status 2
   check "$name: one line" "$(one_line)" 1
-  check "$name: the line says why" "$(grep -c "^prog93: read: $line$" /tmp/run.out)" 1
+  check "$name: the line says why" "$(grep -cE "^prog93: read: ($line)$" /tmp/run.out)" 1
   check "$name: the old file is kept" "$(same /tmp/old.bin /tmp/kept.bin)" same
   stop_and_check "$name"
 }
 head -c $bytes1 /dev/urandom > $sim/socket1.bin
-fault_check "unplugged as its pins are set up" "--unplug-after 0" "cannot set up the pins of $device_named: it was unplugged"
+# Unplugged once it has taken its first transfer, the one that sets up its
+# pins: the kernel may or may not hand that transfer back first.
+fault_check "unplugged as it opens" "--unplug-after 0" \
+  "(cannot set up the pins of $device_named|$device_named stopped answering): it was unplugged"
 fault_check "unplugged mid-read" "--unplug-after 600" "$device_named stopped answering: it was unplugged"
 fault_check "silent from the start" "--mute-after 0" "cannot set up the pins of $device_named: it did not answer in time"
 fault_check "silent mid-read" "--mute-after 600" "$device_named stopped answering: it did not answer in time"
