@@ -68,6 +68,15 @@ for socket in 1 2; do
   check "erase socket $socket: every byte 0xFF" "$(same /tmp/erased.bin $sim/socket$socket.bin)" same
 done
 
+# Returns once usbfs has claimed the device's interface for a program, or
+# that program has ended.
+wait_claimed() {
+  for usb in /sys/bus/usb/devices/*; do
+    [ "$(cat "$usb/idVendor" 2> /dev/null)" = 1a86 ] && interface=$usb/$(basename "$usb"):1.0
+  done
+  while kill -0 "$1" 2> /dev/null && [ "$(basename "$(readlink "$interface/driver")")" != usbfs ]; do sleep 0.05; done
+}
+
 # A second CH341A that is not there, and the one there while another
 # program holds it (usbfs has claimed its interface for that program): one
 # line each, exit 2, and the other program's write goes on undisturbed.
@@ -78,10 +87,7 @@ check "ch341a:2 with one attached: the line says so" \
 head -c $bytes1 /dev/urandom > /tmp/image1.bin
 timeout 120 prog93 write --port ch341a --socket 1 --chip $chip1 --org 8 /tmp/image1.bin > /tmp/holder.out 2>&1 &
 holder=$!
-for usb in /sys/bus/usb/devices/*; do
-  [ "$(cat "$usb/idVendor" 2> /dev/null)" = 1a86 ] && interface=$usb/$(basename "$usb"):1.0
-done
-while kill -0 $holder 2> /dev/null && [ "$(basename "$(readlink "$interface/driver")")" != usbfs ]; do sleep 0.05; done
+wait_claimed $holder
 run probe --port ch341a --socket 1
 check "held by another program: exit 2" $status 2
 check "held by another program: one line" "$(one_line)" 1
@@ -90,6 +96,19 @@ check "held by another program: the line says so" \
 wait $holder
 check "held by another program: the holder's write: exit 0" $? 0
 check "held by another program: the holder's write: the chip holds the file" "$(same /tmp/image1.bin $sim/socket1.bin)" same
+
+# SIGTERM while the program waits on its transfers: it stops cleanly with
+# 128 + 15, and the next program finds the device as usual.
+timeout 120 prog93 write --port ch341a --socket 1 --chip $chip1 --org 8 /tmp/image1.bin > /tmp/stopped.out 2>&1 &
+writer=$!
+wait_claimed $writer
+kill -TERM $writer
+wait $writer
+check "SIGTERM mid-write: exit 143" $? 143
+cat /tmp/stopped.out
+check "SIGTERM mid-write: the summary says so" "$(grep -c 'interrupted' /tmp/stopped.out)" 1
+run probe --port ch341a --socket 1
+check "after SIGTERM: the next probe: exit 0" $status 0
 
 # No udev in the guest: the node is root's alone, as on a system without
 # the rule. The user is told which rule to install.
