@@ -73,17 +73,17 @@ std::vector<std::uint8_t> Ch341aDevice::configurationDescriptor() const {
 std::optional<std::vector<std::uint8_t>> Ch341aDevice::stringDescriptor(std::uint8_t) const { return std::nullopt; }
 
 std::optional<std::vector<std::uint8_t>> Ch341aDevice::control(const UsbSetup& setup, const std::vector<std::uint8_t>&) {
-  errors_.push_back("a control request " + hex(setup.request) + " of type " + hex(setup.requestType));
+  protocolError("a control request " + hex(setup.request) + " of type " + hex(setup.requestType));
   return std::nullopt;
 }
 
 bool Ch341aDevice::bulkOut(std::uint8_t endpoint, const std::vector<std::uint8_t>& data) {
   if (endpoint != kBulkOut) {
-    errors_.push_back("an OUT transfer to endpoint " + hex(endpoint));
+    protocolError("an OUT transfer to endpoint " + hex(endpoint));
     return true;
   }
   if (holdOff_ && !replies_.empty()) return false;
-  if (data.empty()) errors_.push_back("an empty packet");
+  if (data.empty()) protocolError("an empty packet");
   for (std::size_t first = 0; first < data.size(); first += kPacketBytes) {
     const std::size_t size = std::min(kPacketBytes, data.size() - first);
     adapter_.elapse(fullSpeedBulkNanos(size));
@@ -94,17 +94,22 @@ bool Ch341aDevice::bulkOut(std::uint8_t endpoint, const std::vector<std::uint8_t
 
 std::optional<std::vector<std::uint8_t>> Ch341aDevice::bulkIn(std::uint8_t endpoint, std::size_t length) {
   if (endpoint != kBulkIn) {
-    if (endpoint != kInterruptIn) errors_.push_back("an IN transfer from endpoint " + hex(endpoint));
+    if (endpoint != kInterruptIn) protocolError("an IN transfer from endpoint " + hex(endpoint));
     return std::nullopt;
   }
   if (replies_.empty()) return std::nullopt;
   std::vector<std::uint8_t> levels = std::move(replies_.front().levels);
   replies_.pop_front();
   if (levels.size() > length) {
-    errors_.push_back("an IN transfer of " + std::to_string(length) + " bytes for " + std::to_string(levels.size()));
+    protocolError("an IN transfer of " + std::to_string(length) + " bytes for " + std::to_string(levels.size()));
     levels.resize(length);
   }
   return levels;
+}
+
+void Ch341aDevice::protocolError(std::string text) {
+  if (tellProtocolErrors_) std::fprintf(stderr, "CH341A device: %s\n", text.c_str());
+  errors_.push_back(std::move(text));
 }
 
 std::optional<Ch341aDevice::UnreadReply> Ch341aDevice::unreadReply() const {
@@ -115,14 +120,14 @@ std::optional<Ch341aDevice::UnreadReply> Ch341aDevice::unreadReply() const {
 void Ch341aDevice::runPacket(const std::uint8_t* bytes, std::size_t size) {
   if (size == 0) return;
   if (bytes[0] != kUioStream) {
-    errors_.push_back("a packet starting " + hex(bytes[0]) + ", not the UIO stream command");
+    protocolError("a packet starting " + hex(bytes[0]) + ", not the UIO stream command");
     return;
   }
   std::vector<std::uint8_t> answer;
   for (std::size_t i = 1; i < size; ++i) {
     const std::uint8_t subcommand = bytes[i];
     if (subcommand == kEnd) {
-      if (i + 1 != size) errors_.push_back("bytes after End in a packet");
+      if (i + 1 != size) protocolError("bytes after End in a packet");
       break;
     }
     if ((subcommand & kSubcommandKind) != kDelay) adapter_.elapse(subcommandNanos_);
@@ -131,7 +136,7 @@ void Ch341aDevice::runPacket(const std::uint8_t* bytes, std::size_t size) {
         direction_ = subcommand & kSixPins;
         if (!levelsFirstDriven_ && direction_) levelsFirstDriven_ = latch_ & direction_;
         if (direction_ & board_.doPins())
-          errors_.push_back("a DO pin made an output by " + hex(subcommand) + ", driving against the chip");
+          protocolError("a DO pin made an output by " + hex(subcommand) + ", driving against the chip");
         driveBoard();
         break;
       case kOut:
@@ -141,7 +146,7 @@ void Ch341aDevice::runPacket(const std::uint8_t* bytes, std::size_t size) {
       case kDelay: adapter_.elapse(static_cast<std::uint64_t>(subcommand & kSixPins) * delayNanosPerMicro_); break;
       default:
         if (subcommand != kIn) {
-          errors_.push_back("an unknown sub-command " + hex(subcommand));
+          protocolError("an unknown sub-command " + hex(subcommand));
           break;
         }
         ++pinReads_;
@@ -174,6 +179,7 @@ std::unique_ptr<UsbDevice> makeServedCh341a(sim::Adapter& adapter) {
       ports::applyPins(ports::Ch341aPort::defaultWiring(), kServedSecondSocketPins, ports::Ch341aPort::pinSet());
   auto device = std::make_unique<Ch341aDevice>(adapter, wiring);
   device->holdOffWhileAReplyIsUnread();
+  device->tellProtocolErrors();
   return device;
 }
 

@@ -61,6 +61,9 @@ class Ch341aDevice final : public UsbDevice {
     subcommandNanos_ = nanos;
     delayNanosPerMicro_ = delayNanosPerMicro;
   }
+  // Each protocol error is told on standard error too, as it happens
+  // ("CH341A device: " and the text), for a device served to another program.
+  void tellProtocolErrors() { tellProtocolErrors_ = true; }
   // The output latch as a program before this one left it.
   void leaveLatchAt(std::uint8_t levels) { latch_ = levels & 0x3F; }
 
@@ -93,6 +96,7 @@ class Ch341aDevice final : public UsbDevice {
     std::uint64_t readyAtNanos;
   };
 
+  void protocolError(std::string text);
   void runPacket(const std::uint8_t* bytes, std::size_t size);
   std::uint8_t readPins();
   void driveBoard();
@@ -103,6 +107,7 @@ class Ch341aDevice final : public UsbDevice {
   std::uint8_t clkPin_ = 0;
 
   bool holdOff_ = false;
+  bool tellProtocolErrors_ = false;
   std::uint64_t subcommandNanos_ = 750;
   std::uint64_t delayNanosPerMicro_ = 1000;
 
@@ -122,8 +127,9 @@ class Ch341aDevice final : public UsbDevice {
 inline constexpr const char* kServedSecondSocketPins = "cs2=D1,clk2=D2,di2=D4,do2=D6";
 
 // The device as the USB/IP server of the kernel tests serves it, holding off
-// OUT packets while a reply is unread: socket 1 wired as the back-end's
-// default wiring has it, socket 2 as kServedSecondSocketPins adds it.
+// OUT packets while a reply is unread and telling its protocol errors:
+// socket 1 wired as the back-end's default wiring has it, socket 2 as
+// kServedSecondSocketPins adds it.
 std::unique_ptr<UsbDevice> makeServedCh341a(sim::Adapter& adapter);
 
 }  // namespace testsupport

@@ -25,12 +25,14 @@ run() {
 }
 one_line() { wc -l < /tmp/run.out | tr -d ' '; }
 
-# The server's counts, and every chip timing limit broken, which the
-# simulated adapter tells on its standard error.
+# The server's counts, and what the device and the simulated adapter tell
+# on the server's standard error: every byte the device did not allow, and
+# every chip timing limit broken.
 stop_and_check() {
   stop_device
   cat /tmp/ch341a-server.log
-  check "$1: the chips saw their timing kept" "$(grep -c 'simulated chip' /tmp/ch341a-server.log)" 0
+  check "$1: the device took every byte" "$(grep -c '^CH341A device: ' /tmp/ch341a-server.log)" 0
+  check "$1: the chips saw their timing kept" "$(grep -c '^simulated chip' /tmp/ch341a-server.log)" 0
 }
 
 head -c $bytes1 /dev/urandom > $sim/socket1.bin
