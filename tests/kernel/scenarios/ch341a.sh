@@ -100,7 +100,8 @@ check "held by another program: the holder's write: exit 0" $? 0
 check "held by another program: the holder's write: the chip holds the file" "$(same /tmp/image1.bin $sim/socket1.bin)" same
 
 # SIGTERM while the program waits on its transfers: it stops cleanly with
-# 128 + 15, and the next program finds the device as usual.
+# 128 + 15, and the next program finds the device as usual. (busybox
+# timeout runs the program in its own process, so $! is the program.)
 timeout 120 prog93 write --port ch341a --socket 1 --chip $chip1 --org 8 /tmp/image1.bin > /tmp/stopped.out 2>&1 &
 writer=$!
 wait_claimed $writer
@@ -112,15 +113,16 @@ check "SIGTERM mid-write: the summary says so" "$(grep -c 'interrupted' /tmp/sto
 run probe --port ch341a --socket 1
 check "after SIGTERM: the next probe: exit 0" $status 0
 
-# No udev in the guest: the node is root's alone, as on a system without
-# the rule. The user is told which rule to install.
-# The command goes in a script: busybox su would take its options for its own.
+# run as the user; the command goes in a script, as busybox su would take
+# its options for its own.
 run_as_user() {
   echo "exec timeout 120 prog93 $*" > /tmp/as-user.sh
   as_user sh /tmp/as-user.sh > /tmp/run.out 2>&1
   status=$?
   cat /tmp/run.out
 }
+# No udev in the guest: the node is root's alone, as on a system without
+# the rule. The user is told which rule to install.
 run_as_user probe --port ch341a --socket 1
 check "without the udev rule: exit 2" $status 2
 check "without the udev rule: one line" "$(one_line)" 1
