@@ -113,11 +113,9 @@ check "SIGTERM mid-write: the summary says so" "$(grep -c 'interrupted' /tmp/sto
 run probe --port ch341a --socket 1
 check "after SIGTERM: the next probe: exit 0" $status 0
 
-# run as the user; the command goes in a script, as busybox su would take
-# its options for its own.
+# run as the user.
 run_as_user() {
-  echo "exec timeout 120 prog93 $*" > /tmp/as-user.sh
-  as_user sh /tmp/as-user.sh > /tmp/run.out 2>&1
+  as_user timeout 120 prog93 "$@" > /tmp/run.out 2>&1
   status=$?
   cat /tmp/run.out
 }
