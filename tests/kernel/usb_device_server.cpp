@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "ports/sim/adapter.h"
 #include "ports/sim/datasheet.h"
+#include "support/ch341a_device.h"
 #include "support/usb_device.h"
 
 namespace {
@@ -34,6 +35,7 @@ struct ServedDevice {
 };
 
 const ServedDevice kServedDevices[] = {
+    {"ch341a", kerneltest::UsbSpeed::Full, testsupport::makeServedCh341a},
 };
 
 volatile std::sig_atomic_t stopRequested = 0;

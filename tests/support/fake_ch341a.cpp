@@ -11,34 +11,21 @@ namespace testsupport {
 
 namespace {
 
-// The command set of the device's UIO mode (the WCH CH341 datasheet and its
-// DLL's header: one command a packet, the UIO stream 0xAB with its
-// sub-commands up to End).
-constexpr std::size_t kPacketBytes = 32;  // wMaxPacketSize of both bulk endpoints
-constexpr std::uint8_t kUioStream = 0xAB;
-constexpr std::uint8_t kSubcommandKind = 0xC0;  // the top two bits say which
-constexpr std::uint8_t kIn = 0x00;
-constexpr std::uint8_t kDirection = 0x40;
-constexpr std::uint8_t kOut = 0x80;
-constexpr std::uint8_t kDelay = 0xC0;  // | microseconds
-constexpr std::uint8_t kEnd = 0x20;
-constexpr std::uint8_t kSixPins = 0x3F;  // D0-D5 can be outputs
-constexpr int kInterface = 0;
-constexpr unsigned char kBulkOut = 0x02;
-constexpr unsigned char kBulkIn = 0x82;
-
-// The device's time. A UIO sub-command takes about 0.75 us, as published
-// measurements of the UIO stream show; a delay sub-command takes the
-// microseconds its bits 5-0 give (WCH's CH341DLL header), and no more. The bus is full-speed USB (USB 2.0,
-// chapters 5 and 8): 12 Mbit/s in 1 ms frames, 13 bytes of
-// protocol around each bulk packet's data; an IN transfer whose data the
-// device has not yet given is NAKed and completes in a later frame.
+// The bus is full-speed USB (USB 2.0, chapters 5 and 8), in 1 ms frames: an
+// IN transfer whose data the device has not yet given is NAKed and
+// completes in a later frame.
 constexpr std::uint64_t kFrameNanos = 1'000'000;
-constexpr std::uint64_t kBulkOverheadBytes = 13;
-constexpr std::uint64_t kBitsPerMicrosecond = 12;
+constexpr std::uint8_t kEndpointDescriptor = 0x05;
+constexpr std::uint8_t kInterfaceDescriptor = 0x04;
 
-std::uint64_t busNanos(std::size_t dataBytes) {
-  return (dataBytes + kBulkOverheadBytes) * 8 * 1000 / kBitsPerMicrosecond;
+// The descriptors of that type in the device's configuration, whole.
+std::vector<std::vector<std::uint8_t>> descriptorsOf(const UsbDevice& device, std::uint8_t type) {
+  const std::vector<std::uint8_t> bytes = device.configurationDescriptor();
+  std::vector<std::vector<std::uint8_t>> found;
+  for (std::size_t at = 0; at + 2 <= bytes.size() && bytes[at] >= 2 && at + bytes[at] <= bytes.size(); at += bytes[at])
+    if (bytes[at + 1] == type) found.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                                  bytes.begin() + static_cast<std::ptrdiff_t>(at + bytes[at]));
+  return found;
 }
 
 std::vector<FakeCh341a*> plugged;
@@ -68,13 +55,17 @@ std::string hex(unsigned byte) {
 }  // namespace
 
 FakeCh341a::FakeCh341a(sim::Adapter& adapter, const ports::Wiring& wiring)
-    : adapter_(adapter), board_(adapter, wiring), countsFrom_(adapter.nowNanos()) {
-  if (wiring.wired(0, ports::Line::Cs)) csPin_ = static_cast<std::uint8_t>(1u << wiring.pin(0, ports::Line::Cs));
-  if (wiring.wired(0, ports::Line::Clk)) clkPin_ = static_cast<std::uint8_t>(1u << wiring.pin(0, ports::Line::Clk));
-  // Every pin is an input until the back-end drives it (the CH341A datasheet):
-  // the board's pull-ups have held the lines high since power-up.
-  board_.powerUp(pinLevels_);
+    : adapter_(adapter), device_(adapter, wiring), countsFrom_(adapter.nowNanos()) {
+  for (const std::vector<std::uint8_t>& interface : descriptorsOf(device_, kInterfaceDescriptor))
+    interfaces_.push_back(interface[2]);
+  for (const std::vector<std::uint8_t>& endpoint : descriptorsOf(device_, kEndpointDescriptor))
+    endpoints_.push_back({endpoint[2], endpoint[3] & 0x03, static_cast<std::size_t>(endpoint[4] | endpoint[5] << 8)});
   plugged.push_back(this);
+}
+
+const FakeCh341a::Endpoint* FakeCh341a::endpoint(unsigned char address) const {
+  const auto found = std::ranges::find(endpoints_, address, &Endpoint::address);
+  return found == endpoints_.end() ? nullptr : &*found;
 }
 
 FakeCh341a::~FakeCh341a() { std::erase(plugged, this); }
@@ -92,18 +83,18 @@ void FakeCh341a::closeDevice() {
   if (claimed_) errors_.push_back("closed while the interface was claimed");
   if (!outs_.empty() || !ins_.empty() || !ended_.empty()) errors_.push_back("closed with transfers in flight");
   --openCount_;
-  timingViolations_ = adapter_.timingViolations();
+  timingViolations_ = device_.chipTimingViolations();
 }
 
 int FakeCh341a::claim(int interface) {
-  if (interface != kInterface) return LIBUSB_ERROR_NOT_FOUND;
+  if (std::ranges::find(interfaces_, interface) == interfaces_.end()) return LIBUSB_ERROR_NOT_FOUND;
   if (held_) return LIBUSB_ERROR_BUSY;
   claimed_ = true;
   return 0;
 }
 
 int FakeCh341a::release(int interface) {
-  if (interface != kInterface || !claimed_) return LIBUSB_ERROR_NOT_FOUND;
+  if (std::ranges::find(interfaces_, interface) == interfaces_.end() || !claimed_) return LIBUSB_ERROR_NOT_FOUND;
   claimed_ = false;
   return 0;
 }
@@ -115,8 +106,8 @@ int FakeCh341a::submit(libusb_transfer* transfer) {
     errors_.push_back("a transfer submitted without the interface claimed");
     return LIBUSB_ERROR_IO;
   }
-  if (transfer->type != LIBUSB_TRANSFER_TYPE_BULK ||
-      (transfer->endpoint != kBulkOut && transfer->endpoint != kBulkIn)) {
+  const Endpoint* target = endpoint(transfer->endpoint);
+  if (transfer->type != LIBUSB_TRANSFER_TYPE_BULK || !target || target->type != LIBUSB_TRANSFER_TYPE_BULK) {
     errors_.push_back("a transfer of type " + std::to_string(transfer->type) + " on endpoint " +
                       hex(transfer->endpoint));
     return LIBUSB_ERROR_NOT_SUPPORTED;
@@ -128,7 +119,7 @@ int FakeCh341a::submit(libusb_transfer* transfer) {
   }
   const int fault = faultNow();
   if (fault == LIBUSB_ERROR_NO_DEVICE) return fault;
-  const bool out = transfer->endpoint == kBulkOut;
+  const bool out = (transfer->endpoint & LIBUSB_ENDPOINT_IN) == 0;
   const std::uint64_t now = adapter_.nowNanos();
   InFlight flight{transfer, now + std::uint64_t{transfer->timeout} * 1'000'000, transfer->length};
   transfer->actual_length = 0;
@@ -216,15 +207,15 @@ void FakeCh341a::runBus() {
       continue;
     }
     const std::uint64_t now = adapter_.nowNanos();
-    if (holdOff_ && !replies_.empty()) {  // until an IN transfer comes, or the timeout
+    if (outRetryAtNanos_ && now < *outRetryAtNanos_) return;
+    const std::size_t size =
+        std::min(endpoint(transfer.endpoint)->maxPacketBytes, static_cast<std::size_t>(out.limit - transfer.actual_length));
+    packet_.assign(transfer.buffer + transfer.actual_length, transfer.buffer + transfer.actual_length + size);
+    if (!device_.bulkOut(transfer.endpoint, packet_)) {  // until an IN transfer comes, or the timeout
       if (!outRetryAtNanos_) outRetryAtNanos_ = (now / kFrameNanos + 1) * kFrameNanos;
       return;
     }
-    if (outRetryAtNanos_ && now < *outRetryAtNanos_) return;
     outRetryAtNanos_.reset();
-    const std::size_t size = std::min<std::size_t>(kPacketBytes, static_cast<std::size_t>(out.limit - transfer.actual_length));
-    adapter_.elapse(busNanos(size));
-    runPacket(transfer.buffer + transfer.actual_length, size);
     transfer.actual_length += static_cast<int>(size);
   }
 }
@@ -232,22 +223,21 @@ void FakeCh341a::runBus() {
 // One IN transfer carries the reply of one packet, as the WCH driver reads
 // the device block by block.
 void FakeCh341a::takeReplies() {
-  while (!replies_.empty() && !ins_.empty()) {
+  while (!ins_.empty()) {
+    const std::optional<Ch341aDevice::UnreadReply> reply = device_.unreadReply();
+    if (!reply) return;
     InFlight in = ins_.front();
     ins_.pop_front();
-    Reply reply = std::move(replies_.front());
-    replies_.erase(replies_.begin());
     libusb_transfer& transfer = *in.transfer;
-    if (reply.levels.size() > static_cast<std::size_t>(transfer.length)) {
-      errors_.push_back("an IN transfer of " + std::to_string(transfer.length) + " bytes for " +
-                        std::to_string(reply.levels.size()));
+    const std::vector<std::uint8_t> levels = *device_.bulkIn(transfer.endpoint, static_cast<std::size_t>(transfer.length));
+    if (reply->bytes > levels.size()) {
       end(in, LIBUSB_TRANSFER_OVERFLOW, adapter_.nowNanos());
       continue;
     }
-    std::copy(reply.levels.begin(), reply.levels.end(), transfer.buffer);
-    transfer.actual_length = static_cast<int>(reply.levels.size());
-    const std::uint64_t frame = std::max(adapter_.nowNanos(), reply.readyAtNanos) / kFrameNanos + 1;
-    const std::uint64_t doneAt = frame * kFrameNanos + busNanos(reply.levels.size());
+    std::ranges::copy(levels, transfer.buffer);
+    transfer.actual_length = static_cast<int>(levels.size());
+    const std::uint64_t frame = std::max(adapter_.nowNanos(), reply->readyAtNanos) / kFrameNanos + 1;
+    const std::uint64_t doneAt = frame * kFrameNanos + fullSpeedBulkNanos(levels.size());
     countInCompletion(frame);
     end(in, LIBUSB_TRANSFER_COMPLETED, doneAt);
   }
@@ -307,60 +297,10 @@ void FakeCh341a::forget(libusb_transfer* transfer) {
   std::erase_if(ended_, isIt);
 }
 
-void FakeCh341a::runPacket(const std::uint8_t* bytes, std::size_t size) {
-  if (bytes[0] != kUioStream) {
-    errors_.push_back("a packet starting " + hex(bytes[0]) + ", not the UIO stream command");
-    return;
-  }
-  std::vector<std::uint8_t> answer;
-  for (std::size_t i = 1; i < size; ++i) {
-    const std::uint8_t subcommand = bytes[i];
-    if (subcommand == kEnd) {
-      if (i + 1 != size) errors_.push_back("bytes after End in a packet");
-      break;
-    }
-    if ((subcommand & kSubcommandKind) != kDelay) adapter_.elapse(subcommandNanos_);
-    switch (subcommand & kSubcommandKind) {
-      case kDirection:
-        direction_ = subcommand & kSixPins;
-        if (!levelsFirstDriven_ && direction_) levelsFirstDriven_ = latch_ & direction_;
-        if (direction_ & board_.doPins())
-          errors_.push_back("a DO pin made an output by " + hex(subcommand) + ", driving against the chip");
-        driveBoard();
-        break;
-      case kOut:
-        latch_ = subcommand & kSixPins;
-        driveBoard();
-        break;
-      case kDelay: adapter_.elapse(static_cast<std::uint64_t>(subcommand & kSixPins) * delayNanosPerMicro_); break;
-      default:
-        if (subcommand != kIn) {
-          errors_.push_back("an unknown sub-command " + hex(subcommand));
-          break;
-        }
-        ++pinReads_;
-        answer.push_back(readPins());
-        break;
-    }
-  }
-  if (!answer.empty()) replies_.push_back({std::move(answer), adapter_.nowNanos()});
-}
-
-// An output pin shows its latch, a DO pin what the chip drives on it (or the
-// pull-up), every other input pin its pull-up.
-std::uint8_t FakeCh341a::readPins() {
-  const std::uint8_t doPins = static_cast<std::uint8_t>(board_.doPins());
-  const std::uint8_t doLevels = static_cast<std::uint8_t>(board_.readDo());
-  const std::uint8_t inputs = static_cast<std::uint8_t>(~direction_);
-  return static_cast<std::uint8_t>((latch_ & direction_) | (inputs & ~doPins) | (inputs & doPins & doLevels));
-}
-
-// The board's lines on input pins float to their pull-ups.
-void FakeCh341a::driveBoard() {
-  const auto levels = static_cast<std::uint8_t>((latch_ & direction_) | ~direction_);
-  if ((levels & ~pinLevels_ & clkPin_) && (levels & csPin_)) ++chipClockCycles_;
-  pinLevels_ = levels;
-  board_.drive(levels);
+std::vector<std::string> FakeCh341a::protocolErrors() const {
+  std::vector<std::string> errors = errors_;
+  errors.insert(errors.end(), device_.protocolErrors().begin(), device_.protocolErrors().end());
+  return errors;
 }
 
 }  // namespace testsupport
@@ -380,8 +320,12 @@ void __wrap_libusb_exit(libusb_context*) { --testsupport::liveContexts; }
 
 ssize_t __wrap_libusb_get_device_list(libusb_context*, libusb_device*** list) {
   std::vector<FakeUsbDevice> devices{{0x046D, 0xC52B, 1, 2, nullptr}};
-  for (FakeCh341a* device : testsupport::plugged)
-    devices.push_back({0x1A86, 0x5512, 3, static_cast<std::uint8_t>(10 + devices.size()), device});
+  for (FakeCh341a* device : testsupport::plugged) {
+    const std::vector<std::uint8_t> descriptor = device->device().deviceDescriptor();
+    devices.push_back({static_cast<std::uint16_t>(descriptor[8] | descriptor[9] << 8),
+                       static_cast<std::uint16_t>(descriptor[10] | descriptor[11] << 8), 3,
+                       static_cast<std::uint8_t>(10 + devices.size()), device});
+  }
   auto* pointers = new libusb_device*[devices.size() + 1];
   auto [entry, added] = testsupport::deviceLists.emplace(pointers, std::move(devices));
   for (std::size_t i = 0; i < entry->second.size(); ++i)
@@ -396,10 +340,17 @@ void __wrap_libusb_free_device_list(libusb_device** list, int) {
   delete[] list;
 }
 
+// The CH341A's as the device reports it; the other device's identity only.
 int __wrap_libusb_get_device_descriptor(libusb_device* device, libusb_device_descriptor* descriptor) {
   *descriptor = {};
-  descriptor->idVendor = testsupport::deviceOf(device)->vendor;
-  descriptor->idProduct = testsupport::deviceOf(device)->product;
+  const FakeUsbDevice& fake = *testsupport::deviceOf(device);
+  descriptor->idVendor = fake.vendor;
+  descriptor->idProduct = fake.product;
+  if (!fake.ch341a) return 0;
+  const std::vector<std::uint8_t> bytes = fake.ch341a->device().deviceDescriptor();
+  auto word = [&](std::size_t at) { return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8); };
+  *descriptor = {bytes[0],  bytes[1],  word(2),   bytes[4],  bytes[5],  bytes[6],  bytes[7], word(8),  word(10),
+                 word(12), bytes[14], bytes[15], bytes[16], bytes[17]};
   return 0;
 }
 

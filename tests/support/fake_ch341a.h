@@ -1,21 +1,16 @@
 // A CH341A USB programmer that exists only inside the test executable: the
 // libusb calls of the back-end are answered here (the test binary is linked
-// with them wrapped), from the device's public command set. Every byte sent
-// is decoded: UIO stream commands (0xAB) with their direction, output,
-// input, delay and end sub-commands, one command per 32-byte packet. The
-// pins drive the simulated adapter's chips through a board with the given
-// wiring, and the pin reads answer on the bulk IN endpoint, one IN
-// transfer for each packet that read pins.
+// with them wrapped), by a Ch341aDevice on a bus of its own. The device's
+// descriptors give its identity and endpoints; the OUT transfers reach it a
+// packet at a time, and each IN transfer takes one reply.
 //
 // Transfers are libusb's asynchronous ones, as its documentation describes
 // them: submitted, run by the bus in their endpoint's order, and their
 // callbacks called from within libusb_handle_events*() once they have
 // completed, failed, timed out or been cancelled.
 //
-// The fake keeps the device's time on the simulated adapter's timeline, so
-// that the chips behind it are judged by the time they really get: each
-// sub-command, each packet on the bus and each wait for the bus's next frame
-// advances it. The adapter's own accesses take no time (a device's rig).
+// The bus keeps its time on the simulated adapter's timeline, as the device
+// does: each wait for the bus's next frame advances it.
 //
 // The bus always holds one other USB device ahead of the CH341As, so the
 // back-end must pick its devices by their identity. With no FakeCh341a
@@ -30,7 +25,7 @@
 
 #include "ports/bitbang/wiring.h"
 #include "ports/sim/adapter.h"
-#include "support/sim_board.h"
+#include "support/ch341a_device.h"
 
 struct libusb_transfer;
 
@@ -65,16 +60,13 @@ class FakeCh341a {
   // device takes no further OUT packet; the host tries the packet again in
   // the next frame. With no IN transfer waiting, an OUT transfer that needs
   // one stalls until its timeout and ends timed out.
-  void holdOffWhileAReplyIsUnread() { holdOff_ = true; }
+  void holdOffWhileAReplyIsUnread() { device_.holdOffWhileAReplyIsUnread(); }
   // A device that runs each sub-command other than a delay in nanos (750
   // as measured), and each microsecond of a delay in delayNanosPerMicro:
   // a faster one than the back-end may count on.
-  void runAt(std::uint64_t nanos, std::uint64_t delayNanosPerMicro = 1000) {
-    subcommandNanos_ = nanos;
-    delayNanosPerMicro_ = delayNanosPerMicro;
-  }
+  void runAt(std::uint64_t nanos, std::uint64_t delayNanosPerMicro = 1000) { device_.runAt(nanos, delayNanosPerMicro); }
   // The output latch as a program before this one left it.
-  void leaveLatchAt(std::uint8_t levels) { latch_ = levels & 0x3F; }
+  void leaveLatchAt(std::uint8_t levels) { device_.leaveLatchAt(levels); }
 
   // Round trips the device saw: each OUT transfer counts once, with the IN
   // transfers that complete in the same frame as the first after it; an IN
@@ -82,29 +74,31 @@ class FakeCh341a {
   long roundTrips() const { return roundTrips_; }
   long outTransfers() const { return outTransfers_; }
   long inTransfers() const { return inTransfers_; }
-  long pinReads() const { return pinReads_; }
+  long pinReads() const { return device_.pinReads(); }
   // Rising edges of socket 1's CLK while its CS is high: the clock cycles
   // the chip saw.
-  long chipClockCycles() const { return chipClockCycles_; }
+  long chipClockCycles() const { return device_.chipClockCycles(); }
   // The time the device spent since the last reset, on the adapter's timeline.
   std::uint64_t modelledNanos() const { return adapter_.nowNanos() - countsFrom_; }
   void resetCounts() {
-    roundTrips_ = outTransfers_ = inTransfers_ = pinReads_ = chipClockCycles_ = 0;
+    roundTrips_ = outTransfers_ = inTransfers_ = 0;
+    device_.resetCounts();
     countsFrom_ = adapter_.nowNanos();
   }
-  // Whatever the back-end sent that the command set does not allow, one
-  // text each; empty when every byte was right.
-  const std::vector<std::string>& protocolErrors() const { return errors_; }
+  // Whatever the back-end did that libusb or the device does not allow,
+  // one text each; empty when every call and byte was right.
+  std::vector<std::string> protocolErrors() const;
   // The pins set as outputs by the last direction sub-command.
-  std::uint8_t outputPins() const { return direction_; }
+  std::uint8_t outputPins() const { return device_.outputPins(); }
   // The levels the output pins drove when a direction sub-command first
   // made any pin an output; nothing while none has.
-  std::optional<std::uint8_t> levelsFirstDriven() const { return levelsFirstDriven_; }
+  std::optional<std::uint8_t> levelsFirstDriven() const { return device_.levelsFirstDriven(); }
   // The datasheet timing limits the chips behind the device saw broken, as
   // of the device's last close (the adapter may be gone by the time a test
   // looks).
   const std::vector<std::string>& chipTimingViolations() const { return timingViolations_; }
   bool open() const { return openCount_ > 0; }
+  const Ch341aDevice& device() const { return device_; }
   // libusb contexts initialised and not yet ended, over every fake.
   static int liveContextCount();
   bool claimed() const { return claimed_; }
@@ -128,6 +122,14 @@ class FakeCh341a {
     std::uint64_t endsAtNanos = 0;  // once ended: when its callback is due
   };
 
+  // An endpoint as the device's descriptors give it; its type is USB's,
+  // which libusb's transfer types follow.
+  struct Endpoint {
+    std::uint8_t address;
+    int type;
+    std::size_t maxPacketBytes;
+  };
+  const Endpoint* endpoint(unsigned char address) const;
   int faultNow();
   // Moves the bus on as far as it goes without waiting: OUT packets run,
   // replies taken by the IN transfers waiting for them.
@@ -135,37 +137,20 @@ class FakeCh341a {
   void takeReplies();
   void end(InFlight flight, int status, std::uint64_t atNanos);
   void countInCompletion(std::uint64_t atNanos);
-  void runPacket(const std::uint8_t* bytes, std::size_t size);
-  std::uint8_t readPins();
-  void driveBoard();
-
-  // A packet's pin reads, and when they were ready on the timeline.
-  struct Reply {
-    std::vector<std::uint8_t> levels;
-    std::uint64_t readyAtNanos;
-  };
 
   sim::Adapter& adapter_;
-  SimBoard board_;
-  std::uint8_t csPin_ = 0;   // socket 1's CS and CLK pins, as masks
-  std::uint8_t clkPin_ = 0;
+  Ch341aDevice device_;
+  std::vector<int> interfaces_;  // their numbers
+  std::vector<Endpoint> endpoints_;
 
   bool denyAccess_ = false;
   bool held_ = false;
-  bool holdOff_ = false;
-  std::uint64_t subcommandNanos_ = 750;
-  std::uint64_t delayNanosPerMicro_ = 1000;
   int transfersBeforeFault_ = -1;  // negative: none planned
   Fault fault_ = Fault::Failed;
   bool unplugged_ = false;
 
   int openCount_ = 0;
   bool claimed_ = false;
-  std::uint8_t direction_ = 0;  // D0-D5: 1 = output
-  std::uint8_t latch_ = 0;      // the output levels of D0-D5
-  std::uint8_t pinLevels_ = 0xFF;  // what the board's lines show
-  std::optional<std::uint8_t> levelsFirstDriven_;
-  std::vector<Reply> replies_;  // waiting for an IN transfer, a packet each
   std::deque<InFlight> outs_, ins_;  // on the bus, in the order submitted
   std::vector<InFlight> ended_;      // status set, the callback not yet called
   bool shortOutDue_ = false;
@@ -175,10 +160,9 @@ class FakeCh341a {
   long roundTrips_ = 0;
   long outTransfers_ = 0;
   long inTransfers_ = 0;
-  long pinReads_ = 0;
-  long chipClockCycles_ = 0;
   std::uint64_t countsFrom_ = 0;
-  std::vector<std::string> errors_;
+  std::vector<std::uint8_t> packet_;  // the OUT packet on the bus
+  std::vector<std::string> errors_;   // of the libusb calls
   std::vector<std::string> timingViolations_;
 };
 

@@ -12,7 +12,7 @@ if(PROG93_HAVE_CH341A)
     libusb_get_bus_number libusb_get_device_address libusb_open libusb_close libusb_set_auto_detach_kernel_driver
     libusb_claim_interface libusb_release_interface libusb_alloc_transfer libusb_free_transfer
     libusb_submit_transfer libusb_cancel_transfer libusb_handle_events_timeout_completed)
-  list(APPEND PROG93_FAKE_DEVICE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fake_ch341a.cpp)
+  list(APPEND PROG93_FAKE_DEVICE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fake_ch341a.cpp ${CMAKE_CURRENT_LIST_DIR}/ch341a_device.cpp)
   list(APPEND PROG93_FAKE_DEVICE_LIBRARIES PkgConfig::LIBUSB)
 endif()
 if(PROG93_HAVE_FTDI)
@@ -41,7 +41,8 @@ if(PROG93_HAVE_GPIO)
   endif()
 endif()
 # The fakes of the back-ends this build left out, which no test program takes.
-set(PROG93_LEFT_OUT_FAKE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fake_ch341a.cpp ${CMAKE_CURRENT_LIST_DIR}/fake_ftdi.cpp
+set(PROG93_LEFT_OUT_FAKE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fake_ch341a.cpp ${CMAKE_CURRENT_LIST_DIR}/ch341a_device.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fake_ftdi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fake_gpiod.cpp ${PROG93_FAKE_GPIOD_API_SOURCES})
 if(PROG93_FAKE_DEVICE_SOURCES)
   list(REMOVE_ITEM PROG93_LEFT_OUT_FAKE_SOURCES ${PROG93_FAKE_DEVICE_SOURCES})

@@ -9,6 +9,7 @@
 #include "ports/sim/adapter.h"
 #include "programmer/instructions.h"
 #include "support/device_runs.h"
+#include "support/ch341a_device.h"
 #include "support/fake_ch341a.h"
 #include "support/program_run.h"
 #include "support/sim_session.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using ports::Ch341aPort;
+using testsupport::Ch341aDevice;
 using testsupport::FakeCh341a;
 
 ports::PortSettings ch341aOptions(const std::string& pins = "") {
@@ -251,6 +253,56 @@ TEST(Ch341a, ADeviceThatCannotBeUsedIsNamedWithTheReason) {
       EXPECT_FALSE(device->open());
       EXPECT_FALSE(device->claimed());
     }
+  }
+}
+
+// The kernel takes the configuration as the chain of descriptors that
+// wTotalLength spans, and the interface's endpoints as its bNumEndpoints
+// descriptors that follow it: the back-end's interface and endpoints must be
+// there as it uses them.
+TEST(Ch341a, TheDeviceDescribesTheIdentityInterfaceAndEndpointsTheBackEndUses) {
+  sim::Adapter emptyAdapter;
+  const Ch341aDevice device(emptyAdapter, Ch341aPort::defaultWiring());
+  const std::vector<std::uint8_t> identity = device.deviceDescriptor();
+  ASSERT_EQ(identity.size(), 18u);
+  EXPECT_EQ(identity[0], 18);
+  EXPECT_EQ(identity[1], 0x01);
+  EXPECT_EQ(identity[8] | identity[9] << 8, ports::ch341a::kVendorId);
+  EXPECT_EQ(identity[10] | identity[11] << 8, ports::ch341a::kProductId);
+  EXPECT_EQ(identity[17], 1);  // configurations
+
+  const std::vector<std::uint8_t> configuration = device.configurationDescriptor();
+  ASSERT_GE(configuration.size(), 9u);
+  EXPECT_EQ(configuration[2] | configuration[3] << 8, static_cast<int>(configuration.size()));
+  std::vector<std::vector<std::uint8_t>> chain;
+  for (std::size_t at = 0; at < configuration.size(); at += configuration[at]) {
+    ASSERT_GE(configuration[at], 2) << "at " << at;
+    ASSERT_LE(at + configuration[at], configuration.size()) << "at " << at;
+    chain.emplace_back(configuration.begin() + static_cast<std::ptrdiff_t>(at),
+                       configuration.begin() + static_cast<std::ptrdiff_t>(at + configuration[at]));
+  }
+  ASSERT_EQ(chain.size(), 2u + 3u);  // configuration, interface, three endpoints
+  EXPECT_EQ(chain[0][4], 1);         // interfaces
+  EXPECT_EQ(chain[1][1], 0x04);
+  EXPECT_EQ(chain[1][2], ports::ch341a::kInterface);
+  EXPECT_EQ(chain[1][4], 3);  // endpoints
+  const struct {
+    unsigned char address;
+    int type;  // bulk 2, interrupt 3
+    int maxPacketBytes;
+  } endpoints[] = {
+      {ports::ch341a::kBulkIn, 2, static_cast<int>(ports::ch341a::kPacketBytes)},
+      {ports::ch341a::kBulkOut, 2, static_cast<int>(ports::ch341a::kPacketBytes)},
+      {Ch341aDevice::kInterruptIn, 3, 8},
+  };
+  for (std::size_t i = 0; i < std::size(endpoints); ++i) {
+    const std::vector<std::uint8_t>& endpoint = chain[2 + i];
+    SCOPED_TRACE(i);
+    ASSERT_EQ(endpoint.size(), 7u);
+    EXPECT_EQ(endpoint[1], 0x05);
+    EXPECT_EQ(endpoint[2], endpoints[i].address);
+    EXPECT_EQ(endpoint[3], endpoints[i].type);
+    EXPECT_EQ(endpoint[4] | endpoint[5] << 8, endpoints[i].maxPacketBytes);
   }
 }
 
