@@ -12,7 +12,7 @@ start_device() {
   local device=$1 simdir=$2
   shift 2
   mkdir -p "$simdir"
-  rm -f /tmp/device-ready
+  : > /tmp/device-ready
   usb_device_server "$device" --sim-dir "$simdir" "$@" > /tmp/device-ready 2> "/tmp/$device-server.log" &
   device_pid=$!
   device_node=

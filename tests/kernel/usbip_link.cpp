@@ -201,6 +201,11 @@ void UsbipLink::runBulk() {
     moved = false;
     for (auto& [endpoint, queue] : waiting_) {
       if (queue.empty() || !attached_ || (faults_.muteAfter >= 0 && answered() >= faults_.muteAfter)) continue;
+      // Pulled out before the next transfer: that one gets no answer.
+      if (faults_.unplugAfter >= 0 && answered() >= faults_.unplugAfter) {
+        detach();
+        return;
+      }
       Urb& urb = queue.front();
       if (endpoint & 0x80) {
         auto data = device_.bulkIn(endpoint, urb.length);
@@ -217,7 +222,6 @@ void UsbipLink::runBulk() {
       }
       queue.pop_front();
       moved = true;
-      if (faults_.unplugAfter >= 0 && answered() >= faults_.unplugAfter) detach();
     }
   }
 }

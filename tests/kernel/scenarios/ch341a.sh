@@ -154,10 +154,8 @@ fault_check() {
   stop_and_check "$name"
 }
 head -c $bytes1 /dev/urandom > $sim/socket1.bin
-# Unplugged once it has taken its first transfer, the one that sets up its
-# pins: the kernel may or may not hand that transfer back first.
-fault_check "unplugged as it opens" "--unplug-after 0" \
-  "(cannot set up the pins of $device_named|$device_named stopped answering): it was unplugged"
+# Unplugged at its first transfer, the one that sets up its pins.
+fault_check "unplugged as it opens" "--unplug-after 0" "cannot set up the pins of $device_named: it was unplugged"
 fault_check "unplugged mid-read" "--unplug-after 600" "$device_named stopped answering: it was unplugged"
 fault_check "silent from the start" "--mute-after 0" "cannot set up the pins of $device_named: it did not answer in time"
 fault_check "silent mid-read" "--mute-after 600" "$device_named stopped answering: it did not answer in time"
