@@ -39,3 +39,20 @@ stop_device() {
 # Runs a command as the unprivileged user tester (uid 1000, in no group of
 # a udev rule).
 as_user() { su -p -s /bin/sh tester -c 'exec "$0" "$@"' -- "$@"; }
+
+# read_pass_round_trips DEVICE SIMDIR PORT: the round trips one read pass of
+# the whole 93C66 in socket 1 (8-bit words) costs through the guest's libusb
+# and usbfs, as the server counts them: a read of two passes less one of one,
+# each on the device just attached, so that what a command does besides its
+# passes (the open, the probe) drops out.
+read_pass_round_trips() {
+  local device=$1 simdir=$2 port=$3 passes counts=
+  for passes in 1 2; do
+    start_device "$device" "$simdir" --chip1 93C66 --chip2 none || return 1
+    timeout 120 prog93 read --port "$port" --socket 1 --chip 93C66 --org 8 --passes $passes /tmp/pass.bin > /dev/null 2>&1
+    stop_device
+    counts="$counts $(sed -n 's/.*, round trips \([0-9]*\)$/\1/p' "/tmp/$device-server.log")"
+  done
+  set -- $counts
+  echo $(($2 - $1))
+}

@@ -159,3 +159,10 @@ fault_check "unplugged as it opens" "--unplug-after 0" "cannot set up the pins o
 fault_check "unplugged mid-read" "--unplug-after 600" "$device_named stopped answering: it was unplugged"
 fault_check "silent from the start" "--mute-after 0" "cannot set up the pins of $device_named: it did not answer in time"
 fault_check "silent mid-read" "--mute-after 600" "$device_named stopped answering: it did not answer in time"
+
+# One read pass through the real libusb and usbfs costs what it costs on the
+# in-process fake: a round trip a word (Ch341a.AWordReadCostsOneRoundTrip...).
+# bench/kernel.sh reports the "bench" line.
+trips=$(read_pass_round_trips ch341a $sim ch341a)
+echo "bench ch341a: a read pass of a 93C66, 512 words of 8 bits: $trips round trips"
+check "a read pass costs a round trip a word, as on the in-process fake" "$trips" 512
