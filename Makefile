@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 300
 JOBS        ?= $(shell nproc)
 PREFIX      ?= /usr/local
 
-.PHONY: all build run test test-kernel thread-test bench bench-build bench-once fuzz fuzz-build screenshots install uninstall
+.PHONY: all build run test kernel-build test-kernel bench-kernel thread-test bench bench-build bench-once fuzz fuzz-build screenshots install uninstall
 
 all: build
 
@@ -57,12 +57,19 @@ test:
 # USB adapters served to it by the device models of the tests. The build of
 # `make build` takes the kernel test's parts too; the last run's kernel log
 # and outputs stay in $(BUILD)/kernel-test/.
-test-kernel: build
+kernel-build: build
 	bash scripts/install-deps kernel
 	cmake -S . -B $(BUILD) -DPROG93_KERNEL_TEST=ON
 	cmake --build $(BUILD) -j $(JOBS)
+
+test-kernel: kernel-build
 	cd $(BUILD) && { ctest -V -L kernel > kernel-test.log 2>&1; status=$$?; \
 	  grep -E '^[0-9]+: (kernel test|not ok)|tests passed|\(Skipped\)' kernel-test.log; exit $$status; }
+
+# The kernel test's time and its count of round trips through the real
+# libusb (bench/kernel.sh), the last figures of `make bench`.
+bench-kernel: kernel-build
+	bash bench/kernel.sh $(BUILD)
 
 # ThreadSanitizer: the window tests under Xvfb.
 thread-test:
@@ -89,6 +96,7 @@ fuzz: fuzz-build
 # The benchmarks, optimised, and every figure of the README from them.
 bench: bench-build
 	bash bench/run.sh $(BENCH_BUILD)
+	$(MAKE) bench-kernel
 
 bench-build:
 	bash scripts/install-deps bench
