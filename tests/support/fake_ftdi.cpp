@@ -1,9 +1,11 @@
 #include "support/fake_ftdi.h"
 
 #include <ftdi.h>
+#include <libusb.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 namespace testsupport {
@@ -12,8 +14,10 @@ namespace {
 
 FakeFtdi* plugged = nullptr;
 
-// libftdi1's defaults for a new context: the chunks of its bulk transfers.
+// libftdi1's defaults for a new context: the chunks of its bulk transfers
+// and how long one may take.
 constexpr int kChunkBytes = 4096;
+constexpr int kTransferTimeoutMillis = 5000;
 
 // The vendor requests libftdi1 sends (the kernel's ftdi_sio.h names them).
 constexpr std::uint8_t kResetRequest = 0x00;  // value 0: reset, 1: purge host-to-chip, 2: purge chip-to-host
@@ -150,6 +154,10 @@ struct FakeFtdi::Api {
     FakeFtdi* fake = deviceOf(context);
     if (!fake) return failWith(context, -666, "USB device unavailable");
     if (transferFails(*fake)) return failWith(context, -1, "usb bulk read failed");
+    if (fake->hung_) {
+      fake->device_.note("read timed out after " + std::to_string(context->usb_read_timeout) + " ms");
+      return failWith(context, LIBUSB_ERROR_TIMEOUT, "usb bulk read failed");
+    }
     if (fake->muted_) return 0;
     std::vector<std::uint8_t>& kept = fake->readBuffer_;
     std::size_t got = 0;
@@ -162,7 +170,7 @@ struct FakeFtdi::Api {
     take();
     while (got < static_cast<std::size_t>(size)) {
       const auto transfer = fake->device_.bulkIn(static_cast<std::uint8_t>(context->out_ep), kChunkBytes);
-      if (!transfer) return failWith(context, -7, "usb bulk read failed");
+      if (!transfer) return failWith(context, LIBUSB_ERROR_TIMEOUT, "usb bulk read failed");
       for (std::size_t packet = 0; packet < transfer->size(); packet += context->max_packet_size)
         kept.insert(kept.end(), transfer->begin() + static_cast<std::ptrdiff_t>(std::min(transfer->size(), packet + FtdiDevice::kStatusBytes)),
                     transfer->begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(transfer->size(), packet + context->max_packet_size)));
@@ -176,6 +184,7 @@ struct FakeFtdi::Api {
     auto* context = new ftdi_context{};
     context->type = TYPE_BM;
     context->error_str = "";
+    context->usb_read_timeout = context->usb_write_timeout = kTransferTimeoutMillis;
     selectChannel(context, 0);
     return context;
   }

@@ -42,6 +42,10 @@ class FakeFtdi {
   void shortenNextWrite() { shortWrite_ = true; }
   // Answers never come back (reads give nothing).
   void mute() { muted_ = true; }
+  // No IN transfer completes any more, as on a device that hung: each read
+  // waits libftdi1's read timeout, noted as "read timed out after N ms",
+  // and fails as libusb's transfer then does.
+  void hang() { hung_ = true; }
   void runCommandsFaster(unsigned bytesPerCycle) { device_.runCommandsFaster(bytesPerCycle); }
   void leaveThreePhaseClockingOn() { device_.leaveThreePhaseClockingOn(); }
   bool threePhaseClocking() const { return device_.threePhaseClocking(); }
@@ -71,6 +75,7 @@ class FakeFtdi {
   bool open_ = false;
   bool shortWrite_ = false;
   bool muted_ = false;
+  bool hung_ = false;
   int transfersLeft_ = -1;  // negative: no failure planned
   int writes_ = 0;
   int roundTrips_ = 0;

@@ -171,6 +171,22 @@ TEST(Ftdi, ADeviceThatCannotBeUsedIsNamedWithTheReason) {
   }
 }
 
+// A device that no longer completes a transfer is given up on within the
+// second the back-end allows an answer, not libftdi1's own five.
+TEST(Ftdi, ADeviceThatHangsIsGivenUpOnWithinASecond) {
+  testsupport::InstantChipsRig rig;
+  FakeFtdi device(rig.adapter, kDefault);
+  const auto port = FtdiPort::open("ftdi", "", kDefault);
+  device.hang();
+  try {
+    port->readStatus();
+    ADD_FAILURE() << "answered";
+  } catch (const platform::Error& error) {
+    EXPECT_EQ(std::string(error.what()), "port ftdi stopped answering: it answered 0 of 2 bytes");
+  }
+  EXPECT_EQ(device.calls().back(), "read timed out after 1000 ms");
+}
+
 TEST(Ftdi, TheFt4232hHasNoAcbusSoItsSecondSocketIsEmptyUnlessWiredOnAdbus) {
   testsupport::InstantChipsRig rig;
   auto& [area, clock, adapter] = rig;
