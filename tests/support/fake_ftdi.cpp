@@ -130,7 +130,7 @@ struct FakeFtdi::Api {
   static int write(ftdi_context* context, const unsigned char* buffer, int size) {
     FakeFtdi* fake = deviceOf(context);
     if (!fake) return failWith(context, -666, "USB device unavailable");
-    if (transferFails(*fake)) return failWith(context, -1, "usb bulk write failed");
+    if (transferFails(*fake)) return failWith(context, LIBUSB_ERROR_NO_DEVICE, "usb bulk write failed");
     ++fake->writes_;
     int taken = size;
     if (fake->shortWrite_) {
@@ -153,7 +153,7 @@ struct FakeFtdi::Api {
   static int read(ftdi_context* context, unsigned char* buffer, int size) {
     FakeFtdi* fake = deviceOf(context);
     if (!fake) return failWith(context, -666, "USB device unavailable");
-    if (transferFails(*fake)) return failWith(context, -1, "usb bulk read failed");
+    if (transferFails(*fake)) return failWith(context, LIBUSB_ERROR_NO_DEVICE, "usb bulk read failed");
     if (fake->hung_) {
       fake->device_.note("read timed out after " + std::to_string(context->usb_read_timeout) + " ms");
       return failWith(context, LIBUSB_ERROR_TIMEOUT, "usb bulk read failed");

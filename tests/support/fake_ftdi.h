@@ -36,7 +36,8 @@ class FakeFtdi {
   // or driver has claimed it.
   void denyAccess() { denied_ = true; }
   void claimElsewhere() { claimed_ = true; }
-  // After count more writes or reads, every one fails as for an unplugged device.
+  // After count more writes or reads, every one fails as libusb's transfers
+  // to an unplugged device do.
   void unplugAfter(int count) { transfersLeft_ = count; }
   // The next write takes only part of its bytes.
   void shortenNextWrite() { shortWrite_ = true; }

@@ -386,6 +386,7 @@ void FtdiPort::exchange() {
   if (!answers_.empty()) commands_.push_back(kSendImmediate);
   const int size = static_cast<int>(commands_.size());
   const int written = ftdi_write_data(device_, commands_.data(), size);
+  if (written == LIBUSB_ERROR_NO_DEVICE) fail("it was unplugged");
   if (written < 0) fail(std::string("writing failed: ") + ftdi_get_error_string(device_));
   if (written != size) fail("it took " + std::to_string(written) + " of " + std::to_string(size) + " bytes");
   commands_.clear();
@@ -397,6 +398,7 @@ void FtdiPort::exchange() {
   while (got < answer.size()) {
     const int read = ftdi_read_data(device_, answer.data() + got, static_cast<int>(answer.size() - got));
     if (read == LIBUSB_ERROR_TIMEOUT) late();
+    if (read == LIBUSB_ERROR_NO_DEVICE) fail("it was unplugged");
     if (read < 0) fail(std::string("reading failed: ") + ftdi_get_error_string(device_));
     got += static_cast<std::size_t>(read);
     if (got < answer.size() && std::chrono::steady_clock::now() >= deadline) late();
