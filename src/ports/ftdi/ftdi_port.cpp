@@ -121,7 +121,9 @@ class OpeningDevice {
       const std::string detail = std::string("; libftdi1: ") + ftdi_get_error_string(context_);
       if (result == -4)
         refuse("permission denied (install the udev rule 60-prog93-ftdi.rules, see the README)" + detail);
-      if (result == -5) refuse("device is busy, another program or driver holds it" + detail);
+      if (result == -5)
+        refuse("device is busy, another program or driver holds it: end that program or unload that driver, then try again" +
+               detail);
       if (result != -3) refuse(ftdi_get_error_string(context_));
     }
     refuse(serial.empty() ? "no FT232H, FT2232H or FT4232H is plugged in"

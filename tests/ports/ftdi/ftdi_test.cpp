@@ -150,7 +150,8 @@ TEST(Ftdi, ADeviceThatCannotBeUsedIsNamedWithTheReason) {
   const OpenFailure cases[] = {
       {"absent", [](FakeFtdi&) {}, "OTHER1", "no FT232H, FT2232H or FT4232H with serial number OTHER1"},
       {"not permitted", [](FakeFtdi& fake) { fake.denyAccess(); }, "", "permission denied"},
-      {"busy", [](FakeFtdi& fake) { fake.claimElsewhere(); }, "", "busy"},
+      {"busy", [](FakeFtdi& fake) { fake.claimElsewhere(); }, "",
+       "device is busy, another program or driver holds it: end that program or unload that driver, then try again"},
       {"silent", [](FakeFtdi& fake) { fake.mute(); }, "", "does not answer"},
   };
   for (const OpenFailure& c : cases) {
