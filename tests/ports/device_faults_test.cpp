@@ -268,7 +268,9 @@ const FaultCase kFaultCases[] = {
     {"ftdi_short_write", failing<FakeFtdi>([](FakeFtdi& d) { d.shortenNextWrite(); }), 2,
      kFtdiStopped + "it took # of # bytes"},
     {"ftdi_no_answer", failing<FakeFtdi>([](FakeFtdi& d) { d.mute(); }), 2, kFtdiStopped + "it answered 0 of # bytes"},
-    {"ftdi_hung", failing<FakeFtdi>([](FakeFtdi& d) { d.hang(); }), 2, kFtdiStopped + "it answered 0 of # bytes"},
+    {"ftdi_hung", failing<FakeFtdi>([](FakeFtdi& d) { d.hangAfter(0); }), 2, kFtdiStopped + "it took 0 of # bytes"},
+    {"ftdi_hung_before_the_answer", failing<FakeFtdi>([](FakeFtdi& d) { d.hangAfter(1); }), 2,
+     kFtdiStopped + "it answered 0 of # bytes"},
     {"ppdev_vanished", failing<FakePpdev>([](FakePpdev& d) { d.failAfter(0); }), 2, kPpdevVanished},
     {"ppdev_vanished_mid_read", failing<FakePpdev>([](FakePpdev& d) { d.failAfter(2000); }), 2, kPpdevVanished},
 #endif

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace testsupport {
@@ -89,10 +90,16 @@ FakeFtdi::~FakeFtdi() {
 
 // The library calls, answered as libftdi1 makes them of the device.
 struct FakeFtdi::Api {
-  static bool transferFails(FakeFtdi& fake) {
-    if (fake.transfersLeft_ == 0) return true;
-    if (fake.transfersLeft_ > 0) --fake.transfersLeft_;
-    return false;
+  // The libusb error of a transfer that fails as planned, or 0.
+  static int plannedFailure(FakeFtdi& fake, ftdi_context* context, const char* direction) {
+    if (fake.transfersLeft_ != 0) {
+      if (fake.transfersLeft_ > 0) --fake.transfersLeft_;
+      return 0;
+    }
+    if (fake.failure_ == Failure::Unplugged) return LIBUSB_ERROR_NO_DEVICE;
+    const int timeout = std::string_view(direction) == "write" ? context->usb_write_timeout : context->usb_read_timeout;
+    fake.device_.note(std::string(direction) + " timed out after " + std::to_string(timeout) + " ms");
+    return LIBUSB_ERROR_TIMEOUT;
   }
 
   static bool vendorOut(FakeFtdi& fake, ftdi_context* context, std::uint8_t request, std::uint16_t value) {
@@ -130,7 +137,7 @@ struct FakeFtdi::Api {
   static int write(ftdi_context* context, const unsigned char* buffer, int size) {
     FakeFtdi* fake = deviceOf(context);
     if (!fake) return failWith(context, -666, "USB device unavailable");
-    if (transferFails(*fake)) return failWith(context, LIBUSB_ERROR_NO_DEVICE, "usb bulk write failed");
+    if (const int failure = plannedFailure(*fake, context, "write")) return failWith(context, failure, "usb bulk write failed");
     ++fake->writes_;
     int taken = size;
     if (fake->shortWrite_) {
@@ -153,11 +160,7 @@ struct FakeFtdi::Api {
   static int read(ftdi_context* context, unsigned char* buffer, int size) {
     FakeFtdi* fake = deviceOf(context);
     if (!fake) return failWith(context, -666, "USB device unavailable");
-    if (transferFails(*fake)) return failWith(context, LIBUSB_ERROR_NO_DEVICE, "usb bulk read failed");
-    if (fake->hung_) {
-      fake->device_.note("read timed out after " + std::to_string(context->usb_read_timeout) + " ms");
-      return failWith(context, LIBUSB_ERROR_TIMEOUT, "usb bulk read failed");
-    }
+    if (const int failure = plannedFailure(*fake, context, "read")) return failWith(context, failure, "usb bulk read failed");
     if (fake->muted_) return 0;
     std::vector<std::uint8_t>& kept = fake->readBuffer_;
     std::size_t got = 0;

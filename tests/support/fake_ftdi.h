@@ -38,15 +38,16 @@ class FakeFtdi {
   void claimElsewhere() { claimed_ = true; }
   // After count more writes or reads, every one fails as libusb's transfers
   // to an unplugged device do.
-  void unplugAfter(int count) { transfersLeft_ = count; }
+  void unplugAfter(int count) { failAfter(count, Failure::Unplugged); }
+  // After count more writes or reads, no transfer completes, as on a device
+  // that hung: each write or read waits libftdi1's timeout for it, noted as
+  // "write timed out after N ms" or "read ...", and fails as libusb's
+  // transfer then does.
+  void hangAfter(int count) { failAfter(count, Failure::Hung); }
   // The next write takes only part of its bytes.
   void shortenNextWrite() { shortWrite_ = true; }
   // Answers never come back (reads give nothing).
   void mute() { muted_ = true; }
-  // No IN transfer completes any more, as on a device that hung: each read
-  // waits libftdi1's read timeout, noted as "read timed out after N ms",
-  // and fails as libusb's transfer then does.
-  void hang() { hung_ = true; }
   void runCommandsFaster(unsigned bytesPerCycle) { device_.runCommandsFaster(bytesPerCycle); }
   void leaveThreePhaseClockingOn() { device_.leaveThreePhaseClockingOn(); }
   bool threePhaseClocking() const { return device_.threePhaseClocking(); }
@@ -76,8 +77,13 @@ class FakeFtdi {
   bool open_ = false;
   bool shortWrite_ = false;
   bool muted_ = false;
-  bool hung_ = false;
+  enum class Failure { Unplugged, Hung };
+  void failAfter(int count, Failure failure) {
+    transfersLeft_ = count;
+    failure_ = failure;
+  }
   int transfersLeft_ = -1;  // negative: no failure planned
+  Failure failure_ = Failure::Unplugged;
   int writes_ = 0;
   int roundTrips_ = 0;
   // What libftdi1 keeps of the last bulk IN transfer beyond what was asked.

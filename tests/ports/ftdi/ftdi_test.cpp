@@ -175,17 +175,28 @@ TEST(Ftdi, ADeviceThatCannotBeUsedIsNamedWithTheReason) {
 // A device that no longer completes a transfer is given up on within the
 // second the back-end allows an answer, not libftdi1's own five.
 TEST(Ftdi, ADeviceThatHangsIsGivenUpOnWithinASecond) {
-  testsupport::InstantChipsRig rig;
-  FakeFtdi device(rig.adapter, kDefault);
-  const auto port = FtdiPort::open("ftdi", "", kDefault);
-  device.hang();
-  try {
-    port->readStatus();
-    ADD_FAILURE() << "answered";
-  } catch (const platform::Error& error) {
-    EXPECT_EQ(std::string(error.what()), "port ftdi stopped answering: it answered 0 of 2 bytes");
+  struct Case {
+    int transfersBefore;
+    const char* report;
+    const char* wait;
+  };
+  const Case cases[] = {
+      {0, "port ftdi stopped answering: it took 0 of 3 bytes", "write timed out after 1000 ms"},
+      {1, "port ftdi stopped answering: it answered 0 of 2 bytes", "read timed out after 1000 ms"},
+  };
+  for (const Case& c : cases) {
+    testsupport::InstantChipsRig rig;
+    FakeFtdi device(rig.adapter, kDefault);
+    const auto port = FtdiPort::open("ftdi", "", kDefault);
+    device.hangAfter(c.transfersBefore);
+    try {
+      port->readStatus();
+      ADD_FAILURE() << "answered";
+    } catch (const platform::Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.report);
+    }
+    EXPECT_EQ(device.calls().back(), c.wait);
   }
-  EXPECT_EQ(device.calls().back(), "read timed out after 1000 ms");
 }
 
 TEST(Ftdi, TheFt4232hHasNoAcbusSoItsSecondSocketIsEmptyUnlessWiredOnAdbus) {
