@@ -137,7 +137,8 @@ struct FakeFtdi::Api {
   static int write(ftdi_context* context, const unsigned char* buffer, int size) {
     FakeFtdi* fake = deviceOf(context);
     if (!fake) return failWith(context, -666, "USB device unavailable");
-    if (const int failure = plannedFailure(*fake, context, "write")) return failWith(context, failure, "usb bulk write failed");
+    // libftdi1 tells no libusb error of a write, only that it failed.
+    if (plannedFailure(*fake, context, "write")) return failWith(context, -1, "usb bulk write failed");
     ++fake->writes_;
     int taken = size;
     if (fake->shortWrite_) {

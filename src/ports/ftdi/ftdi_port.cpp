@@ -3,7 +3,6 @@
 #include <ftdi.h>
 #include <libusb.h>
 
-#include <algorithm>
 #include <array>
 #include <cctype>
 #include <optional>
@@ -389,9 +388,8 @@ void FtdiPort::exchange() {
   if (!answers_.empty()) commands_.push_back(kSendImmediate);
   const int size = static_cast<int>(commands_.size());
   const int written = ftdi_write_data(device_, commands_.data(), size);
-  if (written == LIBUSB_ERROR_NO_DEVICE) fail("it was unplugged");
-  if (written < 0 && written != LIBUSB_ERROR_TIMEOUT) fail(std::string("writing failed: ") + ftdi_get_error_string(device_));
-  if (written != size) fail("it took " + std::to_string(std::max(written, 0)) + " of " + std::to_string(size) + " bytes");
+  if (written < 0) fail(std::string("writing failed: ") + ftdi_get_error_string(device_));
+  if (written != size) fail("it took " + std::to_string(written) + " of " + std::to_string(size) + " bytes");
   commands_.clear();
 
   std::vector<std::uint8_t> answer(answerBytes_);

@@ -181,7 +181,7 @@ TEST(Ftdi, ADeviceThatHangsIsGivenUpOnWithinASecond) {
     const char* wait;
   };
   const Case cases[] = {
-      {0, "port ftdi stopped answering: it took 0 of 3 bytes", "write timed out after 1000 ms"},
+      {0, "port ftdi stopped answering: writing failed: usb bulk write failed", "write timed out after 1000 ms"},
       {1, "port ftdi stopped answering: it answered 0 of 2 bytes", "read timed out after 1000 ms"},
   };
   for (const Case& c : cases) {
