@@ -36,13 +36,13 @@ class FakeFtdi {
   // or driver has claimed it.
   void denyAccess() { denied_ = true; }
   void claimElsewhere() { claimed_ = true; }
-  // After count more writes or reads, every one fails as libusb's transfers
-  // to an unplugged device do.
+  // After count more writes or reads, every one fails as libftdi1's do on
+  // an unplugged device: a read with libusb's code for it, a write with -1.
   void unplugAfter(int count) { failAfter(count, Failure::Unplugged); }
   // After count more writes or reads, no transfer completes, as on a device
   // that hung: each write or read waits libftdi1's timeout for it, noted as
-  // "write timed out after N ms" or "read ...", and fails as libusb's
-  // transfer then does.
+  // "write timed out after N ms" or "read ...", and then fails (a read
+  // with libusb's timeout code).
   void hangAfter(int count) { failAfter(count, Failure::Hung); }
   // The next write takes only part of its bytes.
   void shortenNextWrite() { shortWrite_ = true; }
