@@ -22,6 +22,8 @@ device_dir() {
 driver_of() {
   if [ -e "$1/driver" ]; then basename "$(readlink "$1/driver")"; else echo none; fi
 }
+# The chips served, and their sizes in bytes.
+chip_in() { if [ "$1" = 1 ]; then echo 93C66; else echo 93C46; fi; }
 size_of() { case $1 in 93C66) echo 512 ;; 93C46) echo 128 ;; esac; }
 random_bytes() { head -c "$1" /dev/urandom > "$2"; }
 erased_bytes() { head -c "$1" /dev/zero | tr '\0' '\377' > "$2"; }
@@ -39,9 +41,9 @@ serve() {
   device=$1
   shift
   rm -rf $sim && mkdir -p $sim
-  random_bytes 512 $sim/socket1.bin
-  random_bytes 128 $sim/socket2.bin
-  start_device "$device" $sim --chip1 93C66 --chip2 93C46 "$@"
+  random_bytes "$(size_of "$(chip_in 1)")" $sim/socket1.bin
+  random_bytes "$(size_of "$(chip_in 2)")" $sim/socket2.bin
+  start_device "$device" $sim --chip1 "$(chip_in 1)" --chip2 "$(chip_in 2)" "$@"
   channel_a=$(device_dir):1.0
 }
 
@@ -69,8 +71,7 @@ socket 2: 93C46 (7 address bits at 8-bit words, 6 at 16-bit words)"
   check "$device: ftdi_sio has channel A back" "$(driver_of "$channel_a")" ftdi_sio
 
   for socket in 1 2; do
-    chip=93C66
-    [ $socket = 2 ] && chip=93C46
+    chip=$(chip_in $socket)
     size=$(size_of $chip)
     name="$device socket $socket ($chip)"
     prog93_run read $options --socket $socket --chip $chip $run.read.bin
@@ -89,8 +90,7 @@ socket 2: 93C46 (7 address bits at 8-bit words, 6 at 16-bit words)"
   check "$device copy: socket 2 holds socket 1's first 128 bytes" "$(same $sim/socket2.bin $run.first.bin)" same
 
   for socket in 1 2; do
-    chip=93C66
-    [ $socket = 2 ] && chip=93C46
+    chip=$(chip_in $socket)
     prog93_run erase $options --socket $socket --chip $chip
     check "$device socket $socket erase: exit 0" $status 0
     erased_bytes "$(size_of $chip)" $run.erased.bin
