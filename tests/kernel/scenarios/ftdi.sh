@@ -97,6 +97,14 @@ socket 2: 93C46 (7 address bits at 8-bit words, 6 at 16-bit words)"
     check "$device socket $socket erase: every bit 1" "$(same $sim/socket$socket.bin $run.erased.bin)" same
   done
   stop_device
+
+  # One read pass through the real libusb and usbfs costs what it costs on
+  # the in-process fake: a round trip a word
+  # (Ftdi.AReadFrameCostsOneRoundTripAndEveryAnswerIsPushedOut).
+  # bench/kernel.sh reports the "bench" line.
+  trips=$(read_pass_round_trips $device $sim ftdi)
+  echo "bench $device: a read pass of a 93C66, 512 words of 8 bits: $trips round trips"
+  check "$device: a read pass costs a round trip a word, as on the in-process fake" "$trips" 512
 done
 
 # ---- Faults a user meets, on the FT232H.
