@@ -24,6 +24,7 @@
 #include "ports/sim/adapter.h"
 #include "ports/sim/datasheet.h"
 #include "support/ch341a_device.h"
+#include "support/ftdi_device.h"
 #include "support/usb_device.h"
 
 namespace {
@@ -36,6 +37,8 @@ struct ServedDevice {
 
 const ServedDevice kServedDevices[] = {
     {"ch341a", kerneltest::UsbSpeed::Full, testsupport::makeServedCh341a},
+    {"ft2232h", kerneltest::UsbSpeed::High, testsupport::makeServedFt2232h},
+    {"ft232h", kerneltest::UsbSpeed::High, testsupport::makeServedFt232h},
 };
 
 volatile std::sig_atomic_t stopRequested = 0;

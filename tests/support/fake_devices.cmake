@@ -19,7 +19,7 @@ if(PROG93_HAVE_FTDI)
   list(APPEND PROG93_FAKE_DEVICE_CALLS
     ftdi_new ftdi_free ftdi_set_interface ftdi_usb_open_desc ftdi_usb_close ftdi_usb_reset ftdi_set_bitmode
     ftdi_tcioflush ftdi_write_data ftdi_read_data)
-  list(APPEND PROG93_FAKE_DEVICE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fake_ftdi.cpp)
+  list(APPEND PROG93_FAKE_DEVICE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fake_ftdi.cpp ${CMAKE_CURRENT_LIST_DIR}/ftdi_device.cpp)
   list(APPEND PROG93_FAKE_DEVICE_LIBRARIES PkgConfig::LIBFTDI1)
 endif()
 # Every file of the fake GPIO controller's libraries, whichever a build uses.
@@ -42,7 +42,7 @@ if(PROG93_HAVE_GPIO)
 endif()
 # The fakes of the back-ends this build left out, which no test program takes.
 set(PROG93_LEFT_OUT_FAKE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fake_ch341a.cpp ${CMAKE_CURRENT_LIST_DIR}/ch341a_device.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fake_ftdi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fake_ftdi.cpp ${CMAKE_CURRENT_LIST_DIR}/ftdi_device.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fake_gpiod.cpp ${PROG93_FAKE_GPIOD_API_SOURCES})
 if(PROG93_FAKE_DEVICE_SOURCES)
   list(REMOVE_ITEM PROG93_LEFT_OUT_FAKE_SOURCES ${PROG93_FAKE_DEVICE_SOURCES})

@@ -1,6 +1,7 @@
 #include "ports/ftdi/ftdi_port.h"
 
 #include <ftdi.h>
+#include <libusb.h>
 
 #include <array>
 #include <cctype>
@@ -93,6 +94,9 @@ class OpeningDevice {
     if (!context_) refuse("libftdi1 cannot start its USB library");
     // The kernel's serial driver gets the channel back when the program ends.
     context_->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
+    // A transfer the device never completes ends when an answer counts as
+    // late, not after libftdi1's own five seconds.
+    context_->usb_read_timeout = context_->usb_write_timeout = static_cast<int>(kAnswerTimeout.count());
   }
   ~OpeningDevice() {
     if (!context_) return;
@@ -117,7 +121,9 @@ class OpeningDevice {
       const std::string detail = std::string("; libftdi1: ") + ftdi_get_error_string(context_);
       if (result == -4)
         refuse("permission denied (install the udev rule 60-prog93-ftdi.rules, see the README)" + detail);
-      if (result == -5) refuse("device is busy, another program or driver holds it" + detail);
+      if (result == -5)
+        refuse("device is busy, another program or driver holds it: end that program or unload that driver, then try again" +
+               detail);
       if (result != -3) refuse(ftdi_get_error_string(context_));
     }
     refuse(serial.empty() ? "no FT232H, FT2232H or FT4232H is plugged in"
@@ -389,12 +395,14 @@ void FtdiPort::exchange() {
   std::vector<std::uint8_t> answer(answerBytes_);
   std::size_t got = 0;
   const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+  const auto late = [&] { fail("it answered " + std::to_string(got) + " of " + std::to_string(answer.size()) + " bytes"); };
   while (got < answer.size()) {
     const int read = ftdi_read_data(device_, answer.data() + got, static_cast<int>(answer.size() - got));
+    if (read == LIBUSB_ERROR_TIMEOUT) late();
+    if (read == LIBUSB_ERROR_NO_DEVICE) fail("it was unplugged");
     if (read < 0) fail(std::string("reading failed: ") + ftdi_get_error_string(device_));
     got += static_cast<std::size_t>(read);
-    if (got < answer.size() && std::chrono::steady_clock::now() >= deadline)
-      fail("it answered " + std::to_string(got) + " of " + std::to_string(answer.size()) + " bytes");
+    if (got < answer.size() && std::chrono::steady_clock::now() >= deadline) late();
   }
   std::size_t next = 0;
   for (const Answer kind : answers_) {

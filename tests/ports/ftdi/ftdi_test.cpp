@@ -150,7 +150,8 @@ TEST(Ftdi, ADeviceThatCannotBeUsedIsNamedWithTheReason) {
   const OpenFailure cases[] = {
       {"absent", [](FakeFtdi&) {}, "OTHER1", "no FT232H, FT2232H or FT4232H with serial number OTHER1"},
       {"not permitted", [](FakeFtdi& fake) { fake.denyAccess(); }, "", "permission denied"},
-      {"busy", [](FakeFtdi& fake) { fake.claimElsewhere(); }, "", "busy"},
+      {"busy", [](FakeFtdi& fake) { fake.claimElsewhere(); }, "",
+       "device is busy, another program or driver holds it: end that program or unload that driver, then try again"},
       {"silent", [](FakeFtdi& fake) { fake.mute(); }, "", "does not answer"},
   };
   for (const OpenFailure& c : cases) {
@@ -168,6 +169,33 @@ TEST(Ftdi, ADeviceThatCannotBeUsedIsNamedWithTheReason) {
       EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
     EXPECT_FALSE(device.isOpen());
+  }
+}
+
+// A device that no longer completes a transfer is given up on within the
+// second the back-end allows an answer, not libftdi1's own five.
+TEST(Ftdi, ADeviceThatHangsIsGivenUpOnWithinASecond) {
+  struct Case {
+    int transfersBefore;
+    const char* report;
+    const char* wait;
+  };
+  const Case cases[] = {
+      {0, "port ftdi stopped answering: writing failed: usb bulk write failed", "write timed out after 1000 ms"},
+      {1, "port ftdi stopped answering: it answered 0 of 2 bytes", "read timed out after 1000 ms"},
+  };
+  for (const Case& c : cases) {
+    testsupport::InstantChipsRig rig;
+    FakeFtdi device(rig.adapter, kDefault);
+    const auto port = FtdiPort::open("ftdi", "", kDefault);
+    device.hangAfter(c.transfersBefore);
+    try {
+      port->readStatus();
+      ADD_FAILURE() << "answered";
+    } catch (const platform::Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.report);
+    }
+    EXPECT_EQ(device.calls().back(), c.wait);
   }
 }
 
