@@ -36,6 +36,9 @@ chip=$(cat $bank/chip_name)
 lines=/sys/devices/platform/$(cat $device/dev_name)/$chip
 [ -c /dev/$chip ] || { echo "not ok /dev/$chip exists"; exit 1; }
 echo "chip $chip labelled $label"
+# gpio-sim logs no line of its own for a chip: the kernel log gets one, so
+# that it shows the chip beside the drivers it names.
+echo "kernel test: gpio-sim made $chip, labelled $label" > /dev/kmsg
 
 pins=cs1=0,clk1=1,di1=2,do1=3,org1=4,cs2=5,clk2=6,di2=7,do2=8,org2=9
 # Each wired line as the kernel reports it while the program holds it.
