@@ -357,6 +357,20 @@ void FtdiDevice::clockData(std::uint8_t command, std::size_t bits, const std::ui
   if (reads && bits % 8 != 0) held_.push_back(shiftRegister_);
 }
 
+// AN_108, "clock for n bits (n x 8 bits) with no data transfer": CLK
+// pulses as for the bits of a clocked command, the data pins left alone.
+void FtdiDevice::pulseClock(std::size_t pulses) {
+  const std::uint64_t halfCycles = static_cast<std::uint64_t>(divisor_ + 1) * (divideBy5_ ? 5 : 1);
+  const std::uint16_t clk = 1u << 0;
+  for (std::size_t pulse = 0; pulse < pulses; ++pulse) {
+    elapseCycles(halfCycles);
+    drive(static_cast<std::uint16_t>(levels_ | clk));
+    elapseCycles(halfCycles);
+    drive(static_cast<std::uint16_t>(levels_ & ~clk));
+    if (threePhase_) elapseCycles(halfCycles);
+  }
+}
+
 // The MPSSE commands of FTDI's AN_108, with the bytes each takes after
 // its opcode; each takes a master cycle per byte besides what it clocks.
 void FtdiDevice::decode(const std::uint8_t* bytes, std::size_t size) {
@@ -372,7 +386,11 @@ void FtdiDevice::decode(const std::uint8_t* bytes, std::size_t size) {
       case 0x80:
       case 0x82:
       case 0x86:  // clock divisor, two bytes
+      case 0x8F:  // clock pulses, a count of eight, two bytes
         length = 3;
+        break;
+      case 0x8E:  // clock pulses, one byte
+        length = 2;
         break;
     }
     std::size_t clocked = 0;
@@ -417,6 +435,8 @@ void FtdiDevice::decode(const std::uint8_t* bytes, std::size_t size) {
       case 0x8B: divideBy5_ = true; break;
       case 0x8C: threePhase_ = true; break;
       case 0x8D: threePhase_ = false; break;
+      case 0x8E: pulseClock(std::size_t{arguments[0]} % 8 + 1); break;
+      case 0x8F: pulseClock(((arguments[0] | std::size_t{arguments[1]} << 8) + 1) * 8); break;
       case 0x85: case 0x96: case 0x97: break;
       default:
       bad:

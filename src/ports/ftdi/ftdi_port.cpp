@@ -37,14 +37,18 @@ constexpr std::uint8_t kTwoPhaseClocking = 0x8D;  // one clock period per bit
 // A bit of a one-bit read comes back in bit 0.
 constexpr std::uint8_t kClockBitOut = 0x13;  // length - 1, data in bit 7
 constexpr std::uint8_t kClockBitIn = 0x26;   // length - 1
+// CLK pulses with no data (length - 1, one to eight): a wait of whole clock
+// periods that the MPSSE times itself.
+constexpr std::uint8_t kPulseClock = 0x8E;
 
 // The MPSSE's clock is 60 MHz / ((1 + divisor) * 2) with divide-by-5 off.
 constexpr unsigned kMasterClockKhz = 60'000;
 // A set-data-bits command is three bytes; the command processor reads at
 // most one byte per 60 MHz cycle (FT232H datasheet: the MPSSE runs from
 // the 60 MHz master clock; no figure is given for a command), so one takes
-// at least 50 ns however fast the chip turns out to be. Half a clock period
-// is (1 + divisor) master cycles, so this many repeats last at least that.
+// at least 50 ns, as fast as the chip may turn out to be. Half a clock
+// period is (1 + divisor) master cycles, so this many repeats last at
+// least that. They are the pad only where a clock pulse could reach a chip.
 constexpr unsigned kCyclesPerPinCommand = 3;
 
 // The serial pins of the MPSSE (AN_108): CLK out, data out, data in.
@@ -333,9 +337,35 @@ void FtdiPort::queuePins(std::uint64_t levels) {
     last = {kSetHighByte, high, highDirections_};
     commands_.insert(commands_.end(), last.begin(), last.end());
   }
-  pinLevels_ = levels;
+  const std::uint64_t before = std::exchange(pinLevels_, levels);
   if (last[0] == 0) return;
+  if (clockPulsesHarmNoChip(before, levels)) {
+    // A whole period of the MPSSE's own clock, however fast its command
+    // processor turns out to be.
+    commands_.insert(commands_.end(), {kPulseClock, 0});
+    return;
+  }
   for (int repeat = 0; repeat < padRepeats_; ++repeat) commands_.insert(commands_.end(), last.begin(), last.end());
+}
+
+// CLK pulses show on AD0 only where it is an output, and leave it low. A
+// chip whose CLK it is ignores them while its CS is low, and while it waits
+// for a start bit with DI low (its CS just raised); any other line on AD0
+// would see them.
+bool FtdiPort::clockPulsesHarmNoChip(std::uint64_t before, std::uint64_t levels) const {
+  if ((outputPins() & pinBit(kMpsseClk)) == 0) return true;
+  if ((levels & pinBit(kMpsseClk)) != 0) return false;
+  for (std::size_t socket = 0; socket < kSocketCount; ++socket)
+    for (std::size_t line = 0; line < kLineCount; ++line) {
+      if (wiring().pins[socket][line] != kMpsseClk) continue;
+      if (static_cast<Line>(line) != Line::Clk || !wiring().wired(socket, Line::Cs)) return false;
+      const std::uint64_t cs = pinBit(wiring().pin(socket, Line::Cs));
+      if ((levels & cs) == 0) continue;
+      const bool justSelected = (before & cs) == 0;
+      const bool dataInLow = wiring().wired(socket, Line::Di) && (levels & pinBit(wiring().pin(socket, Line::Di))) == 0;
+      if (!justSelected || !dataInLow) return false;
+    }
+  return true;
 }
 
 void FtdiPort::sendHeld(bool read) {

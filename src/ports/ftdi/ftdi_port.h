@@ -78,6 +78,9 @@ class FtdiPort final : public BitBangPort {
   // The held pulse, sent as a clocked bit (sampled when read), or the held
   // rise alone as a pin change.
   void sendHeld(bool read);
+  // Whether CLK pulses of the MPSSE, as the pins change from before to
+  // levels, do nothing to any chip, so that they may time a wait.
+  bool clockPulsesHarmNoChip(std::uint64_t before, std::uint64_t levels) const;
   void queueAnswer(Answer kind);
   // Sends the queued commands and reads their answers into answered_.
   void exchange();

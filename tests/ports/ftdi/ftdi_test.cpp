@@ -315,20 +315,24 @@ TEST(FtdiTimed, AtTheDefaultClockEveryMinimumOfTheSlowestChipsIsKept) {
   expectCleanSession(device);
 }
 
-// The default clock keeps the slowest chips' limits on a device whose
-// command processor runs twice as fast as the back-end counts on: the
-// clocked bits take the MPSSE's own clock, and the pin changes' repeats
-// last more than the limits.
-TEST(FtdiTimed, AtTheDefaultClockADeviceTwiceAsFastBreaksNoLimit) {
-  LowVoltageRig rig;
-  FakeFtdi device(rig.adapter, kDefault);
-  device.runCommandsFaster(2);
-  const auto port = FtdiPort::open("ftdi", "", kDefault);
-  testsupport::PortInstalled installed(*port);
-  writeAndReadBothSockets();
-  port->flush();
-  EXPECT_GE(shortestOf(device.pinTiming()), kSlowestMinimumNanos);
-  EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
+// The default clock keeps the slowest chips' limits with half as much again
+// in hand on a device whose command processor runs up to eight times as fast
+// as the back-end counts on: the clocked bits take the MPSSE's own clock, and
+// so do the waits after the pin changes of socket 2, whose CLK pulses reach
+// socket 1's chip only while it is deselected.
+TEST(FtdiTimed, AtTheDefaultClockAFasterDeviceBreaksNoLimit) {
+  for (const unsigned faster : {2u, 8u}) {
+    SCOPED_TRACE(testing::Message() << faster << " times as fast");
+    LowVoltageRig rig;
+    FakeFtdi device(rig.adapter, kDefault);
+    device.runCommandsFaster(faster);
+    const auto port = FtdiPort::open("ftdi", "", kDefault);
+    testsupport::PortInstalled installed(*port);
+    writeAndReadBothSockets();
+    port->flush();
+    EXPECT_GE(shortestOf(device.pinTiming()), ports::withMargin(kSlowestMinimumNanos));
+    EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
+  }
 }
 
 // Without --clock-khz the clock follows --vcc, the lowest supply the chips
@@ -340,7 +344,8 @@ TEST(FtdiTimed, TheDefaultClockFollowsTheSupplyItIsTold) {
   const std::map<std::string_view, double> clockAt = {{"1.8", 200}, {"2.5", 400}, {"5", 789.47}};
   for (const ports::ChipSupply& supply : ports::chipSupplies())
     for (const bool chipsAtSlowest : {false, true}) {
-      if (chipsAtSlowest && &supply == &ports::slowestChipSupply()) continue;
+      // 2.5 V's clock keeps the bare 1.8 V limits: 5 V's does not.
+      if (chipsAtSlowest && &supply != &ports::chipSupplies().back()) continue;
       SCOPED_TRACE(std::string(supply.volts) + " V" + (chipsAtSlowest ? ", chips at 1.8 V" : ""));
       testsupport::WorkArea area;
       sim::AdapterConfig config = testsupport::instantChipsBehindDevice(area);
