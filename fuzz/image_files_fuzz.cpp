@@ -1,9 +1,10 @@
-// Any bytes as a batch image file of every format (.tvk, .bin, .hex, .srec):
+// Any bytes as a batch image file of every format (.tvk, .bin, .hex, .srec...):
 // reading either gives exactly one word per address of the chip or refuses
 // the file with a BatchError, never anything else.
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
+#include <string>
+#include <vector>
 
 #include "batch/image_files.h"
 #include "programmer/chip_geometry.h"
@@ -11,15 +12,22 @@
 
 namespace {
 
-const char* const kNames[] = {"image.tvk", "image.bin", "image.hex", "image.srec"};
+// A file of each format, named by the format's first extension.
+std::vector<std::string> fileNames() {
+  std::vector<std::string> names;
+  for (const batch::FileFormat& format : batch::fileFormats())
+    names.push_back("image." + std::string(format.extensions[0]));
+  return names;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzzsupport::enterScratchDirectory({std::begin(kNames), std::end(kNames)}, fuzzsupport::Setpath::NamesIt);
+  static const std::vector<std::string> names = fileNames();
+  fuzzsupport::enterScratchDirectory(names, fuzzsupport::Setpath::NamesIt);
   if (size == 0) return 0;
   // The first byte picks the format, the chip the command line names and the byte order.
-  const char* name = kNames[data[0] % 4];
+  const char* name = names[data[0] % names.size()].c_str();
   const batch::ChipTarget given{chipTypeOfNumber(data[0] / 4 % 5), organisationOfNumber(data[0] / 20 % 3)};
   const batch::ByteOrder order = data[0] & 0x80 ? batch::ByteOrder::LowFirst : batch::ByteOrder::HighFirst;
   std::FILE* file = std::fopen(name, "wb");

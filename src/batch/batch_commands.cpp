@@ -391,18 +391,20 @@ bool namedChipsAnswer(const PreparedBatch& prepared, ReportStreams& streams) {
 int convertCommand(const PreparedBatch& prepared, ReportStreams& streams) {
   const BatchRequest& request = prepared.request;
   const Reporter reporter(request, streams);
-  const FileFormat in = formatOfFile(request.file, request.format, kInFormat);
-  const FileFormat out = formatOfFile(request.outFile, request.outFormat, kOutFormat);
-  if (in != FileFormat::DataFile && out != FileFormat::DataFile && !prepared.target.complete()) {
-    std::vector<std::uint8_t> bytes = readByteFile(request.file, byteFormatOf(in), largestChipBytes());
+  const FileFormat& in = formatOfFile(request.file, request.format, kInFormat);
+  const FileFormat& out = formatOfFile(request.outFile, request.outFormat, kOutFormat);
+  if (in.bytes && out.bytes && !prepared.target.complete()) {
+    std::vector<std::uint8_t> bytes = readByteFile(request.file, *in.bytes, largestChipBytes());
     reporter.finishConvert(std::to_string(bytes.size()) + " bytes", bytes.size(), 0);
-    streams.holdOutput([path = request.outFile, format = byteFormatOf(out), bytes = std::move(bytes)] {
-      writeByteFile(path, format, bytes);
+    streams.holdOutput([path = request.outFile, codec = out.bytes, bytes = std::move(bytes)] {
+      writeByteFile(path, *codec, bytes);
     });
     return 0;
   }
-  const ChipWords image = readImageFile(request.file, prepared.target, request.byteOrder, {in, false});
-  streams.holdOutput([path = request.outFile, image, order = request.byteOrder, out] { writeImageFile(path, image, order, out); });
+  const ChipWords image = readImageFile(request.file, prepared.target, request.byteOrder, {&in, false});
+  streams.holdOutput([path = request.outFile, image, order = request.byteOrder, out = &out] {
+    writeImageFile(path, image, order, out);
+  });
   const std::size_t bytes = image.words.size() * (image.target.mode == Organisation::Words16 ? 2 : 1);
   reporter.finishConvert(std::to_string(image.words.size()) + " words of a " + describeChip(image.target), bytes,
                          image.words.size());
@@ -455,8 +457,8 @@ void requireOrgOfNamedChip(const ChipTarget& target) {
 void prepareImage(PreparedBatch& prepared) {
   const BatchRequest& request = prepared.request;
   const bool findable = request.command == Command::Verify ? !request.chipType : request.chipAuto;
-  const FileFormat format = formatOfFile(request.file, request.format);
-  if (findable && format != FileFormat::DataFile) {
+  const FileFormat& format = formatOfFile(request.file, request.format);
+  if (findable && format.bytes) {
     if (request.patch)
       throw UsageError("--patch needs --chip and --org: a file that sets only some words does not show its chip");
     prepared.bytes = readByteImage(request.file, format);

@@ -13,8 +13,9 @@ namespace batch {
 
 enum class Command { None, Read, Write, Verify, Erase, Blank, Copy, Convert, List, Probe };
 
-// The file formats of the batch mode, as --format names them.
-enum class FileFormat { DataFile, Binary, IntelHex, SRecord };
+// A file format of the batch mode: a row of the table of formats
+// (image_files.h).
+struct FileFormat;
 
 // A file name of FILE, IN or OUT; "-" is standard input or output.
 constexpr const char* kStandardStream = "-";
@@ -46,8 +47,8 @@ struct BatchRequest {
   ByteOrder byteOrder = ByteOrder::HighFirst;
   std::string file;     // FILE, or IN of convert
   std::string outFile;  // OUT of convert
-  std::optional<FileFormat> format;     // --format (of convert: IN's)
-  std::optional<FileFormat> outFormat;  // --out-format of convert
+  const FileFormat* format = nullptr;     // --format (of convert: IN's)
+  const FileFormat* outFormat = nullptr;  // --out-format of convert
 
   // How carefully the chip commands work.
   bool force = false;       // --force: no probe of the chip first

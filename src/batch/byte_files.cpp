@@ -59,15 +59,32 @@ constexpr std::size_t kLargestRecordFile = 64 * 1024;
 constexpr std::string_view kEndRecordMissing[] = {"warning: no end-of-file record",
                                                   "warning: no execution start address record"};
 
-std::string_view formatName(ByteFormat format) { return format == ByteFormat::IntelHex ? "Intel HEX" : "S-record"; }
+// What tells the two formats of records apart.
+struct RecordFormat {
+  std::string_view name;           // "Intel HEX": what a message calls the file
+  std::string_view endRecordName;  // "its end-of-file record"
+  char recordStart;                // the first character of every record
+  bool (*isEndRecord)(std::string_view record);
+  srecord::input_file::pointer (*openInput)(const std::string& path);
+  srecord::output::pointer (*openOutput)(const std::string& path);
+  bool endsWithStartAddress;  // an S-record file ends with its start-address record; Intel HEX needs none
+};
 
-std::string_view endRecordName(ByteFormat format) {
-  return format == ByteFormat::IntelHex ? "its end-of-file record" : "its termination record (S7, S8 or S9)";
-}
+const RecordFormat kIntelHexRecords{
+    "Intel HEX", "its end-of-file record", ':',
+    [](std::string_view record) { return record.size() >= 9 && record.substr(7, 2) == "01"; },
+    srecord::input_file_intel::create, srecord::output_file_intel::create, false};
+
+const RecordFormat kSRecords{
+    "S-record", "its termination record (S7, S8 or S9)", 'S',
+    [](std::string_view record) {
+      return record.starts_with("S7") || record.starts_with("S8") || record.starts_with("S9");
+    },
+    srecord::input_file_motorola::create, srecord::output_file_motorola::create, true};
 
 // The start of the message about a file that is not correct in its format.
-std::string notCorrect(const std::string& name, ByteFormat format) {
-  return name + ": not a correct " + std::string(formatName(format)) + " file: ";
+std::string notCorrect(const std::string& name, const RecordFormat& format) {
+  return name + ": not a correct " + std::string(format.name) + " file: ";
 }
 
 // libsrecord reports a bad file by printing and calling exit; this turns the
@@ -75,7 +92,7 @@ std::string notCorrect(const std::string& name, ByteFormat format) {
 // the line by its number, and notes the warning of a missing end record.
 class ThrowingQuit final : public srecord::quit {
  public:
-  ThrowingQuit(std::string alias, std::string name, ByteFormat format)
+  ThrowingQuit(std::string alias, std::string name, const RecordFormat& format)
       : alias_(std::move(alias)), name_(std::move(name)), format_(format) {}
 
   bool endRecordMissing() const { return endRecordMissing_; }
@@ -100,7 +117,7 @@ class ThrowingQuit final : public srecord::quit {
  private:
   std::string alias_;
   std::string name_;
-  ByteFormat format_;
+  const RecordFormat& format_;
   std::string message_;
   bool endRecordMissing_ = false;
 };
@@ -116,26 +133,11 @@ std::string descriptorName(int fd) {
   return *name;
 }
 
-srecord::input::pointer openInput(const std::string& path, ByteFormat format) {
-  if (format == ByteFormat::IntelHex) return srecord::input_file_intel::create(path);
-  return srecord::input_file_motorola::create(path);
-}
-
-srecord::output::pointer openOutput(const std::string& path, ByteFormat format) {
-  if (format == ByteFormat::IntelHex) return srecord::output_file_intel::create(path);
-  return srecord::output_file_motorola::create(path);
-}
-
 // A line as a message shows it: quoted, and cut where it would not fit.
 std::string shownLine(std::string_view line) {
   constexpr std::size_t kLongest = 60;
   if (line.size() <= kLongest) return platform::quotedText(line);
   return platform::quotedText(line.substr(0, kLongest)) + "...";
-}
-
-bool isEndRecord(std::string_view record, ByteFormat format) {
-  if (format == ByteFormat::IntelHex) return record.size() >= 9 && record.substr(7, 2) == "01";
-  return record.starts_with("S7") || record.starts_with("S8") || record.starts_with("S9");
 }
 
 // What an editor may put in front of a text file in UTF-8, and which a
@@ -148,8 +150,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // lines would be lost. So every line must be a record that starts in its
 // first column and ends in LF or CR LF, and none may follow the end record;
 // empty lines hold nothing and may stand anywhere.
-void requireOnlyRecords(const std::string& name, ByteFormat format, std::string_view text) {
-  const char start = format == ByteFormat::IntelHex ? ':' : 'S';
+void requireOnlyRecords(const std::string& name, const RecordFormat& format, std::string_view text) {
   bool ended = false;
   for (std::size_t number = 1; !text.empty(); ++number) {
     const std::size_t lineEnd = text.find('\n');
@@ -161,10 +162,10 @@ void requireOnlyRecords(const std::string& name, ByteFormat format, std::string_
       throw BatchError(notCorrect(name, format) +
                        "line 1 begins with a byte-order mark (EF BB BF), which no record holds; save the file without it");
     const std::string where = notCorrect(name, format) + "line " + std::to_string(number) + ", " + shownLine(line);
-    if (line.front() != start)
-      throw BatchError(where + ", is not a record (each starts with '" + std::string(1, start) + "')");
-    if (ended) throw BatchError(where + ", comes after " + std::string(endRecordName(format)));
-    ended = isEndRecord(line, format);
+    if (line.front() != format.recordStart)
+      throw BatchError(where + ", is not a record (each starts with '" + std::string(1, format.recordStart) + "')");
+    if (ended) throw BatchError(where + ", comes after " + std::string(format.endRecordName));
+    ended = format.isEndRecord(line);
   }
 }
 
@@ -232,7 +233,7 @@ class RecordPipe {
 
 // The bytes of a file of records. Its text is checked, and libsrecord reads
 // the file through the name of the descriptor it was read from.
-PartialBytes readRecordFile(const InputSource& source, ByteFormat format, std::size_t maxBytes) {
+PartialBytes readRecordFile(const InputSource& source, const RecordFormat& format, std::size_t maxBytes) {
   platform::InputFile file;
   if (!file.open(source.path)) throw BatchError("cannot read " + source.name + ": " + file.reason());
   if (file.size() > kLargestRecordFile)
@@ -249,12 +250,12 @@ PartialBytes readRecordFile(const InputSource& source, ByteFormat format, std::s
   ThrowingQuit quit(alias, source.name, format);
   srecord::memory memory;
   {
-    const srecord::input::pointer input = openInput(alias, format);
+    const srecord::input::pointer input = format.openInput(alias);
     input->set_quit(quit);
     memory.reader(input, srecord::defcon_ignore, srecord::defcon_fatal_error);
   }
   if (quit.endRecordMissing())
-    throw BatchError(source.name + ": ends without " + std::string(endRecordName(format)) + ", so it may be cut short");
+    throw BatchError(source.name + ": ends without " + std::string(format.endRecordName) + ", so it may be cut short");
   PartialBytes partial;
   if (memory.empty()) return partial;
   const unsigned long end = memory.get_upper_bound();
@@ -301,23 +302,44 @@ std::string standardInputCopy(std::size_t maxBytes) {
 // output's, for messages. libsrecord writes its files by name and ends the
 // process on any error of the disk, so it writes into a pipe, and only the
 // text it gave goes to disk.
-std::string byteFileText(const std::string& name, ByteFormat format, const std::vector<std::uint8_t>& bytes) {
-  if (format == ByteFormat::Binary) return std::string(bytes.begin(), bytes.end());
+std::string recordFileText(const std::string& name, const RecordFormat& format, const std::vector<std::uint8_t>& bytes) {
   RecordPipe records(kLargestRecordFile, "cannot write " + name);
   {
-    const srecord::output::pointer output = openOutput(records.nameForLibrary(), format);
+    const srecord::output::pointer output = format.openOutput(records.nameForLibrary());
     static constexpr std::string_view kHeader = "prog93";
     const srecord::record header(srecord::record::type_header, 0,
                                  reinterpret_cast<const srecord::record::data_t*>(kHeader.data()), kHeader.size());
     output->write_header(&header);
     if (!bytes.empty()) output->write_data(0, bytes.data(), bytes.size());
-    // An S-record file ends with its start-address record; Intel HEX needs none.
-    if (format == ByteFormat::SRecord) output->write_execution_start_address(nullptr);
+    if (format.endsWithStartAddress) output->write_execution_start_address(nullptr);
   }
   return records.text();
 }
 
+PartialBytes readBinaryFile(const InputSource& source, std::size_t maxBytes) {
+  const platform::FileContents file = platform::readFileStart(source.path, maxBytes + 1);
+  if (file.status != platform::ReadStatus::Ok) throw BatchError("cannot read " + source.name + ": " + file.reason);
+  if (file.bytes.size() > maxBytes)
+    throw BatchError(source.name + ": more than " + std::to_string(maxBytes) + " bytes");
+  return {std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end()),
+          std::vector<bool>(file.bytes.size(), true)};
+}
+
 }  // namespace
+
+const ByteCodec kBinaryCodec{
+    readBinaryFile,
+    [](const std::string&, const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }};
+
+const ByteCodec kIntelHexCodec{
+    [](const InputSource& source, std::size_t maxBytes) { return readRecordFile(source, kIntelHexRecords, maxBytes); },
+    [](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+      return recordFileText(name, kIntelHexRecords, bytes);
+    }};
+
+const ByteCodec kSRecordCodec{
+    [](const InputSource& source, std::size_t maxBytes) { return readRecordFile(source, kSRecords, maxBytes); },
+    [](const std::string& name, const std::vector<std::uint8_t>& bytes) { return recordFileText(name, kSRecords, bytes); }};
 
 std::size_t largestChipBytes() {
   std::size_t largest = 0;
@@ -368,19 +390,12 @@ InputSource inputSource(const std::string& path, std::size_t maxBytes) {
   return {standardInputCopy(std::max(maxBytes, kLargestRecordFile)), "standard input"};
 }
 
-PartialBytes readPartialByteFile(const std::string& path, ByteFormat format, std::size_t maxBytes) {
-  const InputSource source = inputSource(path, maxBytes);
-  if (format != ByteFormat::Binary) return readRecordFile(source, format, maxBytes);
-  const platform::FileContents file = platform::readFileStart(source.path, maxBytes + 1);
-  if (file.status != platform::ReadStatus::Ok) throw BatchError("cannot read " + source.name + ": " + file.reason);
-  if (file.bytes.size() > maxBytes)
-    throw BatchError(source.name + ": more than " + std::to_string(maxBytes) + " bytes");
-  return {std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end()),
-          std::vector<bool>(file.bytes.size(), true)};
+PartialBytes readPartialByteFile(const std::string& path, const ByteCodec& codec, std::size_t maxBytes) {
+  return codec.read(inputSource(path, maxBytes), maxBytes);
 }
 
-std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat format, std::size_t maxBytes) {
-  PartialBytes partial = readPartialByteFile(path, format, maxBytes);
+std::vector<std::uint8_t> readByteFile(const std::string& path, const ByteCodec& codec, std::size_t maxBytes) {
+  PartialBytes partial = readPartialByteFile(path, codec, maxBytes);
   for (std::size_t address = 0; address < partial.present.size(); ++address)
     if (!partial.present[address])
       throw BatchError(inputName(path) + ": no data at address " +
@@ -398,8 +413,8 @@ void writeStandardOutput(std::string_view text) {
   }
 }
 
-void writeByteFile(const std::string& path, ByteFormat format, const std::vector<std::uint8_t>& bytes) {
-  const std::string text = byteFileText(outputName(path), format, bytes);
+void writeByteFile(const std::string& path, const ByteCodec& codec, const std::vector<std::uint8_t>& bytes) {
+  const std::string text = codec.text(outputName(path), bytes);
   if (path == kStandardStream) return writeStandardOutput(text);
   platform::ReplacingFile file;
   if (!file.create(path) || (file.write(text), !file.commit()))

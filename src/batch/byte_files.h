@@ -28,8 +28,6 @@ class UsageError : public BatchError {
 // How a 16-bit word is laid into two bytes.
 enum class ByteOrder { HighFirst, LowFirst };
 
-enum class ByteFormat { Binary, IntelHex, SRecord };
-
 // Each word as one byte (8-bit words) or as two bytes in the given order.
 std::vector<std::uint8_t> bytesOfWords(const std::vector<std::uint16_t>& words, int dataBits, ByteOrder order);
 // The inverse of bytesOfWords; bytes.size() must be a whole number of words.
@@ -56,18 +54,31 @@ struct PartialBytes {
   std::vector<std::uint8_t> bytes;  // up to the highest address set; 0xFF where unset
   std::vector<bool> present;        // one flag per byte: whether the file sets it
 };
+
+// The reader and the writer of one format of byte files.
+struct ByteCodec {
+  // The bytes of the file, at most maxBytes of them; throws BatchError as
+  // readPartialByteFile says.
+  PartialBytes (*read)(const InputSource& source, std::size_t maxBytes);
+  // The file's text of the bytes from address 0 on; name is the output's, for
+  // messages.
+  std::string (*text)(const std::string& name, const std::vector<std::uint8_t>& bytes);
+};
+extern const ByteCodec kBinaryCodec;    // raw bytes
+extern const ByteCodec kIntelHexCodec;  // Intel HEX records
+extern const ByteCodec kSRecordCodec;   // Motorola S-records
 // The bytes of a file ("-": standard input), at most maxBytes of them.
 // Throws BatchError when the file cannot be read or is no ordinary file, is
 // not valid in its format, or holds more than maxBytes (a binary file is read
 // no further than one byte past them).
-PartialBytes readPartialByteFile(const std::string& path, ByteFormat format, std::size_t maxBytes);
+PartialBytes readPartialByteFile(const std::string& path, const ByteCodec& codec, std::size_t maxBytes);
 // The same, from address 0 on without holes: an address left unset between 0
 // and the highest one is refused.
-std::vector<std::uint8_t> readByteFile(const std::string& path, ByteFormat format, std::size_t maxBytes);
+std::vector<std::uint8_t> readByteFile(const std::string& path, const ByteCodec& codec, std::size_t maxBytes);
 
-// Writes the bytes, from address 0 on, in the format to path ("-": standard
+// Writes the bytes, from address 0 on, in the codec's format to path ("-": standard
 // output); a file is replaced only once complete. Throws BatchError when it cannot be written whole.
-void writeByteFile(const std::string& path, ByteFormat format, const std::vector<std::uint8_t>& bytes);
+void writeByteFile(const std::string& path, const ByteCodec& codec, const std::vector<std::uint8_t>& bytes);
 // Writes text whole to standard output; throws BatchError when it cannot.
 void writeStandardOutput(std::string_view text);
 

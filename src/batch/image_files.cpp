@@ -17,24 +17,8 @@ namespace batch {
 
 namespace {
 
-// The one list of the file formats: --format, the extensions and the help
-// texts are made from it.
-struct FormatRow {
-  std::string_view name;        // as --format names it
-  FileFormat format;
-  std::array<std::string_view, 2> extensions;  // in lower case; "" for none
-  std::string_view meaning;     // what --help says the format is
-};
-
-constexpr std::array<FormatRow, 4> kFormats = {{
-    {"tvk", FileFormat::DataFile, {"tvk", ""}, "the program's data file"},
-    {"bin", FileFormat::Binary, {"bin", ""}, "raw bytes"},
-    {"hex", FileFormat::IntelHex, {"hex", ""}, "Intel HEX"},
-    {"srec", FileFormat::SRecord, {"srec", "s19"}, "Motorola S-record"},
-}};
-
 // ".srec", ".s19": the extensions of one format, with their dots.
-std::vector<std::string> dottedExtensions(const FormatRow& row) {
+std::vector<std::string> dottedExtensions(const FileFormat& row) {
   std::vector<std::string> dotted;
   for (const std::string_view extension : row.extensions)
     if (!extension.empty()) dotted.push_back("." + std::string(extension));
@@ -122,10 +106,10 @@ void writeDataFileImage(const std::string& path, const ChipWords& image) {
 }
 
 // The words of a patch: those whose bytes the file sets, every byte of each.
-ChipWords patchImage(const std::string& path, const ChipTarget& target, ByteFormat format, ByteOrder order) {
+ChipWords patchImage(const std::string& path, const ChipTarget& target, const ByteCodec& codec, ByteOrder order) {
   const std::size_t bytesPerWord = static_cast<std::size_t>(dataBits(target) / 8);
   const std::size_t capacity = byteCount(target);
-  const PartialBytes partial = readPartialByteFile(path, format, largestChipBytes());
+  const PartialBytes partial = readPartialByteFile(path, codec, largestChipBytes());
   if (partial.bytes.size() > capacity)
     throw BatchError(inputName(path) + ": sets bytes up to address " + hexAddress(partial.bytes.size() - 1) +
                      ", beyond the " + std::to_string(capacity) + " bytes a " + describeChip(target) + " holds");
@@ -145,42 +129,68 @@ ChipWords patchImage(const std::string& path, const ChipTarget& target, ByteForm
   return image;
 }
 
+const WordCodec kDataFileCodec{readDataFileImage, writeDataFileImage};
+
+// The one list of the file formats. A new format is a row here and its codec;
+// the completion's and the man page's lists are checked against this one.
+const std::array<FileFormat, 4> kFormats = {{
+    {"tvk", {"tvk", ""}, "the program's data file", nullptr, &kDataFileCodec, false},
+    {"bin", {"bin", ""}, "raw bytes", &kBinaryCodec, nullptr, false},
+    {"hex", {"hex", ""}, "Intel HEX", &kIntelHexCodec, nullptr, true},
+    {"srec", {"srec", "s19"}, "Motorola S-record", &kSRecordCodec, nullptr, true},
+}};
+
+// A data file holds the screens' chip types only.
+void requireDataFileHolds(const ChipTarget& target) {
+  if (!target.chipType || ScreenChipType::of(*target.chipType)) return;
+  std::vector<std::string> dataFileChips;
+  for (const ScreenChipType chipType : kScreenChipTypes) dataFileChips.emplace_back(chipName(chipType));
+  std::vector<std::string> byteExtensions;
+  for (const FileFormat& row : kFormats)
+    if (row.bytes) std::ranges::copy(dottedExtensions(row), std::back_inserter(byteExtensions));
+  throw UsageError("a .tvk data file holds a " + platform::alternativesText(dataFileChips) + " only, not a " +
+                   std::string(chipName(*target.chipType)) + "; use a " + platform::alternativesText(byteExtensions) +
+                   " file");
+}
+
 }  // namespace
 
-std::optional<FileFormat> fileFormatOfName(std::string_view name) {
+std::span<const FileFormat> fileFormats() { return kFormats; }
+
+const FileFormat* fileFormatOfName(std::string_view name) {
   const std::string lower = platform::lowerCase(name);
-  for (const FormatRow& row : kFormats)
-    if (row.name == lower) return row.format;
-  return std::nullopt;
+  for (const FileFormat& row : kFormats)
+    if (row.name == lower) return &row;
+  return nullptr;
 }
 
 std::string fileFormatNames() {
   std::vector<std::string> names;
-  for (const FormatRow& row : kFormats) names.emplace_back(row.name);
+  for (const FileFormat& row : kFormats) names.emplace_back(row.name);
   return platform::alternativesText(names);
 }
 
 std::string fileFormatChoices() {
   std::string choices;
-  for (const FormatRow& row : kFormats) choices += (choices.empty() ? "" : "|") + std::string(row.name);
+  for (const FileFormat& row : kFormats) choices += (choices.empty() ? "" : "|") + std::string(row.name);
   return choices;
 }
 
 std::string fileExtensionNames() {
   std::vector<std::string> extensions;
-  for (const FormatRow& row : kFormats) std::ranges::copy(dottedExtensions(row), std::back_inserter(extensions));
+  for (const FileFormat& row : kFormats) std::ranges::copy(dottedExtensions(row), std::back_inserter(extensions));
   return platform::alternativesText(extensions);
 }
 
 std::string fileFormatMeanings() {
   std::string text;
-  for (const FormatRow& row : kFormats)
+  for (const FileFormat& row : kFormats)
     text += (text.empty() ? "" : ", ") + platform::alternativesText(dottedExtensions(row)) + " (" +
             std::string(row.meaning) + ")";
   return text;
 }
 
-FileFormat formatOfFile(const std::string& path, std::optional<FileFormat> given, std::string_view option) {
+const FileFormat& formatOfFile(const std::string& path, const FileFormat* given, std::string_view option) {
   if (isStandardStream(path)) {
     if (!given)
       throw UsageError("- (standard input or output) needs " + std::string(option) + " " + fileFormatNames());
@@ -190,20 +200,12 @@ FileFormat formatOfFile(const std::string& path, std::optional<FileFormat> given
   if (std::filesystem::is_directory(path, failure)) throw UsageError(platform::quotedText(path) + " is a directory; name a file");
   if (given) return *given;
   const std::string extension = lowerCaseExtension(path);
-  for (const FormatRow& row : kFormats)
+  for (const FileFormat& row : kFormats)
     for (const std::string_view known : row.extensions)
-      if (!known.empty() && known == extension) return row.format;
+      if (!known.empty() && known == extension) return row;
   throw UsageError(platform::quotedText(path) +
                    ": unknown file type; the name must end in " + fileExtensionNames() + ", or " +
                    std::string(option) + " must give it");
-}
-
-ByteFormat byteFormatOf(FileFormat format) {
-  switch (format) {
-    case FileFormat::IntelHex: return ByteFormat::IntelHex;
-    case FileFormat::SRecord: return ByteFormat::SRecord;
-    default: return ByteFormat::Binary;
-  }
 }
 
 std::string wordsText(Organisation mode) { return mode == Organisation::Words16 ? "16-bit words" : "8-bit words"; }
@@ -212,22 +214,14 @@ std::string describeChip(const ChipTarget& target, bool found) {
   return std::string(chipName(*target.chipType)) + (found ? " (found)" : "") + " with " + wordsText(*target.mode);
 }
 
-void requireFormatHolds(FileFormat format, const ChipTarget& target) {
-  if (format != FileFormat::DataFile || !target.chipType || ScreenChipType::of(*target.chipType)) return;
-  std::vector<std::string> dataFileChips;
-  for (const ScreenChipType chipType : kScreenChipTypes) dataFileChips.emplace_back(chipName(chipType));
-  std::vector<std::string> byteExtensions;
-  for (const FormatRow& row : kFormats)
-    if (row.format != FileFormat::DataFile) std::ranges::copy(dottedExtensions(row), std::back_inserter(byteExtensions));
-  throw UsageError("a .tvk data file holds a " + platform::alternativesText(dataFileChips) + " only, not a " +
-                   std::string(chipName(*target.chipType)) + "; use a " + platform::alternativesText(byteExtensions) +
-                   " file");
+void requireFormatHolds(const FileFormat& format, const ChipTarget& target) {
+  if (format.words) requireDataFileHolds(target);
 }
 
 std::size_t wordCount(const ChipTarget& target) { return chipGeometry(*target.chipType, *target.mode).lastAddress + 1u; }
 
 ScreenChipType dataFileChipType(const ChipTarget& target) {
-  requireFormatHolds(FileFormat::DataFile, target);
+  requireDataFileHolds(target);
   return *ScreenChipType::of(*target.chipType);
 }
 
@@ -237,29 +231,28 @@ std::size_t byteCount(const ChipTarget& target) {
 
 ChipWords readImageFile(const std::string& path, const ChipTarget& given, ByteOrder order,
                         const ImageReading& reading) {
-  const FileFormat format = formatOfFile(path, reading.format);
-  const bool byteFile = format == FileFormat::IntelHex || format == FileFormat::SRecord;
-  if (reading.patch && !byteFile)
+  const FileFormat& format = formatOfFile(path, reading.format);
+  if (reading.patch && !format.setsSomeAddresses)
     throw UsageError("--patch takes an Intel HEX or S-record file, which may set only some addresses");
   requireFormatHolds(format, given);
-  if (format == FileFormat::DataFile) return readDataFileImage(path, given);
+  if (format.words) return format.words->read(path, given);
   if (given.chipType && !given.mode)
     throw UsageError(inputName(path) + ": a byte file does not give the organisation; add --org 8|16");
   if (!given.complete())
     throw UsageError(inputName(path) + ": a byte file does not name its chip; give --chip and --org" +
                      (reading.chipFindable ? ", or --chip auto for the chip the probe finds" : ""));
-  if (reading.patch) return patchImage(path, given, byteFormatOf(format), order);
+  if (reading.patch) return patchImage(path, given, *format.bytes, order);
   const std::size_t expected = byteCount(given);
-  const std::vector<std::uint8_t> bytes = readByteFile(path, byteFormatOf(format), expected);
+  const std::vector<std::uint8_t> bytes = readByteFile(path, *format.bytes, expected);
   if (bytes.size() != expected)
     throw BatchError(inputName(path) + ": " + std::to_string(bytes.size()) + " bytes, but a " +
                      describeChip(given) + " holds " + std::to_string(expected) +
-                     (byteFile && bytes.size() < expected ? " (--patch writes only the words a file sets)" : ""));
+                     (format.setsSomeAddresses && bytes.size() < expected ? " (--patch writes only the words a file sets)" : ""));
   return {given, wordsOfBytes(bytes, dataBits(given), order), {}};
 }
 
-ByteImage readByteImage(const std::string& path, FileFormat format) {
-  return {path, readByteFile(path, byteFormatOf(format), largestChipBytes())};
+ByteImage readByteImage(const std::string& path, const FileFormat& format) {
+  return {path, readByteFile(path, *format.bytes, largestChipBytes())};
 }
 
 ChipWords fitByteImage(const ByteImage& image, const ChipTarget& target, const std::string& chip, ByteOrder order) {
@@ -271,11 +264,11 @@ ChipWords fitByteImage(const ByteImage& image, const ChipTarget& target, const s
 }
 
 void writeImageFile(const std::string& path, const ChipWords& image, ByteOrder order,
-                    std::optional<FileFormat> format) {
-  const FileFormat chosen = formatOfFile(path, format);
+                    const FileFormat* format) {
+  const FileFormat& chosen = formatOfFile(path, format);
   requireFormatHolds(chosen, image.target);
-  if (chosen == FileFormat::DataFile) return writeDataFileImage(path, image);
-  writeByteFile(path, byteFormatOf(chosen), bytesOfWords(image.words, dataBits(image.target), order));
+  if (chosen.words) return chosen.words->write(path, image);
+  writeByteFile(path, *chosen.bytes, bytesOfWords(image.words, dataBits(image.target), order));
 }
 
 }  // namespace batch

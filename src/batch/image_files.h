@@ -2,8 +2,10 @@
 // data file (.tvk) or a byte file (.bin, .hex, .srec/.s19).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,26 +14,6 @@
 #include "batch/byte_files.h"
 
 namespace batch {
-
-// The format --format names (tvk, bin, hex, srec) in any letter case.
-std::optional<FileFormat> fileFormatOfName(std::string_view name);
-// "tvk, bin, hex or srec".
-std::string fileFormatNames();
-// "tvk|bin|hex|srec", as a usage line gives the choices.
-std::string fileFormatChoices();
-// ".tvk, .bin, .hex, .srec or .s19": every extension that names a format.
-std::string fileExtensionNames();
-// ".tvk (the program's data file), .bin (raw bytes), ...": each format by its
-// extensions and what it is.
-std::string fileFormatMeanings();
-
-// The format of FILE: the one given (by option, which its messages name),
-// else the one its extension names in any letter case. Throws UsageError
-// for a directory, for "-" without a given format, and for an unknown
-// extension without one.
-FileFormat formatOfFile(const std::string& path, std::optional<FileFormat> given = {},
-                        std::string_view option = "--format");
-ByteFormat byteFormatOf(FileFormat format);
 
 // A chip type and organisation; either is nothing where the command line
 // leaves it out.
@@ -47,7 +29,7 @@ std::string wordsText(Organisation mode);
 std::string describeChip(const ChipTarget& target, bool found = false);
 // Throws UsageError when a file of that format cannot hold the target's chip:
 // a .tvk data file holds the screens' chip types only.
-void requireFormatHolds(FileFormat format, const ChipTarget& target);
+void requireFormatHolds(const FileFormat& format, const ChipTarget& target);
 // The chip type of a complete target as a data file's header gives it; throws
 // UsageError, as requireFormatHolds does, for a chip no data file holds.
 ScreenChipType dataFileChipType(const ChipTarget& target);
@@ -65,11 +47,54 @@ struct ChipWords {
   std::vector<bool> covered;
 };
 
+// The reader and the writer of a file of words under a header that names its
+// chip: the program's data file.
+struct WordCodec {
+  // The image, whose target the header gives; throws BatchError as
+  // readImageFile says.
+  ChipWords (*read)(const std::string& path, const ChipTarget& given);
+  void (*write)(const std::string& path, const ChipWords& image);
+};
+
+// A file format of the batch mode: one row of the table of formats, from
+// which --format, the extensions, the help texts, every command's reading
+// and writing and the fuzz targets are made. A format is of bytes or of
+// words: exactly one of its codecs is set.
+struct FileFormat {
+  std::string_view name;                       // as --format names it, in lower case
+  std::array<std::string_view, 2> extensions;  // in lower case; "" for none
+  std::string_view meaning;                    // what --help says the format is
+  const ByteCodec* bytes;                      // a byte file's reader and writer
+  const WordCodec* words;                      // the data file's
+  bool setsSomeAddresses;                      // may leave addresses unset: --patch takes it
+};
+
+// Every format, in the order the help texts give them.
+std::span<const FileFormat> fileFormats();
+// The format --format names (tvk, bin, hex, srec) in any letter case.
+const FileFormat* fileFormatOfName(std::string_view name);
+// "tvk, bin, hex or srec".
+std::string fileFormatNames();
+// "tvk|bin|hex|srec", as a usage line gives the choices.
+std::string fileFormatChoices();
+// ".tvk, .bin, .hex, .srec or .s19": every extension that names a format.
+std::string fileExtensionNames();
+// ".tvk (the program's data file), .bin (raw bytes), ...": each format by its
+// extensions and what it is.
+std::string fileFormatMeanings();
+
+// The format of FILE: the one given (by option, which its messages name),
+// else the one its extension names in any letter case. Throws UsageError
+// for a directory, for "-" without a given format, and for an unknown
+// extension without one.
+const FileFormat& formatOfFile(const std::string& path, const FileFormat* given = nullptr,
+                               std::string_view option = "--format");
+
 // How to read an image file.
 struct ImageReading {
-  std::optional<FileFormat> format;  // --format; else the extension decides
-  bool patch = false;                // a HEX or S-record file may set only some words
-  bool chipFindable = false;         // the command takes --chip auto for a byte file
+  const FileFormat* format = nullptr;  // --format; else the extension decides
+  bool patch = false;                  // a HEX or S-record file may set only some words
+  bool chipFindable = false;           // the command takes --chip auto for a byte file
 };
 
 // Reads an image for the given target ("-": standard input). A data file's
@@ -88,7 +113,7 @@ struct ByteImage {
 };
 // Reads a byte file in the format, at most as many bytes as the largest chip
 // holds. Throws BatchError as readImageFile does.
-ByteImage readByteImage(const std::string& path, FileFormat format);
+ByteImage readByteImage(const std::string& path, const FileFormat& format);
 // The words of the image on the target, which chip names in messages ("the
 // 93C66 with 8-bit words found in socket 1"). Throws BatchError unless the
 // file holds exactly as many bytes as the target.
@@ -97,6 +122,6 @@ ChipWords fitByteImage(const ByteImage& image, const ChipTarget& target, const s
 // Writes the image ("-": standard output); throws BatchError when the file
 // cannot be written.
 void writeImageFile(const std::string& path, const ChipWords& image, ByteOrder order,
-                    std::optional<FileFormat> format = {});
+                    const FileFormat* format = nullptr);
 
 }  // namespace batch

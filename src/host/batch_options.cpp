@@ -110,7 +110,7 @@ CLI::Option* addSocketOption(CLI::App& command, const char* option, std::uint8_t
       ->check(socketRule(option));
 }
 
-void addFormatOption(CLI::App& command, const char* option, std::optional<batch::FileFormat>& format,
+void addFormatOption(CLI::App& command, const char* option, const batch::FileFormat*& format,
                      const std::string& description, const char* shortForm = nullptr) {
   command
       .add_option_function<std::string>(

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/image_files.h"
 #include "support/batch_binary_runs.h"
 #include "support/program_run.h"
 
@@ -58,6 +59,30 @@ TEST(BatchOutput, StandardInputAndOutputCarryOnlyTheData) {
   area.writeFile("back.hex", toHex.out);
   ASSERT_EQ(batchRun(area, {"convert", "back.hex", "back.bin"}).exitCode, 0);
   EXPECT_EQ(area.readFile("back.bin"), image);
+}
+
+// Each format of the table, by its extension and by --format, through every
+// command that reads or writes a file.
+TEST(BatchOutput, EveryFormatCarriesTheChipThroughEachCommand) {
+  WorkArea area;
+  const Geometry geometry{ChipType::k93C46, 16};
+  const std::string image = bytesOf(randomWords(geometry), 16);
+  area.writeFile("chip.bin", image);
+  const std::vector<std::string> target = with(geometry.target(), {"--sim-chips", geometry.simChips()});
+  ASSERT_EQ(batchRun(area, with({"write", "chip.bin"}, target)).exitCode, 0);
+  for (const batch::FileFormat& format : batch::fileFormats()) {
+    const std::string name = "copy." + std::string(format.extensions[0]);
+    SCOPED_TRACE(name);
+    const BinaryRun read = batchRun(area, with({"read", name}, target));
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_EQ(batchRun(area, with({"verify", name}, target)).exitCode, 0);
+    EXPECT_EQ(batchRun(area, with({"write", name}, target)).exitCode, 0);
+    const BinaryRun convert =
+        batchRun(area, with({"convert", "--in-format", std::string(format.name), "--out-format", "bin", name, "-"},
+                            geometry.target()));
+    ASSERT_EQ(convert.exitCode, 0) << convert.err;
+    EXPECT_EQ(convert.out, image);
+  }
 }
 
 TEST(BatchOutput, FormatOverridesTheExtensionAndIsRequiredForAStream) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "batch/image_files.h"
+
 #include "support/batch_binary_runs.h"
 #include "support/program_run.h"
 
@@ -41,21 +43,22 @@ TEST(ByteFiles, WordsBecomeBytesInTheChosenOrderAndBack) {
 
 TEST(ByteFiles, EveryFormatGivesBackTheBytesWritten) {
   WorkArea area;
-  for (const auto& [name, format] : {std::pair{"a.bin", ByteFormat::Binary}, std::pair{"a.hex", ByteFormat::IntelHex},
-                                     std::pair{"a.srec", ByteFormat::SRecord}}) {
-    SCOPED_TRACE(name);
+  for (const FileFormat& format : fileFormats()) {
+    if (!format.bytes) continue;
+    SCOPED_TRACE(format.name);
+    const std::string name = "a." + std::string(format.extensions[0]);
     const std::vector<std::uint8_t> bytes = countingBytes(512);
-    writeByteFile(area.path(name), format, bytes);
-    EXPECT_EQ(readByteFile(area.path(name), format, bytes.size()), bytes);
+    writeByteFile(area.path(name), *format.bytes, bytes);
+    EXPECT_EQ(readByteFile(area.path(name), *format.bytes, bytes.size()), bytes);
   }
 }
 
 TEST(ByteFiles, IntelHexAndSRecordAreTheStandardRecords) {
   WorkArea area;
   const std::vector<std::uint8_t> bytes = {0x01, 0x02, 0x03, 0x04};
-  writeByteFile(area.path("a.hex"), ByteFormat::IntelHex, bytes);
+  writeByteFile(area.path("a.hex"), kIntelHexCodec, bytes);
   EXPECT_EQ(area.readFile("a.hex"), ":020000040000FA\n:0400000001020304F2\n:00000001FF\n");
-  writeByteFile(area.path("a.srec"), ByteFormat::SRecord, bytes);
+  writeByteFile(area.path("a.srec"), kSRecordCodec, bytes);
   EXPECT_EQ(area.readFile("a.srec"), "S009000070726F673933D2\nS107000001020304EE\nS5030001FB\nS9030000FC\n");
 }
 
@@ -74,14 +77,14 @@ TEST(ByteFiles, FilesThatDoNotHoldBytesFromZeroOnAreRefused) {
     SCOPED_TRACE(c.text);
     area.writeFile("bad.hex", c.text);
     try {
-      readByteFile(area.path("bad.hex"), ByteFormat::IntelHex, 512);
+      readByteFile(area.path("bad.hex"), kIntelHexCodec, 512);
       ADD_FAILURE() << "accepted";
     } catch (const BatchError& error) {
       EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
     }
   }
-  EXPECT_THROW(readByteFile(area.path("missing.srec"), ByteFormat::SRecord, 512), BatchError);
-  EXPECT_THROW(writeByteFile(area.path("no-such-dir/a.hex"), ByteFormat::IntelHex, {1}), BatchError);
+  EXPECT_THROW(readByteFile(area.path("missing.srec"), kSRecordCodec, 512), BatchError);
+  EXPECT_THROW(writeByteFile(area.path("no-such-dir/a.hex"), kIntelHexCodec, {1}), BatchError);
 }
 
 // A line that is not a record of the file's format would be skipped by the
