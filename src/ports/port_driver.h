@@ -40,6 +40,15 @@ struct PortDriver {
   std::uint32_t maxClockKhz = 0;
 };
 
+// What --help and list --ports say of one back-end, defined in its folder
+// as <folder>::description beside its driver <folder>::driver; a build
+// that leaves the back-end out keeps the description alone.
+struct PortBackendDescription {
+  std::string_view form;      // the --port value as --help writes it
+  std::string_view summary;   // what the back-end drives, in one line
+  std::string_view udevRule;  // the rule of packaging/udev that gives a user the device; "" for none
+};
+
 // The arguments that several back-ends take.
 inline bool takesNoArgument(std::optional<std::string_view> argument) { return !argument; }
 // "ppdev:/dev/parport0": a path or name that must be given.

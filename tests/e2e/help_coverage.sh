@@ -3,7 +3,8 @@
 # with its short form, is described in the man page and offered by the bash
 # completion after that subcommand; every subcommand (help too, and after it
 # the others), every part number of `prog93 list` and every back-end of
-# `prog93 list --ports` is completed; the man
+# `prog93 list --ports` is completed, and the man page's --port lists those
+# back-ends and no other; the man
 # page renders without a warning.
 # Usage: help_coverage.sh PATH-TO-PROG93
 set -euo pipefail
@@ -165,6 +166,18 @@ backends=$("$binary" list --ports | sed -n '/: not built: /d; s/^--port \([a-z0-
 for backend in $backends; do
   grep -qE -- "^$backend(:|\$)" <<<"$offered" || fail "the completion does not offer the back-end $backend after --port"
 done
+# Both ways: the completion and the man page's --port name no back-end that
+# the program's table lacks (built or not), and the man page names every one.
+all_backends=$("$binary" list --ports | sed -n 's/^--port \([a-z0-9]*\).*/\1/p' | sort)
+offered_backends=$(sed 's/:.*//' <<<"$offered" | sort -u)
+not_backends=$(comm -13 <(echo "$all_backends") <(echo "$offered_backends"))
+[ -z "$not_backends" ] ||
+  fail "the completion offers after --port $(xargs <<<"$not_backends"), which list --ports does not name"
+port_entry=$(sed -n '/^\.BI \\-\\-port " port"$/,/^\.RE$/p' "$man_page")
+# Each back-end is a tagged paragraph: the line after a .TP.
+man_backends=$(awk 'tagged { print } { tagged = $0 == ".TP" }' <<<"$port_entry" | grep -oP '^\.(B|BI|BR) \K[a-z0-9]+' | sort -u)
+[ "$man_backends" = "$all_backends" ] ||
+  fail "the man page's --port describes the back-ends $(xargs <<<"$man_backends"), the program has $(xargs <<<"$all_backends")"
 
 warnings=$(groff -man -t -ww -z "$man_page" 2>&1)
 [ -z "$warnings" ] || fail "the man page gives groff warnings: $warnings"

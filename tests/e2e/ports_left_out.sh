@@ -38,7 +38,11 @@ grep -qx -- '--port ftdi\[:SERIAL\]: not built: library libftdi1 missing' <<<"$p
   fail "list --ports does not say that ftdi is not built: $ports"
 grep -qx -- '--port gpio:CHIP: not built: switched off (PROG93_WITH_GPIO=OFF)' <<<"$ports" ||
   fail "list --ports does not say that gpio is not built: $ports"
-grep -q -- '^--port ch341a\[:N\]: the Nth CH341A' <<<"$ports" || fail "list --ports lost the CH341A: $ports"
+# The back-ends left in, as list --ports names them: "sim, ppdev:/dev/parportN or ch341a[:N]".
+built_forms=$(sed -n '/: not built: /d; s/^--port \([^ ]*\): .*/\1/p' <<<"$ports" | sed ':a; N; $!ba; s/\n/, /g; s/\(.*\), /\1 or /')
+[ "$(grep -c '^--port ' <<<"$ports")" -eq "$(grep -c '^prog93_port_backend(' "$source_dir/CMakeLists.txt")" ] ||
+  fail "list --ports does not list every back-end of CMakeLists.txt: $ports"
+[ "$(grep -c ': not built: ' <<<"$ports")" -eq 2 ] || fail "list --ports leaves out more than ftdi and gpio: $ports"
 grep -q -- '  --port ftdi\[:SERIAL\]: not built: library libftdi1 missing' <<<"$("$program" --help)" ||
   fail "--help does not say that ftdi is not built"
 
@@ -47,8 +51,8 @@ refused=$("$program" probe --port ftdi 2>&1)
 code=$?
 set -e
 [ "$code" -eq 2 ] || fail "probe --port ftdi ended with $code, not 2"
-expected="prog93: probe: --port ftdi: this build has no ftdi back-end (library libftdi1 missing); give sim, \
-ppdev:/dev/parportN or ch341a[:N]. See 'prog93 probe --help'."
+expected="prog93: probe: --port ftdi: this build has no ftdi back-end (library libftdi1 missing); give $built_forms. \
+See 'prog93 probe --help'."
 [ "$refused" = "$expected" ] || fail "probe --port ftdi said: $refused"
 
 [ "$failures" -eq 0 ] || exit 1

@@ -3,6 +3,7 @@
 
 #include "batch/image_files.h"
 #include "support/batch_binary_runs.h"
+#include "support/port_forms.h"
 #include "support/program_run.h"
 
 using namespace testsupport;
@@ -159,8 +160,7 @@ TEST(HostOptions, SubcommandMistakesAreOnePlainLine) {
       {{"read", "--chip", "93C46", "--org", "8", "--port", "ftdi", "--clock-khz", "30001", "a.bin"},
        subcommandLine("read", "--clock-khz 30001 is not a clock rate; give a whole number from 1 to 30000.")},
       {{"erase", "--chip", "93C46", "--org", "8", "--port", "lpt1"},
-       subcommandLine("erase", "--port lpt1 is not a port; give sim, ppdev:/dev/parportN, ch341a[:N], "
-                               "ftdi[:SERIAL] or gpio:CHIP.")},
+       subcommandLine("erase", "--port lpt1 is not a port; give " + testsupport::builtPortForms() + ".")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());

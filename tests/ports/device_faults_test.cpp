@@ -34,6 +34,7 @@
 #define PROG93_ALL_FAKE_DEVICES
 #include "ports/ch341a/ch341a_port.h"
 #include "ports/ftdi/ftdi_port.h"
+#include "ports/port_backend.h"
 #include "ports/ppdev/ppdev_port.h"
 #include "support/fake_ch341a.h"
 #include "support/fake_ftdi.h"
@@ -127,6 +128,18 @@ TEST_P(NoDevice, ABatchCommandEndsWithOneLineAndCodeTwo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBackEnd, NoDevice, testing::ValuesIn(kNoDeviceCases), caseName<NoDeviceCase>);
+
+// Every back-end of the table but the simulated adapter, which is always
+// there, has its absent device among the cases.
+TEST(NoDeviceCases, CoverEveryBackEndWithADevice) {
+  for (const ports::PortBackendEntry& entry : ports::portBackends()) {
+    if (entry.name == "sim") continue;
+    const bool covered = std::any_of(std::begin(kNoDeviceCases), std::end(kNoDeviceCases), [&](const NoDeviceCase& c) {
+      return ports::backendNamed(c.portArgs[1]) == &entry;
+    });
+    EXPECT_TRUE(covered) << "no case of a missing " << entry.name << " device";
+  }
+}
 
 #endif  // PROG93_ALL_FAKE_DEVICES
 

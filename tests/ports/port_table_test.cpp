@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ports/port_backend.h"
+#include "support/port_forms.h"
 #include "support/program_run.h"
 
 namespace {
@@ -30,30 +31,41 @@ TEST(PortTable, PortValuesNameTheirBackEnd) {
   }
 }
 
-// The rows' udev rules are the files of packaging/udev, which install puts
-// in place, and each build switch is an option of the build.
-TEST(PortTable, UdevRulesAndBuildSwitchesAreThoseOfThePackaging) {
+// Each back-end is its folder under src/ports, with its entry, and has its
+// line in CMakeLists.txt, with its build switch; its udev rule is a file of
+// packaging/udev, which install puts in place. Checked both ways: every
+// folder with an entry is a row, and every rule is a row's.
+TEST(PortTable, EveryBackEndIsAFolderWithItsLineOfTheBuildAndItsUdevRule) {
   const std::filesystem::path source = PROG93_SOURCE_DIR;
   std::set<std::string> rules;
   for (const auto& file : std::filesystem::directory_iterator(source / "packaging/udev"))
     if (file.path().extension() == ".rules") rules.insert(file.path().filename().string());
-  std::set<std::string> named;
+  std::set<std::string> folders;
+  for (const auto& folder : std::filesystem::directory_iterator(source / "src/ports")) {
+    const std::string name = folder.path().filename().string();
+    if (std::filesystem::exists(folder.path() / (name + "_entry.cpp"))) folders.insert(name);
+  }
   std::ifstream cmake(source / "CMakeLists.txt");
   std::stringstream build;
   build << cmake.rdbuf();
+  std::set<std::string> named;
+  std::set<std::string> rows;
   for (const ports::PortBackendEntry& entry : ports::portBackends()) {
     SCOPED_TRACE(std::string(entry.name));
+    rows.emplace(entry.name);
     if (!entry.udevRule.empty()) named.emplace(entry.udevRule);
+    const std::string line = "\nprog93_port_backend(" + std::string(entry.name);
     if (entry.buildSwitch.empty()) {
       EXPECT_NE(entry.driver, nullptr) << "a back-end always built is in every build";
+      EXPECT_NE(build.str().find(line + ")\n"), std::string::npos) << "CMakeLists.txt has no " << line;
     } else {
       const std::string switchName(entry.buildSwitch);
-      const std::string backend = "prog93_port_backend(" + switchName.substr(switchName.rfind('_') + 1) + " " +
-                                  std::string(entry.name) + " ";
-      EXPECT_NE(build.str().find(backend), std::string::npos) << "CMakeLists.txt has no " << backend;
+      const std::string withSwitch = line + " " + switchName.substr(std::string("PROG93_WITH_").size()) + " ";
+      EXPECT_NE(build.str().find(withSwitch), std::string::npos) << "CMakeLists.txt has no " << withSwitch;
     }
     EXPECT_EQ(entry.driver == nullptr, !entry.leftOutBecause.empty());
   }
+  EXPECT_EQ(rows, folders);
   EXPECT_EQ(named, rules);
 }
 
@@ -92,7 +104,7 @@ TEST(PortTable, BadPinsAreAUsageErrorNamingTheReason) {
   testsupport::WorkArea area;
   const struct {
     std::vector<std::string> args;
-    const char* reason;
+    std::string reason;
   } cases[] = {
       {{"--headless", "--port", "ch341a", "--pins", "do1=D5"},
        "prog93: --pins do1=D5: pin D5 carries both di1 and do1; give each line a pin of its own. See 'prog93 "
@@ -106,8 +118,7 @@ TEST(PortTable, BadPinsAreAUsageErrorNamingTheReason) {
        "prog93: --pins cs1=3: the wiring of --port sim is the adapter's own; --pins applies to USB and GPIO "
        "programmers. See 'prog93 --help'.\n"},
       {{"--port", "ch341a:0"},
-       "prog93: --port ch341a:0 is not a port; give sim, ppdev:/dev/parportN, ch341a[:N], ftdi[:SERIAL] or "
-       "gpio:CHIP. See 'prog93 --help'.\n"},
+       "prog93: --port ch341a:0 is not a port; give " + testsupport::builtPortForms() + ". See 'prog93 --help'.\n"},
       {{"list", "--ports", "--pins", "org1=D1"},
        "prog93: list: list does not use the programmer; leave out --pins. See 'prog93 list --help'.\n"},
   };

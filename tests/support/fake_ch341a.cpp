@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 namespace testsupport {
 
@@ -28,24 +27,6 @@ std::vector<std::vector<std::uint8_t>> descriptorsOf(const UsbDevice& device, st
   return found;
 }
 
-std::vector<FakeCh341a*> plugged;
-int liveContexts = 0;
-int contextToken = 0;  // libusb_context is opaque: its address stands for one
-
-struct FakeUsbDevice {
-  std::uint16_t vendor;
-  std::uint16_t product;
-  std::uint8_t bus;
-  std::uint8_t address;
-  FakeCh341a* ch341a;  // nullptr: the other device on the bus
-};
-
-// The devices of each list handed out, until it is freed.
-std::map<libusb_device**, std::vector<FakeUsbDevice>> deviceLists;
-
-FakeUsbDevice* deviceOf(libusb_device* device) { return reinterpret_cast<FakeUsbDevice*>(device); }
-FakeCh341a* ch341aOf(libusb_device_handle* handle) { return reinterpret_cast<FakeCh341a*>(handle); }
-
 std::string hex(unsigned byte) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", byte);
@@ -60,7 +41,7 @@ FakeCh341a::FakeCh341a(sim::Adapter& adapter, const ports::Wiring& wiring)
     interfaces_.push_back(interface[2]);
   for (const std::vector<std::uint8_t>& endpoint : descriptorsOf(device_, kEndpointDescriptor))
     endpoints_.push_back({endpoint[2], endpoint[3] & 0x03, static_cast<std::size_t>(endpoint[4] | endpoint[5] << 8)});
-  plugged.push_back(this);
+  plugIntoLibusb(*this);
 }
 
 const FakeCh341a::Endpoint* FakeCh341a::endpoint(unsigned char address) const {
@@ -68,9 +49,7 @@ const FakeCh341a::Endpoint* FakeCh341a::endpoint(unsigned char address) const {
   return found == endpoints_.end() ? nullptr : &*found;
 }
 
-FakeCh341a::~FakeCh341a() { std::erase(plugged, this); }
-
-int FakeCh341a::liveContextCount() { return liveContexts; }
+FakeCh341a::~FakeCh341a() { unplugFromLibusb(*this); }
 
 int FakeCh341a::openDevice() {
   if (unplugged_) return LIBUSB_ERROR_NO_DEVICE;
@@ -304,108 +283,3 @@ std::vector<std::string> FakeCh341a::protocolErrors() const {
 }
 
 }  // namespace testsupport
-
-using testsupport::FakeCh341a;
-using testsupport::FakeUsbDevice;
-
-extern "C" {
-
-int __wrap_libusb_init(libusb_context** context) {
-  ++testsupport::liveContexts;
-  *context = reinterpret_cast<libusb_context*>(&testsupport::contextToken);
-  return 0;
-}
-
-void __wrap_libusb_exit(libusb_context*) { --testsupport::liveContexts; }
-
-ssize_t __wrap_libusb_get_device_list(libusb_context*, libusb_device*** list) {
-  std::vector<FakeUsbDevice> devices{{0x046D, 0xC52B, 1, 2, nullptr}};
-  for (FakeCh341a* device : testsupport::plugged) {
-    const std::vector<std::uint8_t> descriptor = device->device().deviceDescriptor();
-    devices.push_back({static_cast<std::uint16_t>(descriptor[8] | descriptor[9] << 8),
-                       static_cast<std::uint16_t>(descriptor[10] | descriptor[11] << 8), 3,
-                       static_cast<std::uint8_t>(10 + devices.size()), device});
-  }
-  auto* pointers = new libusb_device*[devices.size() + 1];
-  auto [entry, added] = testsupport::deviceLists.emplace(pointers, std::move(devices));
-  for (std::size_t i = 0; i < entry->second.size(); ++i)
-    pointers[i] = reinterpret_cast<libusb_device*>(&entry->second[i]);
-  pointers[entry->second.size()] = nullptr;
-  *list = pointers;
-  return static_cast<ssize_t>(entry->second.size());
-}
-
-void __wrap_libusb_free_device_list(libusb_device** list, int) {
-  testsupport::deviceLists.erase(list);
-  delete[] list;
-}
-
-// The CH341A's as the device reports it; the other device's identity only.
-int __wrap_libusb_get_device_descriptor(libusb_device* device, libusb_device_descriptor* descriptor) {
-  *descriptor = {};
-  const FakeUsbDevice& fake = *testsupport::deviceOf(device);
-  descriptor->idVendor = fake.vendor;
-  descriptor->idProduct = fake.product;
-  if (!fake.ch341a) return 0;
-  const std::vector<std::uint8_t> bytes = fake.ch341a->device().deviceDescriptor();
-  auto word = [&](std::size_t at) { return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8); };
-  *descriptor = {bytes[0],  bytes[1],  word(2),   bytes[4],  bytes[5],  bytes[6],  bytes[7], word(8),  word(10),
-                 word(12), bytes[14], bytes[15], bytes[16], bytes[17]};
-  return 0;
-}
-
-uint8_t __wrap_libusb_get_bus_number(libusb_device* device) { return testsupport::deviceOf(device)->bus; }
-uint8_t __wrap_libusb_get_device_address(libusb_device* device) { return testsupport::deviceOf(device)->address; }
-
-int __wrap_libusb_open(libusb_device* device, libusb_device_handle** handle) {
-  FakeCh341a* ch341a = testsupport::deviceOf(device)->ch341a;
-  if (!ch341a) return LIBUSB_ERROR_ACCESS;  // nobody's business of ours
-  const int result = ch341a->openDevice();
-  if (result == 0) *handle = reinterpret_cast<libusb_device_handle*>(ch341a);
-  return result;
-}
-
-void __wrap_libusb_close(libusb_device_handle* handle) { testsupport::ch341aOf(handle)->closeDevice(); }
-
-int __wrap_libusb_set_auto_detach_kernel_driver(libusb_device_handle*, int) { return 0; }
-
-int __wrap_libusb_claim_interface(libusb_device_handle* handle, int interface) {
-  return testsupport::ch341aOf(handle)->claim(interface);
-}
-
-int __wrap_libusb_release_interface(libusb_device_handle* handle, int interface) {
-  return testsupport::ch341aOf(handle)->release(interface);
-}
-
-libusb_transfer* __wrap_libusb_alloc_transfer(int isoPackets) {
-  const std::size_t bytes = sizeof(libusb_transfer) + sizeof(libusb_iso_packet_descriptor) * static_cast<std::size_t>(isoPackets);
-  auto* transfer = static_cast<libusb_transfer*>(std::calloc(1, bytes));
-  if (transfer) transfer->num_iso_packets = isoPackets;
-  return transfer;
-}
-
-void __wrap_libusb_free_transfer(libusb_transfer* transfer) {
-  if (!transfer) return;
-  if (transfer->dev_handle) testsupport::ch341aOf(transfer->dev_handle)->forget(transfer);
-  if (transfer->flags & LIBUSB_TRANSFER_FREE_BUFFER) std::free(transfer->buffer);
-  std::free(transfer);
-}
-
-int __wrap_libusb_submit_transfer(libusb_transfer* transfer) {
-  return testsupport::ch341aOf(transfer->dev_handle)->submit(transfer);
-}
-
-int __wrap_libusb_cancel_transfer(libusb_transfer* transfer) {
-  return testsupport::ch341aOf(transfer->dev_handle)->cancel(transfer);
-}
-
-// The events are those of the CH341A open (a test opens one at a time).
-int __wrap_libusb_handle_events_timeout_completed(libusb_context*, timeval* timeout, int* completed) {
-  const std::uint64_t nanos =
-      static_cast<std::uint64_t>(timeout->tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(timeout->tv_usec) * 1000u;
-  for (FakeCh341a* device : testsupport::plugged)
-    if (device->open()) return device->handleEvents(nanos, completed);
-  return 0;
-}
-
-}  // extern "C"

@@ -1,6 +1,6 @@
-// A CH341A USB programmer that exists only inside the test executable: the
-// libusb calls of the back-end are answered here (the test binary is linked
-// with them wrapped), by a Ch341aDevice on a bus of its own. The device's
+// A CH341A USB programmer that exists only inside the test executable: a
+// Ch341aDevice plugged into the libusb stand-in (support/fake_libusb.h),
+// whose calls on the device's handle are answered here. The device's
 // descriptors give its identity and endpoints; the OUT transfers reach it a
 // packet at a time, and each IN transfer takes one reply.
 //
@@ -12,9 +12,7 @@
 // The bus keeps its time on the simulated adapter's timeline, as the device
 // does: each wait for the bus's next frame advances it.
 //
-// The bus always holds one other USB device ahead of the CH341As, so the
-// back-end must pick its devices by their identity. With no FakeCh341a
-// alive, no CH341A is attached.
+// With no FakeCh341a alive, no CH341A is attached.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +24,11 @@
 #include "ports/bitbang/wiring.h"
 #include "ports/sim/adapter.h"
 #include "support/ch341a_device.h"
-
-struct libusb_transfer;
+#include "support/fake_libusb.h"
 
 namespace testsupport {
 
-class FakeCh341a {
+class FakeCh341a final : public FakeLibusbDevice {
  public:
   // What goes wrong on a bulk transfer.
   enum class Fault {
@@ -43,7 +40,7 @@ class FakeCh341a {
   // Plugs a CH341A into the bus for the object's lifetime, its pins D0-D7
   // wired to the adapter's sockets as wiring says.
   FakeCh341a(sim::Adapter& adapter, const ports::Wiring& wiring);
-  ~FakeCh341a();
+  ~FakeCh341a() override;
   FakeCh341a(const FakeCh341a&) = delete;
   FakeCh341a& operator=(const FakeCh341a&) = delete;
 
@@ -97,21 +94,19 @@ class FakeCh341a {
   // of the device's last close (the adapter may be gone by the time a test
   // looks).
   const std::vector<std::string>& chipTimingViolations() const { return timingViolations_; }
-  bool open() const { return openCount_ > 0; }
+  bool open() const override { return openCount_ > 0; }
   const Ch341aDevice& device() const { return device_; }
-  // libusb contexts initialised and not yet ended, over every fake.
-  static int liveContextCount();
+  const UsbDevice& model() const override { return device_; }
   bool claimed() const { return claimed_; }
 
-  // Called from the wrapped libusb functions.
-  int openDevice();
-  void closeDevice();
-  int claim(int interface);
-  int release(int interface);
-  int submit(libusb_transfer* transfer);
-  int cancel(libusb_transfer* transfer);
-  int handleEvents(std::uint64_t timeoutNanos, const int* completed);
-  void forget(libusb_transfer* transfer);
+  int openDevice() override;
+  void closeDevice() override;
+  int claim(int interface) override;
+  int release(int interface) override;
+  int submit(libusb_transfer* transfer) override;
+  int cancel(libusb_transfer* transfer) override;
+  int handleEvents(std::uint64_t timeoutNanos, const int* completed) override;
+  void forget(libusb_transfer* transfer) override;
 
  private:
   // A transfer submitted and not yet handed back by its callback.

@@ -26,6 +26,9 @@ std::unique_ptr<platform::ParallelPort> openCh341a(const PortRequest& request) {
 
 }  // namespace
 
-extern const PortDriver kCh341aDriver{takesIndex, true, Ch341aPort::pinSet(), Ch341aPort::defaultWiring(), openCh341a};
+// Its row of the back-end table takes the driver by this name.
+namespace ch341a {
+extern const PortDriver driver{takesIndex, true, Ch341aPort::pinSet(), Ch341aPort::defaultWiring(), openCh341a};
+}  // namespace ch341a
 
 }  // namespace ports

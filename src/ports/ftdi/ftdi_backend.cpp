@@ -14,7 +14,10 @@ std::unique_ptr<platform::ParallelPort> openFtdi(const PortRequest& request) {
 
 }  // namespace
 
-extern const PortDriver kFtdiDriver{takesOptionalName,          true, FtdiPort::pinSet(), FtdiPort::defaultWiring(),
+// Its row of the back-end table takes the driver by this name.
+namespace ftdi {
+extern const PortDriver driver{takesOptionalName,          true, FtdiPort::pinSet(), FtdiPort::defaultWiring(),
                                     openFtdi, FtdiPort::kDefaultClockKhz, FtdiPort::kMaxClockKhz};
+}  // namespace ftdi
 
 }  // namespace ports

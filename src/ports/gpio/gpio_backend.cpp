@@ -17,6 +17,9 @@ constexpr Wiring kNothingWired{{{{kNotWired, kNotWired, kNotWired, kNotWired, kN
 
 }  // namespace
 
-extern const PortDriver kGpioDriver{takesRequiredName, true, GpioPort::pinSet(), kNothingWired, openGpio};
+// Its row of the back-end table takes the driver by this name.
+namespace gpio {
+extern const PortDriver driver{takesRequiredName, true, GpioPort::pinSet(), kNothingWired, openGpio};
+}  // namespace gpio
 
 }  // namespace ports

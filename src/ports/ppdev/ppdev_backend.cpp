@@ -13,6 +13,9 @@ std::unique_ptr<platform::ParallelPort> openPpdev(const PortRequest& request) {
 
 }  // namespace
 
-extern const PortDriver kPpdevDriver{takesRequiredName, false, adapterConnectorPins(), kAdapterConnector, openPpdev};
+// Its row of the back-end table takes the driver by this name.
+namespace ppdev {
+extern const PortDriver driver{takesRequiredName, false, adapterConnectorPins(), kAdapterConnector, openPpdev};
+}  // namespace ppdev
 
 }  // namespace ports

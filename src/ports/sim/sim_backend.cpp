@@ -28,6 +28,9 @@ std::unique_ptr<platform::ParallelPort> openSim(const PortRequest& request) {
 
 }  // namespace
 
-extern const PortDriver kSimDriver{takesNoArgument, false, adapterConnectorPins(), kAdapterConnector, openSim};
+// Its row of the back-end table takes the driver by this name.
+namespace sim {
+extern const PortDriver driver{takesNoArgument, false, adapterConnectorPins(), kAdapterConnector, openSim};
+}  // namespace sim
 
 }  // namespace ports

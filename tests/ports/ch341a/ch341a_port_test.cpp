@@ -73,7 +73,7 @@ TEST(Ch341a, OpensTheDeviceSetsItsOutputsLowAndLeavesEveryPinAnInputAtTheEnd) {
     EXPECT_EQ(device.outputPins(), 0);
     EXPECT_FALSE(device.open());
     EXPECT_FALSE(device.claimed());
-    EXPECT_EQ(FakeCh341a::liveContextCount(), 0);
+    EXPECT_EQ(testsupport::liveLibusbContexts(), 0);
     EXPECT_EQ(device.protocolErrors(), std::vector<std::string>{});
   }
 }
@@ -248,7 +248,7 @@ TEST(Ch341a, ADeviceThatCannotBeUsedIsNamedWithTheReason) {
     } catch (const ports::PortOpenError& error) {
       EXPECT_STREQ(error.what(), c.message);
     }
-    EXPECT_EQ(FakeCh341a::liveContextCount(), 0);
+    EXPECT_EQ(testsupport::liveLibusbContexts(), 0);
     for (const auto& device : devices) {
       EXPECT_FALSE(device->open());
       EXPECT_FALSE(device->claimed());
