@@ -1,7 +1,7 @@
 // Microwire bit primitives on the port of the adapter they are handed, for
-// the socket of the chip they are given. Every line change but the first step of selectChip is
-// a read-modify-write of the data register, so the other socket's lines keep
-// their levels.
+// the socket of the chip they are given. Every line change but the first
+// step of selectChip is a read-modify-write of the data register, so the
+// other socket's lines keep their levels.
 #pragma once
 
 #include <cstdint>
