@@ -57,7 +57,7 @@ void BM_ProgramFromFile(benchmark::State& state) {
   for (auto _ : state) {
     rig.waits().reset();
     const std::uint64_t start = rig.adapter().nowNanos();
-    programFromFile(image, chip, kFileName);
+    programFromFile(rig.microwire(), image, chip, kFileName);
     modelledNanos += static_cast<double>(rig.adapter().nowNanos() - start);
   }
 

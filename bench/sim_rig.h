@@ -47,7 +47,9 @@ class SimRig {
   // own time per operation on the timeline.
   SimRig(ChipType chipType, std::uint32_t writeMicros, std::uint32_t accessNanos = sim::AdapterConfig{}.accessNanos,
          sim::Supply supply = sim::AdapterConfig{}.supply)
-      : dir_(scratchDir()), adapter_(config(chipType, writeMicros, accessNanos, supply), clock_) {
+      : dir_(scratchDir()),
+        adapter_(config(chipType, writeMicros, accessNanos, supply), clock_),
+        microwire_(adapter_, clock_) {
     clock_.follow(adapter_);
     useProgramPort(adapter_);
   }
@@ -60,6 +62,8 @@ class SimRig {
   SimRig& operator=(const SimRig&) = delete;
 
   sim::Adapter& adapter() { return adapter_; }
+  // The adapter the programmer drives: the port of useProgramPort.
+  Microwire& microwire() { return microwire_; }
   UnsleptWaits& waits() { return waits_; }
   const std::filesystem::path& dir() const { return dir_; }
 
@@ -67,6 +71,7 @@ class SimRig {
   // adapter, say).
   void useProgramPort(platform::ParallelPort& port) {
     platform::installHost({nullptr, nullptr, &waits_, &clock_, &port});
+    microwire_ = Microwire(port, clock_);
   }
 
  private:
@@ -90,6 +95,7 @@ class SimRig {
   UnsleptWaits waits_;
   testsupport::TimelineClock clock_;
   sim::Adapter adapter_;
+  Microwire microwire_;
 };
 
 // A chip type in both organisations, as the arguments chip and mode.
@@ -138,11 +144,12 @@ inline void noProgress(std::size_t) {}
 
 // The loop of prog93 read, or that of prog93 write programming every word
 // (without its read-back), on the chip.
-inline void wholeChip(const ChipInSocket& chip, bool programming, const std::vector<std::uint16_t>& words) {
+inline void wholeChip(Microwire& bus, const ChipInSocket& chip, bool programming,
+                      const std::vector<std::uint16_t>& words) {
   if (programming)
-    benchmark::DoNotOptimize(batch::programPlan(chip, batch::planEveryWord(words), words, noProgress));
+    benchmark::DoNotOptimize(batch::programPlan(bus, chip, batch::planEveryWord(words), words, noProgress));
   else
-    benchmark::DoNotOptimize(batch::readChip(chip, noProgress));
+    benchmark::DoNotOptimize(batch::readChip(bus, chip, noProgress));
 }
 
 // The shortest CLK period of the 93xx46/56/66 datasheets (high plus low
@@ -171,7 +178,7 @@ void timedWholeChip(benchmark::State& state, const ChipInSocket& chip, SimRig& r
   for (auto _ : state) {
     const double countBefore = static_cast<double>(operationsSoFar());
     const std::uint64_t start = rig.adapter().nowNanos();
-    wholeChip(chip, programming, words);
+    wholeChip(rig.microwire(), chip, programming, words);
     count = static_cast<double>(operationsSoFar()) - countBefore;
     nanos = static_cast<double>(rig.adapter().nowNanos() - start);
   }

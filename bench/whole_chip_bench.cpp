@@ -18,22 +18,22 @@
 namespace {
 
 // The loops of the batch subcommands read and write (without its read-back).
-void readWholeChip(const ChipInSocket& chip, const std::vector<std::uint16_t>&) {
-  benchmark::DoNotOptimize(batch::readChip(chip, bench::noProgress));
+void readWholeChip(Microwire& bus, const ChipInSocket& chip, const std::vector<std::uint16_t>&) {
+  benchmark::DoNotOptimize(batch::readChip(bus, chip, bench::noProgress));
 }
 
-void programWholeChip(const ChipInSocket& chip, const std::vector<std::uint16_t>& words) {
-  benchmark::DoNotOptimize(batch::programPlan(chip, batch::planEveryWord(words), words, bench::noProgress));
+void programWholeChip(Microwire& bus, const ChipInSocket& chip, const std::vector<std::uint16_t>& words) {
+  benchmark::DoNotOptimize(batch::programPlan(bus, chip, batch::planEveryWord(words), words, bench::noProgress));
 }
 
 void measureAgainstReplay(benchmark::State& state,
-                          void (*operation)(const ChipInSocket&, const std::vector<std::uint16_t>&)) {
+                          void (*operation)(Microwire&, const ChipInSocket&, const std::vector<std::uint16_t>&)) {
   const ChipInSocket chip = bench::useGeometryOf(state);
   bench::SimRig rig(chip.chipType, 0);
   const std::vector<std::uint16_t> wordsToProgram = bench::someWords(chip);
   testsupport::PortRecorder recorder(rig.adapter());
   rig.useProgramPort(recorder);
-  operation(chip, wordsToProgram);
+  operation(rig.microwire(), chip, wordsToProgram);
   const std::vector<testsupport::PortAccess> accesses = recorder.accesses();
   rig.useProgramPort(rig.adapter());
 
@@ -43,7 +43,7 @@ void measureAgainstReplay(benchmark::State& state,
   double replaySeconds = 0;
   std::vector<double> ratios;
   for (auto _ : state) {
-    const double seconds = bench::secondsOf([&] { operation(chip, wordsToProgram); });
+    const double seconds = bench::secondsOf([&] { operation(rig.microwire(), chip, wordsToProgram); });
     state.SetIterationTime(seconds);
     const double replay = bench::secondsOf([&] { testsupport::replay(accesses, rig.adapter()); });
     programSeconds += seconds;

@@ -106,9 +106,9 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
       host::ScriptSession session(platform::screen(), host::KeyScriptReader("<Up><Enter>"), ".", "", log);
       host::WindowHost window(platform::screen(), session, 1);
       FirstFrameWatch watch(window);
-      platform::installHost({&window, &watch, &window, chipServices.clock, chipServices.port});
+      platform::installHost({&window, &watch, &window, chipServices.clock, chipServices.flushedBeforeWaits});
       try {
-        runProgram();
+        runProgram(rig.microwire());
       } catch (const platform::ProgramExit&) {
       }
       platform::closeGraphics();

@@ -23,19 +23,19 @@ constexpr std::uint32_t kWriteCycleMicros = 3000;
 constexpr ChipType kChip93C66 = ChipType::k93C66;
 
 // What the write subcommand does with an image; the host's seconds for it.
-double writeImage(const ChipInSocket& chip, const std::vector<std::uint16_t>& image, bool everyWord) {
+double writeImage(Microwire& bus, const ChipInSocket& chip, const std::vector<std::uint16_t>& image, bool everyWord) {
   return bench::secondsOf([&] {
     batch::WritePlan plan;
     if (everyWord) {
       plan = batch::planEveryWord(image);
     } else {
-      const std::vector<std::uint16_t> onChip = batch::readChip(chip, bench::noProgress);
+      const std::vector<std::uint16_t> onChip = batch::readChip(bus, chip, bench::noProgress);
       const batch::WriteCosts costs{batch::kPlannedWriteCycleMicros,
                                     static_cast<std::uint64_t>(chip.settleMillis) * 1000, bulkCycles(chip.chipType)};
       plan = batch::planWrite(onChip, image, batch::erasedWord(chip), costs);
     }
-    benchmark::DoNotOptimize(batch::programPlan(chip, plan, image, bench::noProgress));
-    benchmark::DoNotOptimize(batch::readChip(chip, bench::noProgress));
+    benchmark::DoNotOptimize(batch::programPlan(bus, chip, plan, image, bench::noProgress));
+    benchmark::DoNotOptimize(batch::readChip(bus, chip, bench::noProgress));
   });
 }
 
@@ -80,10 +80,10 @@ void BM_WriteOnlyWhatDiffers(benchmark::State& state) {
   for (auto _ : state) {
     for (Case& c : cases) {
       // Bring the chip to the case's start, untimed, then time the write.
-      if (!c.before.empty()) writeImage(chip, c.before, false);
+      if (!c.before.empty()) writeImage(rig.microwire(), chip, c.before, false);
       rig.waits().reset();
       const std::uint64_t start = rig.adapter().nowNanos();
-      c.hostSeconds += writeImage(chip, c.image, c.everyWord);
+      c.hostSeconds += writeImage(rig.microwire(), chip, c.image, c.everyWord);
       c.modelledSeconds += static_cast<double>(rig.adapter().nowNanos() - start) * 1e-9;
       c.waitSeconds += static_cast<double>(rig.waits().milliseconds()) / 1e3;
     }

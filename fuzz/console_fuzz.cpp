@@ -55,8 +55,10 @@ struct Rig {
     options.sim.writeMicros = 0;
     backend = std::make_unique<ports::PortBackend>(options, clock);
     platform::installHost({&keys, &keys, &keys, &clock, &backend->port()});
+    adapter = std::make_unique<Microwire>(backend->port(), clock);
   }
   ~Rig() {
+    adapter.reset();
     backend.reset();
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
@@ -69,6 +71,7 @@ struct Rig {
   platform::SteadyClock clock;
   FuzzKeys keys;
   std::unique_ptr<ports::PortBackend> backend;
+  std::unique_ptr<Microwire> adapter;
 };
 
 }  // namespace
@@ -77,10 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Rig& rig = Rig::rig();
   if (size == 0) return 0;
   // The first byte picks the target the console works on.
-  InteractiveRun run{ScreenChip{*ScreenChipType::ofNumber(data[0] % 4 + 1), static_cast<std::uint8_t>(data[0] / 4 % 2 + 1),
-                                *organisationOfNumber(data[0] / 8 % 2 + 1)},
-                     std::nullopt,
-                     {}};
+  InteractiveRun run(*rig.adapter, ScreenChip{*ScreenChipType::ofNumber(data[0] % 4 + 1),
+                                              static_cast<std::uint8_t>(data[0] / 4 % 2 + 1),
+                                              *organisationOfNumber(data[0] / 8 % 2 + 1)});
   rig.keys.start(data + 1, size - 1);
   const ScreenChip before = run.chip;
   runConsole(run);

@@ -111,13 +111,15 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
   }
   batch::QuietSpeaker speaker;
   platform::installHost({nullptr, nullptr, &speaker, &clock, portBackend ? &portBackend->port() : nullptr});
+  std::optional<Microwire> adapter;
+  if (portBackend) adapter.emplace(portBackend->port(), clock);
 
   const std::string name = batch::commandName(request.command);
   const auto failureLine = [&name](const platform::Error& failure) { return "prog93: " + name + ": " + failure.what(); };
   int code = platform::exit_code::kOk;
   batch::ReportStreams reportStreams;
   try {
-    code = batch::runBatch(prepared, reportStreams);
+    code = batch::runBatch(prepared, reportStreams, adapter ? &*adapter : nullptr);
     // What the port still holds back (the last deselect) goes out while a failure can be reported.
     if (portBackend) portBackend->port().flush();
   } catch (const batch::BatchError& error) {
@@ -201,7 +203,8 @@ int main(int argc, char** argv) {
   int exitCode = platform::exit_code::kOk;
   std::string fatalReport;  // the fatal stop's line, written after the screen is closed
   try {
-    runProgram();
+    Microwire adapter(port, clock);
+    runProgram(adapter);
   } catch (const platform::ProgramExit& ending) {
     exitCode = ending.code;
   } catch (const platform::Error& fatal) {

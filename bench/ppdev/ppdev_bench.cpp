@@ -32,7 +32,7 @@ void ppdevWholeChip(benchmark::State& state, bool programming) {
     recorder.clear();
     device.resetTransfers();
     const std::uint64_t start = rig.adapter().nowNanos();
-    bench::wholeChip(chip, programming, words);
+    bench::wholeChip(rig.microwire(), chip, programming, words);
     accesses = static_cast<double>(recorder.accesses().size());
     ioctls = static_cast<double>(device.transfers().total());
     dataReads = static_cast<double>(device.transfers().dataReads);

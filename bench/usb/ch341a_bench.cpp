@@ -35,7 +35,7 @@ void measureOnTimedFake(benchmark::State& state, bool programming) {
 
   for (auto _ : state) {
     device.resetCounts();
-    bench::wholeChip(chip, programming, words);
+    bench::wholeChip(rig.microwire(), chip, programming, words);
     port.flush();
   }
   const double count = static_cast<double>(words.size());

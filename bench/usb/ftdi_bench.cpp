@@ -62,6 +62,7 @@ void ftdiWholeChip(benchmark::State& state, bool program) {
   testsupport::FakeFtdi device(adapter, wiring);
   const auto port = ports::FtdiPort::open("ftdi", "", wiring);
   platform::installHost({nullptr, nullptr, &waits, &clock, port.get()});
+  Microwire bus(*port, clock);
   const std::vector<std::uint16_t> words = bench::someWords(chip);
   double roundTrips = 0;
   double nanos = 0;
@@ -69,7 +70,7 @@ void ftdiWholeChip(benchmark::State& state, bool program) {
     port->flush();
     device.resetCounts();
     const std::uint64_t start = adapter.nowNanos();
-    bench::wholeChip(chip, program, words);
+    bench::wholeChip(bus, chip, program, words);
     port->flush();  // what the loop leaves held back, as the program's next key read or exit sends it
     roundTrips += device.roundTrips();
     nanos += static_cast<double>(adapter.nowNanos() - start);

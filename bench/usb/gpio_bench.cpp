@@ -34,7 +34,7 @@ void gpioWholeChip(benchmark::State& state, bool programming) {
     const int callsBefore = chip.valueCalls();
     const long risesBefore = chip.clockRises();
     const std::uint64_t start = rig.adapter().nowNanos();
-    bench::wholeChip(eeprom, programming, words);
+    bench::wholeChip(rig.microwire(), eeprom, programming, words);
     calls = chip.valueCalls() - callsBefore;
     rises = static_cast<double>(chip.clockRises() - risesBefore);
     nanos = static_cast<double>(rig.adapter().nowNanos() - start);

@@ -70,9 +70,10 @@ ChipInSocket chipIn(const PreparedBatch& prepared, const ChipTarget& target, std
 
 std::size_t chipWords(const ChipInSocket& chip) { return chipGeometry(chip).lastAddress + 1u; }
 
-std::vector<std::uint16_t> readWholeChip(const Reporter& reporter, const ChipInSocket& chip, const char* label) {
+std::vector<std::uint16_t> readWholeChip(Microwire& bus, const Reporter& reporter, const ChipInSocket& chip,
+                                         const char* label) {
   ProgressBar bar(label, chipWords(chip), reporter.showsProgress());
-  return readChip(chip, [&bar](std::size_t done) { bar.show(done); });
+  return readChip(bus, chip, [&bar](std::size_t done) { bar.show(done); });
 }
 
 void printDifferences(std::FILE* out, const ChipInSocket& chip, const Comparison& comparison, std::size_t words,
@@ -127,14 +128,14 @@ struct AgreedRead {
 };
 
 // The chip read whole --passes times.
-AgreedRead readAgreeing(const Reporter& reporter, const PreparedBatch& prepared, const ChipInSocket& chip,
-                        ChipReport& report) {
+AgreedRead readAgreeing(Microwire& bus, const Reporter& reporter, const PreparedBatch& prepared,
+                        const ChipInSocket& chip, ChipReport& report) {
   const int passes = prepared.request.passes;
-  std::vector<std::uint16_t> words = readWholeChip(reporter, chip, "read");
+  std::vector<std::uint16_t> words = readWholeChip(bus, reporter, chip, "read");
   if (stopRequested())
     return {false, {}, reporter.interrupted(report, readingStep(1, passes), words.size(), chipWords(chip))};
   for (int pass = 2; pass <= passes; ++pass) {
-    const std::vector<std::uint16_t> again = readWholeChip(reporter, chip, "reread");
+    const std::vector<std::uint16_t> again = readWholeChip(bus, reporter, chip, "reread");
     if (stopRequested())
       return {false, {}, reporter.interrupted(report, readingStep(pass, passes), again.size(), chipWords(chip))};
     const Comparison comparison = compareWords(words, again, kAddressesShown);
@@ -151,11 +152,12 @@ AgreedRead readAgreeing(const Reporter& reporter, const PreparedBatch& prepared,
 
 // The file is written only when every pass read the whole chip alike, and
 // only at the run's end, once nothing can make the run fail.
-int readCommand(const PreparedBatch& prepared, ReportStreams& streams) {
-  const Reporter reporter(prepared.request, streams);
+int readCommand(Microwire& bus, const PreparedBatch& prepared, ReportStreams& streams) {
+  const Reporter reporter(prepared.request, streams, &bus);
   ChipReport report = reportOf(prepared);
   report.file = prepared.request.file;
-  AgreedRead read = readAgreeing(reporter, prepared, chipIn(prepared, prepared.target, prepared.request.socket), report);
+  AgreedRead read =
+      readAgreeing(bus, reporter, prepared, chipIn(prepared, prepared.target, prepared.request.socket), report);
   if (!read.agreed) return read.endCode;
   const BatchRequest& request = prepared.request;
   streams.holdOutput([path = request.file, image = ChipWords{prepared.target, std::move(read.words), {}},
@@ -195,7 +197,7 @@ std::size_t wordsChangedSoFar(const ChipInSocket& chip, const WritePlan& plan, c
 // Brings the selected words of the chip to words (every word when selected
 // is empty) and, when asked, reads them back and compares. Ends the
 // command's report and returns its exit code.
-int programAndVerify(const Reporter& reporter, const ChipInSocket& chip, const BatchRequest& request,
+int programAndVerify(Microwire& bus, const Reporter& reporter, const ChipInSocket& chip, const BatchRequest& request,
                      const std::vector<std::uint16_t>& words, const AddressSelection& selected, bool programming,
                      ChipReport& report) {
   const std::size_t count = selectedCount(selected, words.size());
@@ -208,7 +210,7 @@ int programAndVerify(const Reporter& reporter, const ChipInSocket& chip, const B
       plan = planEveryWord(words);
     } else {
       if (!request.allWords) {
-        onChip = readWholeChip(reporter, chip, "read");
+        onChip = readWholeChip(bus, reporter, chip, "read");
         if (stopRequested())
           return reporter.interrupted(report, "reading the chip first", onChip.size(), words.size());
       }
@@ -220,7 +222,7 @@ int programAndVerify(const Reporter& reporter, const ChipInSocket& chip, const B
     ProgramOutcome outcome;
     {
       ProgressBar bar("write", plan.addresses.size(), reporter.showsProgress());
-      outcome = programPlan(chip, plan, words, [&bar](std::size_t done) { bar.show(done); });
+      outcome = programPlan(bus, chip, plan, words, [&bar](std::size_t done) { bar.show(done); });
     }
     report.wordsProgrammed = wordsChangedSoFar(chip, plan, outcome, onChip, words);
     if (outcome.interrupted)
@@ -237,7 +239,7 @@ int programAndVerify(const Reporter& reporter, const ChipInSocket& chip, const B
   }
   const bool verifying = !programming || request.verifyAfterWrite;
   if (verifying) {
-    const std::vector<std::uint16_t> read = readWholeChip(reporter, chip, "verify");
+    const std::vector<std::uint16_t> read = readWholeChip(bus, reporter, chip, "verify");
     if (stopRequested()) return reporter.interrupted(report, "verifying", read.size(), chipWords(chip));
     report.differences = compareWords(words, read, kAddressesShown, selected);
   }
@@ -249,20 +251,20 @@ int programAndVerify(const Reporter& reporter, const ChipInSocket& chip, const B
   return failed ? kCheckFailed : 0;
 }
 
-int writeOrVerifyCommand(const PreparedBatch& prepared, ReportStreams& streams) {
-  const Reporter reporter(prepared.request, streams);
+int writeOrVerifyCommand(Microwire& bus, const PreparedBatch& prepared, ReportStreams& streams) {
+  const Reporter reporter(prepared.request, streams, &bus);
   ChipReport report = reportOf(prepared);
   report.file = prepared.request.file;
-  return programAndVerify(reporter, chipIn(prepared, prepared.target, prepared.request.socket), prepared.request,
+  return programAndVerify(bus, reporter, chipIn(prepared, prepared.target, prepared.request.socket), prepared.request,
                           prepared.image.words, prepared.image.covered, prepared.request.command == Command::Write,
                           report);
 }
 
-int eraseCommand(const PreparedBatch& prepared, ReportStreams& streams) {
-  const Reporter reporter(prepared.request, streams);
+int eraseCommand(Microwire& bus, const PreparedBatch& prepared, ReportStreams& streams) {
+  const Reporter reporter(prepared.request, streams, &bus);
   ChipReport report = reportOf(prepared);
   const ChipInSocket chip = chipIn(prepared, prepared.target, prepared.request.socket);
-  const ProgramOutcome outcome = eraseChip(chip);
+  const ProgramOutcome outcome = eraseChip(bus, chip);
   if (outcome.interrupted) return reporter.interrupted(report, "erasing", 0, chipWords(chip));
   if (outcome.notReady) printNotReady(reporter.diagnostics(), "erase", chip, *outcome.notReady);
   report.result = outcome.notReady ? "failed" : "erased";
@@ -270,11 +272,11 @@ int eraseCommand(const PreparedBatch& prepared, ReportStreams& streams) {
   return outcome.notReady ? kCheckFailed : 0;
 }
 
-int blankCommand(const PreparedBatch& prepared, ReportStreams& streams) {
-  const Reporter reporter(prepared.request, streams);
+int blankCommand(Microwire& bus, const PreparedBatch& prepared, ReportStreams& streams) {
+  const Reporter reporter(prepared.request, streams, &bus);
   ChipReport report = reportOf(prepared);
   const ChipInSocket chip = chipIn(prepared, prepared.target, prepared.request.socket);
-  const std::vector<std::uint16_t> read = readWholeChip(reporter, chip, "blank");
+  const std::vector<std::uint16_t> read = readWholeChip(bus, reporter, chip, "blank");
   if (stopRequested()) return reporter.interrupted(report, "checking", read.size(), chipWords(chip));
   report.differences = compareWords(std::vector<std::uint16_t>(read.size(), erasedWord(chip)), read, kAddressesShown);
   if (report.differences.differing != 0)
@@ -287,14 +289,14 @@ int blankCommand(const PreparedBatch& prepared, ReportStreams& streams) {
 // The whole source chip into the target, through the chip's bytes, so that
 // the contents are the same whatever each chip's organisation: the bytes
 // both chips hold, at the same byte addresses.
-int copyCommand(const PreparedBatch& prepared, ReportStreams& streams) {
+int copyCommand(Microwire& bus, const PreparedBatch& prepared, ReportStreams& streams) {
   const BatchRequest& request = prepared.request;
-  const Reporter reporter(request, streams);
+  const Reporter reporter(request, streams, &bus);
   ChipReport report = reportOf(prepared);
   report.toTarget = prepared.toTarget;
   report.toSocket = request.toSocket;
   const ChipInSocket from = chipIn(prepared, prepared.target, request.socket);
-  const AgreedRead source = readAgreeing(reporter, prepared, from, report);
+  const AgreedRead source = readAgreeing(bus, reporter, prepared, from, report);
   if (!source.agreed) return source.endCode;
   const std::vector<std::uint8_t> sourceBytes =
       bytesOfWords(source.words, chipGeometry(from).dataBits, ByteOrder::HighFirst);
@@ -317,7 +319,7 @@ int copyCommand(const PreparedBatch& prepared, ReportStreams& streams) {
     std::fill(selected.begin(), selected.begin() + static_cast<std::ptrdiff_t>(words.size()), true);
     words.resize(selected.size(), erasedWord(to));
   }
-  return programAndVerify(reporter, to, request, words, selected, true, report);
+  return programAndVerify(bus, reporter, to, request, words, selected, true, report);
 }
 
 // A JSON value of what may be missing: null when it is.
@@ -337,12 +339,12 @@ nlohmann::ordered_json probeJson(std::uint8_t socket, const SocketProbe& probe) 
 }
 
 // One line per socket probed; exit 5 when one gave no known answer.
-int probeCommand(const PreparedBatch& prepared, ReportStreams& streams) {
+int probeCommand(Microwire& bus, const PreparedBatch& prepared, ReportStreams& streams) {
   int exitCode = 0;
   nlohmann::ordered_json sockets = nlohmann::ordered_json::array();
   for (std::uint8_t socket = 1; socket <= 2; ++socket) {
     if (prepared.request.socketGiven && socket != prepared.request.socket) continue;
-    const SocketProbe probe = probeSocket(socket);
+    const SocketProbe probe = probeSocket(bus, socket);
     // A probe cut short may have read only part of the chip: it says nothing.
     if (stopRequested()) {
       std::printf("probe: interrupted\n");
@@ -369,14 +371,14 @@ int probeCommand(const PreparedBatch& prepared, ReportStreams& streams) {
 // The probe before a command: whether the chip of each socket it works on
 // answers as the chip named; a chip the probe found needs no second look.
 // The first that does not is the command's failure.
-bool namedChipsAnswer(const PreparedBatch& prepared, ReportStreams& streams) {
+bool namedChipsAnswer(Microwire& bus, const PreparedBatch& prepared, ReportStreams& streams) {
   const Command command = prepared.request.command;
   std::vector<ChipInSocket> chips;
   if (!prepared.findTarget) chips.push_back(chipIn(prepared, prepared.target, prepared.request.socket));
   if (command == Command::Copy && !prepared.findToTarget)
     chips.push_back(chipIn(prepared, prepared.toTarget, prepared.request.toSocket));
   for (const ChipInSocket& chip : chips)
-    if (const std::optional<ChipMismatch> mismatch = chipMismatch(chip)) {
+    if (const std::optional<ChipMismatch> mismatch = chipMismatch(bus, chip)) {
       holdCommandFailure(streams, command,
                          withWiringAdvice(mismatch->reason, mismatch->noAnswer, prepared.request) +
                              " (--force skips this check)",
@@ -390,7 +392,7 @@ bool namedChipsAnswer(const PreparedBatch& prepared, ReportStreams& streams) {
 // when one is named. Everything else goes through the chip's words.
 int convertCommand(const PreparedBatch& prepared, ReportStreams& streams) {
   const BatchRequest& request = prepared.request;
-  const Reporter reporter(request, streams);
+  const Reporter reporter(request, streams, nullptr);
   const FileFormat& in = formatOfFile(request.file, request.format, kInFormat);
   const FileFormat& out = formatOfFile(request.outFile, request.outFormat, kOutFormat);
   if (in.bytes && out.bytes && !prepared.target.complete()) {
@@ -477,10 +479,10 @@ void prepareImage(PreparedBatch& prepared) {
 // command that ends here: no such chip (the command's failure) or a stop
 // that came while the probe read; throws UsageError when the command line
 // must name the chip or its organisation.
-std::optional<int> findChipOf(ChipTarget& target, std::uint8_t socket, const ChipOptions& options,
+std::optional<int> findChipOf(Microwire& bus, ChipTarget& target, std::uint8_t socket, const ChipOptions& options,
                               const BatchRequest& request, ReportStreams& streams) {
   const Command command = request.command;
-  const FoundChip found = findChip(socket, options);
+  const FoundChip found = findChip(bus, socket, options);
   // A probe cut short may have read only part of the chip: it proves nothing.
   if (stopRequested()) {
     std::fprintf(stderr, "prog93: %s: interrupted while finding the chip; nothing was changed\n", commandName(command));
@@ -499,17 +501,18 @@ std::optional<int> findChipOf(ChipTarget& target, std::uint8_t socket, const Chi
 // takes the source's organisation where the command line gives it none, a
 // byte file must fit the chip found and the file of a read must hold it.
 // Returns the exit code of a command that ends here.
-std::optional<int> findChips(PreparedBatch& prepared, ReportStreams& streams) {
+std::optional<int> findChips(Microwire& bus, PreparedBatch& prepared, ReportStreams& streams) {
   const BatchRequest& request = prepared.request;
   if (prepared.findTarget)
     if (const std::optional<int> endCode =
-            findChipOf(prepared.target, request.socket, {"--chip", "--org", prepared.target.mode, std::nullopt}, request,
-                       streams))
+            findChipOf(bus, prepared.target, request.socket, {"--chip", "--org", prepared.target.mode, std::nullopt},
+                       request, streams))
       return endCode;
   if (request.command == Command::Copy) {
     if (prepared.findToTarget) {
       const ChipOptions options{"--to-chip", "--to-org", prepared.toTarget.mode, prepared.target.mode};
-      if (const std::optional<int> endCode = findChipOf(prepared.toTarget, request.toSocket, options, request, streams))
+      if (const std::optional<int> endCode =
+              findChipOf(bus, prepared.toTarget, request.toSocket, options, request, streams))
         return endCode;
     } else if (!prepared.toTarget.mode) {
       prepared.toTarget.mode = prepared.target.mode;
@@ -601,23 +604,27 @@ PreparedBatch prepareBatch(const BatchRequest& request) {
   return prepared;
 }
 
-int runBatch(const PreparedBatch& given, ReportStreams& streams) {
+int runBatch(const PreparedBatch& given, ReportStreams& streams, Microwire* adapter) {
   PreparedBatch prepared = given;
   const Command command = prepared.request.command;
-  if (usesChip(command) && command != Command::Probe && !prepared.request.force) {
-    if (const std::optional<int> endCode = findChips(prepared, streams)) return *endCode;
-    if (!namedChipsAnswer(prepared, streams)) return kNoChip;
+  if (command == Command::Convert) return convertCommand(prepared, streams);
+  if (command == Command::List) return listCommand(prepared, streams);
+  if (!usesChip(command)) return 0;
+  Microwire& bus = *adapter;
+  if (command != Command::Probe && !prepared.request.force) {
+    if (const std::optional<int> endCode = findChips(bus, prepared, streams)) return *endCode;
+    if (!namedChipsAnswer(bus, prepared, streams)) return kNoChip;
   }
   switch (prepared.request.command) {
-    case Command::Read: return readCommand(prepared, streams);
+    case Command::Read: return readCommand(bus, prepared, streams);
     case Command::Write:
-    case Command::Verify: return writeOrVerifyCommand(prepared, streams);
-    case Command::Erase: return eraseCommand(prepared, streams);
-    case Command::Blank: return blankCommand(prepared, streams);
-    case Command::Copy: return copyCommand(prepared, streams);
-    case Command::Convert: return convertCommand(prepared, streams);
-    case Command::List: return listCommand(prepared, streams);
-    case Command::Probe: return probeCommand(prepared, streams);
+    case Command::Verify: return writeOrVerifyCommand(bus, prepared, streams);
+    case Command::Erase: return eraseCommand(bus, prepared, streams);
+    case Command::Blank: return blankCommand(bus, prepared, streams);
+    case Command::Copy: return copyCommand(bus, prepared, streams);
+    case Command::Probe: return probeCommand(bus, prepared, streams);
+    case Command::Convert:
+    case Command::List:
     case Command::None: break;
   }
   return 0;

@@ -6,6 +6,7 @@
 
 #include "batch/batch_request.h"
 #include "batch/image_files.h"
+#include "programmer/microwire.h"
 
 namespace batch {
 
@@ -35,12 +36,13 @@ struct PreparedBatch {
 // (UsageError for a mistake in the arguments).
 PreparedBatch prepareBatch(const BatchRequest& request);
 
-// Runs the command on the installed host (its port, clock and speaker) and
-// returns the exit code; its summaries go out through streams. Finds the
-// chips the command line leaves to the probe first. Throws BatchError when
+// Runs the command on the adapter given (none for convert and list; the
+// installed host's clock and speaker time the run and its waits) and returns
+// the exit code; its summaries go out through streams. Finds the chips the
+// command line leaves to the probe first. Throws BatchError when
 // an output file cannot be written or a byte file does not fit the chip
 // found, UsageError when the probe needs --chip or --org to name it.
-int runBatch(const PreparedBatch& prepared, ReportStreams& streams);
+int runBatch(const PreparedBatch& prepared, ReportStreams& streams, Microwire* adapter);
 
 // The end of a batch run, after the command's work (code, its exit code)
 // and the port's last access: a run whose port broke the chip's timing

@@ -2,13 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <nlohmann/json.hpp>
 
 #include "batch/interruption.h"
 #include "platform/clock.h"
-#include "platform/host.h"
-#include "platform/port.h"
 #include "platform/quoted_text.h"
 #include "platform/text.h"
 #include "programmer/chip_geometry.h"
@@ -29,9 +26,9 @@ nlohmann::ordered_json differencesJson(const Comparison& comparison) {
 
 // What the port's wiring leaves out of a socket, for the summary line: the
 // board decides those lines, and an unwired socket reads as empty.
-std::string wiringNote(std::uint8_t socket) {
-  if (socket == 0 || !platform::installedHost().port) return {};
-  const std::vector<std::string> unwired = platform::portUnwiredLines(socket);
+std::string wiringNote(const Microwire* adapter, std::uint8_t socket) {
+  if (socket == 0 || !adapter) return {};
+  const std::vector<std::string> unwired = adapter->port().unwiredLines(socket);
   if (unwired.empty()) return {};
   constexpr std::size_t kSocketLines = 5;
   if (unwired.size() == kSocketLines)
@@ -59,8 +56,8 @@ const char* commandName(Command command) {
   return "";
 }
 
-Reporter::Reporter(const BatchRequest& request, ReportStreams& streams)
-    : request_(request), streams_(&streams), startMicros_(platform::nowMicros()) {}
+Reporter::Reporter(const BatchRequest& request, ReportStreams& streams, const Microwire* adapter)
+    : request_(request), streams_(&streams), adapter_(adapter), startMicros_(platform::nowMicros()) {}
 
 std::string jsonLine(const nlohmann::ordered_json& object) {
   return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -187,8 +184,8 @@ void Reporter::printSummary(ChipReport report, const RunEnd& end) const {
                             ? "TIMING BROKEN" + report.result.substr(kTimingBroken.size())
                             : report.result;
   if (request_.command == Command::Read && report.result == "read") outcome = "to " + outputName(report.file);
-  std::string notes = std::string(request_.force ? ", unchecked" : "") + wiringNote(report.socket) +
-                      wiringNote(report.toSocket);
+  std::string notes = std::string(request_.force ? ", unchecked" : "") + wiringNote(adapter_, report.socket) +
+                      wiringNote(adapter_, report.toSocket);
   // A signal that came after the last word: the work is whole, the exit code still tells of the signal.
   if (end.signal != 0) notes += "; signal " + std::to_string(end.signal) + " came after the work was done";
   char time[32];

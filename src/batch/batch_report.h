@@ -126,8 +126,8 @@ class ReportStreams {
 class Reporter {
  public:
   // Starts the command's clock; its lines go out through streams at the
-  // run's end.
-  Reporter(const BatchRequest& request, ReportStreams& streams);
+  // run's end, noting what the wiring of adapter (none: no chip) leaves out.
+  Reporter(const BatchRequest& request, ReportStreams& streams, const Microwire* adapter);
 
   // Where diagnostics go: always standard error.
   std::FILE* diagnostics() const { return stderr; }
@@ -154,6 +154,7 @@ class Reporter {
 
   BatchRequest request_;  // a copy: the summary is written after the command's own data is gone
   ReportStreams* streams_;
+  const Microwire* adapter_;
   std::uint64_t startMicros_;
 };
 

@@ -15,8 +15,8 @@ bool isSelected(const AddressSelection& selected, std::size_t address) {
 }
 
 // The programming instructions between EWEN and EWDS.
-void programEnabled(const ChipInSocket& chip, const WritePlan& plan, const std::vector<std::uint16_t>& image,
-                    const WordProgress& progress, ProgramOutcome& outcome) {
+void programEnabled(Microwire& bus, const ChipInSocket& chip, const WritePlan& plan,
+                    const std::vector<std::uint16_t>& image, const WordProgress& progress, ProgramOutcome& outcome) {
   // A stop that came before the wait ran out makes a chip that never showed
   // ready an interruption: the signal, not the chip, ended the command.
   const auto ended = [&outcome](ReadyWait wait, const NotReady& at) {
@@ -31,7 +31,8 @@ void programEnabled(const ChipInSocket& chip, const WritePlan& plan, const std::
       return;
     }
     const bool eraseAll = plan.bulk == BulkStep::EraseAll;
-    if (ended(eraseAll ? issueEral(chip) : issueWral(chip, plan.bulkValue), NotReady{eraseAll ? "ERAL" : "WRAL", 0}))
+    if (ended(eraseAll ? issueEral(bus, chip) : issueWral(bus, chip, plan.bulkValue),
+              NotReady{eraseAll ? "ERAL" : "WRAL", 0}))
       return;
     outcome.bulkDone = true;
   }
@@ -40,8 +41,7 @@ void programEnabled(const ChipInSocket& chip, const WritePlan& plan, const std::
       outcome.interrupted = true;
       return;
     }
-    if (ended(issueWrite(chip, address, image[address], kNoSettle), NotReady{"WRITE", address}))
-      return;
+    if (ended(issueWrite(bus, chip, address, image[address], kNoSettle), NotReady{"WRITE", address})) return;
     progress(++outcome.wordWrites);
   }
 }
@@ -55,35 +55,35 @@ std::size_t selectedCount(const AddressSelection& selected, std::size_t count) {
   return taken;
 }
 
-std::vector<std::uint16_t> readChip(const ChipInSocket& chip, const WordProgress& progress) {
+std::vector<std::uint16_t> readChip(Microwire& bus, const ChipInSocket& chip, const WordProgress& progress) {
   const std::size_t count = chipGeometry(chip).lastAddress + 1u;
   std::vector<std::uint16_t> words;
   words.reserve(count);
   for (std::size_t address = 0; address < count && !stopRequested(); ++address) {
-    words.push_back(issueRead(chip, static_cast<std::uint16_t>(address), kNoSettle));
+    words.push_back(issueRead(bus, chip, static_cast<std::uint16_t>(address), kNoSettle));
     progress(address + 1);
   }
   return words;
 }
 
-ProgramOutcome programPlan(const ChipInSocket& chip, const WritePlan& plan, const std::vector<std::uint16_t>& image,
-                           const WordProgress& progress) {
+ProgramOutcome programPlan(Microwire& bus, const ChipInSocket& chip, const WritePlan& plan,
+                           const std::vector<std::uint16_t>& image, const WordProgress& progress) {
   ProgramOutcome outcome;
   if (plan.empty()) return outcome;
   if (stopRequested()) {
     outcome.interrupted = true;
     return outcome;
   }
-  issueEwen(chip);
-  programEnabled(chip, plan, image, progress, outcome);
-  issueEwds(chip);
+  issueEwen(bus, chip);
+  programEnabled(bus, chip, plan, image, progress, outcome);
+  issueEwds(bus, chip);
   return outcome;
 }
 
-ProgramOutcome eraseChip(const ChipInSocket& chip) {
+ProgramOutcome eraseChip(Microwire& bus, const ChipInSocket& chip) {
   WritePlan plan;
   plan.bulk = BulkStep::EraseAll;
-  return programPlan(chip, plan, {}, [](std::size_t) {});
+  return programPlan(bus, chip, plan, {}, [](std::size_t) {});
 }
 
 std::uint16_t erasedWord(const ChipInSocket& chip) {

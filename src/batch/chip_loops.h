@@ -12,6 +12,7 @@
 
 #include "batch/write_plan.h"
 #include "programmer/chip_in_socket.h"
+#include "programmer/microwire.h"
 
 namespace batch {
 
@@ -20,7 +21,7 @@ using WordProgress = std::function<void(std::size_t wordsDone)>;
 
 // Every word of the chip, address 0 first (READ without settle); fewer when
 // a stop was requested.
-std::vector<std::uint16_t> readChip(const ChipInSocket& chip, const WordProgress& progress);
+std::vector<std::uint16_t> readChip(Microwire& bus, const ChipInSocket& chip, const WordProgress& progress);
 
 // A programming instruction after which the chip never showed ready.
 struct NotReady {
@@ -39,11 +40,11 @@ struct ProgramOutcome {
 // empty plan sends nothing. Stops at the first instruction the chip never
 // shows ready for; when a stop was requested before its ready wait ended,
 // the loop counts as interrupted instead. progress counts the word writes.
-ProgramOutcome programPlan(const ChipInSocket& chip, const WritePlan& plan, const std::vector<std::uint16_t>& image,
-                           const WordProgress& progress);
+ProgramOutcome programPlan(Microwire& bus, const ChipInSocket& chip, const WritePlan& plan,
+                           const std::vector<std::uint16_t>& image, const WordProgress& progress);
 
 // EWEN, ERAL, EWDS.
-ProgramOutcome eraseChip(const ChipInSocket& chip);
+ProgramOutcome eraseChip(Microwire& bus, const ChipInSocket& chip);
 
 // The word of the chip's organisation with every bit 1.
 std::uint16_t erasedWord(const ChipInSocket& chip);

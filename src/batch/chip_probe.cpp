@@ -74,15 +74,16 @@ std::vector<ChipTarget>::const_iterator firstRepeating(const std::vector<ChipTar
 // disturbed read (a bad contact) never makes a chip look larger than it is;
 // none when they never agree. A stop that cuts a read short leaves the parts
 // as they are.
-std::optional<std::vector<ChipTarget>> partsTheContentsAllow(std::uint8_t socket, std::vector<ChipTarget> parts) {
+std::optional<std::vector<ChipTarget>> partsTheContentsAllow(Microwire& bus, std::uint8_t socket,
+                                                             std::vector<ChipTarget> parts) {
   if (parts.size() < 2) return parts;
   std::ranges::stable_sort(parts, {}, [](const ChipTarget& part) { return wordCount(part); });
   const ChipInSocket largest{*parts.back().chipType, socket, *parts.back().mode};
-  std::vector<std::uint16_t> words = readChip(largest, [](std::size_t) {});
+  std::vector<std::uint16_t> words = readChip(bus, largest, [](std::size_t) {});
   for (int read = 2; firstRepeating(parts, words) != parts.begin(); ++read) {
     if (stopRequested()) return parts;
     if (read > kMostContentReads) return std::nullopt;
-    std::vector<std::uint16_t> again = readChip(largest, [](std::size_t) {});
+    std::vector<std::uint16_t> again = readChip(bus, largest, [](std::size_t) {});
     if (again == words) break;
     words = std::move(again);
   }
@@ -98,8 +99,9 @@ std::string unreliableText(std::uint8_t socket) {
 
 // The parts that answer with that width at the organisation and that the
 // chip's contents allow, as lists name them; none when its reads never agree.
-std::optional<std::vector<ChipTarget>> partsTheAnswerAllows(std::uint8_t socket, int bits, Organisation mode) {
-  std::optional<std::vector<ChipTarget>> parts = partsTheContentsAllow(socket, partsWithAddressBits(bits, mode));
+std::optional<std::vector<ChipTarget>> partsTheAnswerAllows(Microwire& bus, std::uint8_t socket, int bits,
+                                                            Organisation mode) {
+  std::optional<std::vector<ChipTarget>> parts = partsTheContentsAllow(bus, socket, partsWithAddressBits(bits, mode));
   if (parts) sortAsListed(*parts);
   return parts;
 }
@@ -107,8 +109,8 @@ std::optional<std::vector<ChipTarget>> partsTheAnswerAllows(std::uint8_t socket,
 // The parts of one organisation that the contents allow, added to found;
 // tells whether the contents ruled out any, when they were compared, and
 // that the reads never agreed.
-void addAllowedParts(std::uint8_t socket, const std::vector<ChipTarget>& parts, SocketProbe& found) {
-  const std::optional<std::vector<ChipTarget>> allowed = partsTheContentsAllow(socket, parts);
+void addAllowedParts(Microwire& bus, std::uint8_t socket, const std::vector<ChipTarget>& parts, SocketProbe& found) {
+  const std::optional<std::vector<ChipTarget>> allowed = partsTheContentsAllow(bus, socket, parts);
   if (!allowed) {
     found.unreliable = true;
     return;
@@ -117,7 +119,8 @@ void addAllowedParts(std::uint8_t socket, const std::vector<ChipTarget>& parts, 
   found.parts.insert(found.parts.end(), allowed->begin(), allowed->end());
 }
 
-SocketProbe describeBothOrganisations(std::uint8_t socket, std::optional<int> bits8, std::optional<int> bits16) {
+SocketProbe describeBothOrganisations(Microwire& bus, std::uint8_t socket, std::optional<int> bits8,
+                                      std::optional<int> bits16) {
   const std::string prefix = "socket " + std::to_string(socket) + ": ";
   SocketProbe probe{false, "", bits8, bits16, {}, {}, std::nullopt, false};
   if (!bits8 && !bits16) {
@@ -131,13 +134,14 @@ SocketProbe describeBothOrganisations(std::uint8_t socket, std::optional<int> bi
   const bool fixedOrganisation = bits8 && bits16 && *bits8 == *bits16;
   std::string widths;
   if (fixedOrganisation) {
-    for (const Organisation mode : {kMode8, kMode16}) addAllowedParts(socket, partsWithAddressBits(*bits8, mode), probe);
+    for (const Organisation mode : {kMode8, kMode16})
+      addAllowedParts(bus, socket, partsWithAddressBits(*bits8, mode), probe);
     widths = std::to_string(*bits8) + " address bits";
   } else if (bits8 && bits16) {
     std::vector<ChipTarget> parts;
     for (const ChipTarget& part : partsWithAddressBits(*bits8, kMode8))
       if (chipGeometry(*part.chipType, kMode16).addressBits == *bits16) parts.push_back(part);
-    addAllowedParts(socket, parts, probe);
+    addAllowedParts(bus, socket, parts, probe);
     // The ORG line chooses the organisation of such a chip.
     for (ChipTarget& part : probe.parts) part.mode.reset();
     widths = std::to_string(*bits8) + " address bits at 8-bit words, " + std::to_string(*bits16) + " at 16-bit words";
@@ -183,9 +187,9 @@ std::string argumentsToAdd(const std::vector<ChipTarget>& parts, bool orgPin, co
 
 }  // namespace
 
-std::optional<ChipMismatch> chipMismatch(const ChipInSocket& chip) {
+std::optional<ChipMismatch> chipMismatch(Microwire& bus, const ChipInSocket& chip) {
   const std::string socket = "socket " + std::to_string(chip.block);
-  const std::optional<int> bits = issueProbeRead(chip, kMostProbedAddressBits);
+  const std::optional<int> bits = issueProbeRead(bus, chip, kMostProbedAddressBits);
   if (!bits) return ChipMismatch{socket + ": no chip answers", true};
   if (heldLow(bits)) return ChipMismatch{heldLowText(chip.block)};
   const std::string wanted = std::string(chipName(chip.chipType));
@@ -197,7 +201,7 @@ std::optional<ChipMismatch> chipMismatch(const ChipInSocket& chip) {
     const ChipTarget named{chip.chipType, chip.mode};
     std::vector<ChipTarget> notSmaller = partsWithAddressBits(*bits, chip.mode);
     std::erase_if(notSmaller, [&named](const ChipTarget& part) { return wordCount(part) < wordCount(named); });
-    const std::optional<std::vector<ChipTarget>> allowed = partsTheContentsAllow(chip.block, notSmaller);
+    const std::optional<std::vector<ChipTarget>> allowed = partsTheContentsAllow(bus, chip.block, notSmaller);
     // A stop cut the read short: the command that follows ends at once and says so.
     if (stopRequested()) return std::nullopt;
     if (!allowed) return ChipMismatch{unreliableText(chip.block)};
@@ -206,29 +210,32 @@ std::optional<ChipMismatch> chipMismatch(const ChipInSocket& chip) {
     return ChipMismatch{found + " and its words do not repeat every " + std::to_string(wordCount(named)) + ", as a " +
                         wanted + "'s do: a " + platform::alternativesText(names) + ", not a " + wanted};
   }
-  const std::optional<std::vector<ChipTarget>> others = partsTheAnswerAllows(chip.block, *bits, chip.mode);
+  const std::optional<std::vector<ChipTarget>> others = partsTheAnswerAllows(bus, chip.block, *bits, chip.mode);
   if (!others) return ChipMismatch{unreliableText(chip.block)};
   for (const ChipTarget& other : *others) names.push_back(nameOf(other));
   if (!names.empty()) return ChipMismatch{found + ": a " + platform::alternativesText(names) + ", not a " + wanted};
   // No chip of either organisation has that width at this one: a chip of
   // fixed organisation, answering as it does at the other.
   const Organisation otherMode = chip.mode == kMode8 ? kMode16 : kMode8;
-  const std::optional<std::vector<ChipTarget>> otherOrganisation = partsTheAnswerAllows(chip.block, *bits, otherMode);
+  const std::optional<std::vector<ChipTarget>> otherOrganisation =
+      partsTheAnswerAllows(bus, chip.block, *bits, otherMode);
   if (!otherOrganisation) return ChipMismatch{unreliableText(chip.block)};
   for (const ChipTarget& other : *otherOrganisation) names.push_back(nameOf(other) + " with " + wordsText(otherMode));
   const std::string like = names.empty() ? "" : ", as a " + platform::alternativesText(names) + " does";
   return ChipMismatch{found + like + ": not a " + wanted + " with " + words};
 }
 
-SocketProbe probeSocket(std::uint8_t socket) {
+SocketProbe probeSocket(Microwire& bus, std::uint8_t socket) {
   // The chip type does not change a probe read.
-  const std::optional<int> bits8 = issueProbeRead(ChipInSocket{ChipType::k93C46, socket, kMode8}, kMostProbedAddressBits);
-  const std::optional<int> bits16 = issueProbeRead(ChipInSocket{ChipType::k93C46, socket, kMode16}, kMostProbedAddressBits);
-  return describeBothOrganisations(socket, bits8, bits16);
+  const std::optional<int> bits8 =
+      issueProbeRead(bus, ChipInSocket{ChipType::k93C46, socket, kMode8}, kMostProbedAddressBits);
+  const std::optional<int> bits16 =
+      issueProbeRead(bus, ChipInSocket{ChipType::k93C46, socket, kMode16}, kMostProbedAddressBits);
+  return describeBothOrganisations(bus, socket, bits8, bits16);
 }
 
-FoundChip findChip(std::uint8_t socket, const ChipOptions& options) {
-  const SocketProbe probe = probeSocket(socket);
+FoundChip findChip(Microwire& bus, std::uint8_t socket, const ChipOptions& options) {
+  const SocketProbe probe = probeSocket(bus, socket);
   if (!probe.known) return {std::nullopt, probe.line, false, !probe.bits8 && !probe.bits16};
   const bool orgPin = !probe.parts.front().mode;
   const std::optional<Organisation> orgPinMode = options.mode ? options.mode : options.defaultMode;

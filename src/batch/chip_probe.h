@@ -14,6 +14,7 @@
 
 #include "batch/image_files.h"
 #include "programmer/chip_in_socket.h"
+#include "programmer/microwire.h"
 
 namespace batch {
 
@@ -25,7 +26,7 @@ struct ChipMismatch {
   std::string reason;
   bool noAnswer = false;  // nothing answered in the socket
 };
-std::optional<ChipMismatch> chipMismatch(const ChipInSocket& chip);
+std::optional<ChipMismatch> chipMismatch(Microwire& bus, const ChipInSocket& chip);
 
 struct SocketProbe {
   bool known = false;  // a chip answered as a 93Cxx of the geometry table does
@@ -48,7 +49,7 @@ struct SocketProbe {
 // Probes the socket at both organisations and names the chip, reading the
 // whole chip where its contents tell parts apart. Sends no programming
 // instruction.
-SocketProbe probeSocket(std::uint8_t socket);
+SocketProbe probeSocket(Microwire& bus, std::uint8_t socket);
 
 // How the command line names the chip of one socket, and the organisation
 // it gives.
@@ -70,6 +71,6 @@ struct FoundChip {
 // A chip with an ORG pin is found at the organisation given; a part that
 // has none implies its own and refuses another. Two parts the probe cannot
 // tell apart are refused, naming both.
-FoundChip findChip(std::uint8_t socket, const ChipOptions& options);
+FoundChip findChip(Microwire& bus, std::uint8_t socket, const ChipOptions& options);
 
 }  // namespace batch

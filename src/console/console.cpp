@@ -153,8 +153,8 @@ void reportError(ConsoleState& state) {
   state.parseError = true;
 }
 
-void leaveConsole(ConsoleState& state, const ChipInSocket& chip) {
-  issueEwds(chip);
+void leaveConsole(Microwire& bus, ConsoleState& state, const ChipInSocket& chip) {
+  issueEwds(bus, chip);
   emptyTypedLines(state);
   // The panel, its shadow and whatever a long reply covered beside them.
   fillBackground(kPanelLeft, kPanelTop, std::max(kPanelRight + 2 * kWindowShadowOffset, kReplyRight),
@@ -197,7 +197,7 @@ void runConsole(InteractiveRun& run, ConsoleState& state) {
     if (state.lineNo > kPanelLines) scrollPanel(state);
     if (state.typedLines[static_cast<std::size_t>(state.lineNo - 1)] == "END") break;
   }
-  leaveConsole(state, run.chip);
+  leaveConsole(run.adapter, state, run.chip);
 }
 
 void runConsole(InteractiveRun& run) {

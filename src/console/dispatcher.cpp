@@ -28,13 +28,14 @@ bool operandsPassed(ConsoleState& state, ConsoleCommand command, const ChipInSoc
 void readAllCommand(ConsoleState& state, InteractiveRun& run) {
   constexpr ScreenArea kKeptAreas[] = {
       {477, 100, 508, 315}, {508, 100, 615, 315}, {45, 100, 195, 325}, {195, 100, 420, 325}};
-  showImageOverScreen(kKeptAreas, run.image, run.chip, true);
+  showImageOverScreen(kKeptAreas, run.image, run.chip, &run.adapter);
   handleLine(state, translated(" - cteni cele pameti"));
 }
 
 }  // namespace
 
 void dispatchLine(InteractiveRun& run, ConsoleState& state) {
+  Microwire& bus = run.adapter;
   const ChipInSocket chip = run.chip;
   const ConsoleCommand command = recogniseLine(state);
   switch (command) {
@@ -43,34 +44,34 @@ void dispatchLine(InteractiveRun& run, ConsoleState& state) {
       break;
     case ConsoleCommand::Write:
       if (!operandsPassed(state, command, chip)) break;
-      issueWrite(chip, state.addressValue, state.dataValue, 1);
+      issueWrite(bus, chip, state.addressValue, state.dataValue, 1);
       handleLine(state, translated(" - na adresu ") + state.addressText + translated(" cislo ") + state.dataText);
       break;
     case ConsoleCommand::Ewen:
-      issueEwen(chip);
+      issueEwen(bus, chip);
       handleLine(state, translated(" - povolen zapis/mazani "));
       break;
     case ConsoleCommand::Ewds:
-      issueEwds(chip);
+      issueEwds(bus, chip);
       handleLine(state, translated(" - zakazan zapis/mazani "));
       break;
     case ConsoleCommand::Eral:
-      issueEral(chip);
+      issueEral(bus, chip);
       handleLine(state, translated(" - smazani cele pameti "));
       break;
     case ConsoleCommand::Wral:
       if (!operandsPassed(state, command, chip)) break;
-      issueWral(chip, state.dataValue);
+      issueWral(bus, chip, state.dataValue);
       handleLine(state, translated(" - do cele pameti cislo ") + state.dataText);
       break;
     case ConsoleCommand::Erase:
       if (!operandsPassed(state, command, chip)) break;
-      issueErase(chip, state.addressValue);
+      issueErase(bus, chip, state.addressValue);
       handleLine(state, translated(" - smazani adresy ") + state.addressText);
       break;
     case ConsoleCommand::Read:
       if (!operandsPassed(state, command, chip)) break;
-      state.resultText = hexDigitText(issueRead(chip, state.addressValue, 1));
+      state.resultText = hexDigitText(issueRead(bus, chip, state.addressValue, 1));
       handleLine(state, translated(" - na adrese ") + state.addressText + translated(" je cislo ") + state.resultText);
       break;
     case ConsoleCommand::Copy:

@@ -30,38 +30,39 @@ ChipInSocket secondaryInBytes(ScreenChipType secondaryType, const ChipInSocket& 
 
 // The COPY line's source byte from the primary into the target address of
 // the secondary; false when an operand failed its checks.
-bool copyOneByte(ConsoleState& state, const ChipInSocket& primary, const ChipInSocket& secondary) {
+bool copyOneByte(Microwire& bus, ConsoleState& state, const ChipInSocket& primary, const ChipInSocket& secondary) {
   readOperands(state, ConsoleCommand::Copy, primary);
   if (state.parseError || state.dataText.empty()) return false;
   checkAddress(state, primary);  // the source
   if (state.parseError) return false;
-  const std::uint16_t byte = issueRead(primary, state.addressValue, 0);
+  const std::uint16_t byte = issueRead(bus, primary, state.addressValue, 0);
   state.resultText = std::to_string(byte);
 
   state.addressValue = state.dataValue;  // the target
   checkAddress(state, secondary);
   if (state.parseError) return false;
-  issueEwen(secondary);
-  issueWrite(secondary, state.dataValue, byte, 0);
-  issueEwds(secondary);
+  issueEwen(bus, secondary);
+  issueWrite(bus, secondary, state.dataValue, byte, 0);
+  issueEwds(bus, secondary);
   return true;
 }
 
 // The whole primary through the memory image (in decimal) into the same
 // addresses of the secondary; the secondary's words above the primary's
 // size are not touched.
-void copyWholeChip(ConsoleState& state, MemoryImage& image, const ChipInSocket& primary, const ChipInSocket& secondary) {
+void copyWholeChip(Microwire& bus, ConsoleState& state, MemoryImage& image, const ChipInSocket& primary,
+                   const ChipInSocket& secondary) {
   const std::uint16_t last = lastByteAddress(primary.chipType);
   std::vector<std::uint16_t> bytes;
   for (int address = 0; address <= last; ++address) {
-    bytes.push_back(issueRead(primary, static_cast<std::uint16_t>(address), 0));
+    bytes.push_back(issueRead(bus, primary, static_cast<std::uint16_t>(address), 0));
     state.resultText = std::to_string(bytes.back());
     image.setEntry(address + 1, state.resultText);
   }
-  issueEwen(secondary);
+  issueEwen(bus, secondary);
   for (int address = 0; address <= last; ++address)
-    issueWrite(secondary, static_cast<std::uint16_t>(address), bytes[static_cast<std::size_t>(address)], 0);
-  issueEwds(secondary);
+    issueWrite(bus, secondary, static_cast<std::uint16_t>(address), bytes[static_cast<std::size_t>(address)], 0);
+  issueEwds(bus, secondary);
 }
 
 }  // namespace
@@ -80,7 +81,7 @@ void copyCommand(InteractiveRun& run, ConsoleState& state) {
     handleLine(state, platform::translated(" - sekundarni blok nedef."));
     return;
   }
-  if (copyOneByte(state, inBytes(primary), secondaryInBytes(*run.secondaryType, primary)))
+  if (copyOneByte(run.adapter, state, inBytes(primary), secondaryInBytes(*run.secondaryType, primary)))
     handleLine(state, platform::translated(" - adresa ") + state.addressText + platform::translated(" na adresu ") +
                           state.dataText);
 }
@@ -95,7 +96,7 @@ void copyAllCommand(InteractiveRun& run, ConsoleState& state) {
     handleLine(state, platform::translated(" - sekundarni blok je mensi"));
     return;
   }
-  copyWholeChip(state, run.image, inBytes(primary), secondaryInBytes(*run.secondaryType, primary));
+  copyWholeChip(run.adapter, state, run.image, inBytes(primary), secondaryInBytes(*run.secondaryType, primary));
   handleLine(state, platform::translated(" - prekopirovano do sekun."));
 }
 

@@ -23,11 +23,11 @@ std::string padWord(std::string_view hexText) {
   return std::string(missing, '0') + std::string(hexText);
 }
 
-void fillImageFromChip(MemoryImage& image, const ScreenChip& chip) {
+void fillImageFromChip(Microwire& bus, MemoryImage& image, const ScreenChip& chip) {
   const int lastAddress = chipGeometry(chip).lastAddress;
   image.clear();
   for (int address = 0; address <= lastAddress; ++address)
-    image.setEntry(address + 1, padWord(hexDigitText(issueRead(chip, static_cast<std::uint16_t>(address), 0))));
+    image.setEntry(address + 1, padWord(hexDigitText(issueRead(bus, chip, static_cast<std::uint16_t>(address), 0))));
 }
 
 namespace {

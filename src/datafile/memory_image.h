@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "programmer/chip_in_socket.h"
 #include "programmer/chip_type.h"
+#include "programmer/microwire.h"
 
 constexpr int kImageEntries = 512;
 constexpr std::size_t kWordTextLength = 4;
@@ -37,9 +38,9 @@ class MemoryImage {
 // A hex text of one to four digits padded on the left with "0" to four.
 std::string padWord(std::string_view hexText);
 
-// Clears image, then entry n receives the word of the chip at address
-// n - 1 in hex, padded by padWord.
-void fillImageFromChip(MemoryImage& image, const ScreenChip& chip);
+// Clears image, then entry n receives the word of the chip on bus at
+// address n - 1 in hex, padded by padWord.
+void fillImageFromChip(Microwire& bus, MemoryImage& image, const ScreenChip& chip);
 // Clears image and fills it from the data file fileName in the working
 // directory. fileName is the file's complete name on disk, extension included.
 // A file that cannot be read, or is no ordinary file, throws platform::Error

@@ -80,7 +80,7 @@ void putBackHighlight(int y, const platform::SavedRect& saved) { platform::putIm
 // The file in the viewer; the sub-menu and the main menu box come back afterwards.
 void viewChosenFile(InteractiveRun& run, const std::string& diskName) {
   constexpr ScreenArea kKeptAreas[] = {{85, 85, 273, 159}, {477, 100, 508, 315}, {508, 100, 615, 315}};
-  showImageOverScreen(kKeptAreas, run.image, run.chip, false, diskName);
+  showImageOverScreen(kKeptAreas, run.image, run.chip, nullptr, diskName);
 }
 
 void switchBlock(ScreenChip& chip, platform::SavedRect& saved) {
@@ -120,7 +120,7 @@ void runSubMenu(InteractiveRun& run, const std::string& diskName) {
         if (y == kViewY)
           viewChosenFile(run, diskName);
         else if (y == kProgramY)
-          programFromFile(run.image, chip, diskName);
+          programFromFile(run.adapter, run.image, chip, diskName);
         else
           switchBlock(chip, underHighlight);
         break;
@@ -137,16 +137,16 @@ void runSubMenu(InteractiveRun& run, const std::string& diskName) {
 // Each word is converted on its own: up to four hex digits, at most FF with
 // 8-bit words. One that fails is not written, so its address keeps what it
 // held.
-void programFromFile(MemoryImage& image, const ScreenChip& screenChip, const std::string& diskName) {
+void programFromFile(Microwire& bus, MemoryImage& image, const ScreenChip& screenChip, const std::string& diskName) {
   const ChipInSocket chip = screenChip;
   const std::uint16_t lastAddress = chipGeometry(chip).lastAddress;
   loadImageFromFile(image, diskName);
-  issueEwen(chip);
+  issueEwen(bus, chip);
   for (std::uint16_t address = 0; address <= lastAddress; ++address) {
     const std::optional<std::uint16_t> word = hexWordValue(image.entry(address + 1));
-    if (word && (chip.mode != Organisation::Words8 || *word <= 0xFF)) issueWrite(chip, address, *word, 0);
+    if (word && (chip.mode != Organisation::Words8 || *word <= 0xFF)) issueWrite(bus, chip, address, *word, 0);
   }
-  issueEwds(chip);
+  issueEwds(bus, chip);
 }
 
 void readFileMenu(InteractiveRun& run) {

@@ -12,4 +12,4 @@ void readFileMenu(InteractiveRun& run);
 // "Programovani pameti": the data file diskName (its name in the working
 // directory, extension included) loaded into image, then EWEN, every word of
 // image written into chip, EWDS.
-void programFromFile(MemoryImage& image, const ScreenChip& chip, const std::string& diskName);
+void programFromFile(Microwire& bus, MemoryImage& image, const ScreenChip& chip, const std::string& diskName);

@@ -117,10 +117,10 @@ bool confirmOverwrite() {
 
 // Reads every word of the chip in the current socket into a new data file in
 // the working directory; false when the file could not be written whole.
-bool writeChipToFile(const ScreenChip& screenChip, const std::string& fileName) {
+bool writeChipToFile(Microwire& bus, const ScreenChip& screenChip, const std::string& fileName) {
   const ChipInSocket chip = screenChip;
   return writeDataFile(loadWorkDir() + fileName, screenChip.chipType, chip.mode,
-                       [&chip](std::uint16_t address) { return hexDigitText(issueRead(chip, address, 0)); });
+                       [&bus, &chip](std::uint16_t address) { return hexDigitText(issueRead(bus, chip, address, 0)); });
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ void saveChipToFile(InteractiveRun& run) {
 
   clearBoxArea();
   drawBox(275);
-  const bool written = write && writeChipToFile(run.chip, fileName);
+  const bool written = write && writeChipToFile(run.adapter, run.chip, fileName);
   setColor(colour::kYellow);
   outTextXY(115, kTextY, written ? translated("Soubor byl zapsan!") : translated("Soubor nebyl zapsan!"));
   delay(kResultMillis);

@@ -10,7 +10,7 @@ Host installed;
 
 // The lines show every write before the program waits for a key or for time.
 void flushBeforeWaiting() {
-  if (installed.port) installed.port->flush();
+  if (installed.flushedBeforeWaits) installed.flushedBeforeWaits->flush();
 }
 
 }  // namespace
@@ -34,10 +34,6 @@ Clock& clock() {
   assert(installed.clock);
   return *installed.clock;
 }
-ParallelPort& port() {
-  assert(installed.port);
-  return *installed.port;
-}
 
 std::uint8_t readKey() {
   flushBeforeWaiting();
@@ -59,13 +55,5 @@ void beep(int hertz, int milliseconds) {
 }
 
 std::uint64_t nowMicros() { return clock().nowMicros(); }
-
-void portWriteData(std::uint8_t value) { port().writeData(value); }
-std::uint8_t portReadData() { return port().readData(); }
-std::uint8_t portReadStatus() { return port().readStatus(); }
-bool portHoldsAccessesBack() { return port().holdsAccessesBack(); }
-void portSampleStatus() { port().sampleStatus(); }
-void portCollectSamples(std::vector<std::uint8_t>& out) { port().collectSamples(out); }
-std::vector<std::string> portUnwiredLines(std::uint8_t block) { return port().unwiredLines(block); }
 
 }  // namespace platform

@@ -14,7 +14,9 @@ struct Host {
   Keyboard* keyboard = nullptr;
   Speaker* speaker = nullptr;
   Clock* clock = nullptr;
-  ParallelPort* port = nullptr;
+  // The port whose held-back accesses go out before the program waits for a
+  // key or for time; the code that drives a port is handed it, never this.
+  ParallelPort* flushedBeforeWaits = nullptr;
 };
 
 // Makes these services the ones every platform call uses. The objects must
@@ -26,6 +28,5 @@ Display& display();
 Keyboard& keyboard();
 Speaker& speaker();
 Clock& clock();
-ParallelPort& port();
 
 }  // namespace platform

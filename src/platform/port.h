@@ -61,12 +61,4 @@ class ParallelPort {
   std::vector<std::uint8_t> samples_;
 };
 
-void portWriteData(std::uint8_t value);
-std::uint8_t portReadData();
-std::uint8_t portReadStatus();
-bool portHoldsAccessesBack();
-void portSampleStatus();
-void portCollectSamples(std::vector<std::uint8_t>& out);
-std::vector<std::string> portUnwiredLines(std::uint8_t block);
-
 }  // namespace platform

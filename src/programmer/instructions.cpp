@@ -15,77 +15,78 @@ constexpr std::uint8_t kNoSettle = 0;
 constexpr std::uint8_t kSettle = 1;
 
 // The instructions with opcode 00 always settle after selecting.
-void fixedFieldFrame(const ChipInSocket& chip, std::uint16_t field) {
-  selectChip(chip, kSettle);
-  shiftOut(chip, kOpcodeFixed, kOpcodeBits);
-  shiftAddress(chip, field);
+void fixedFieldFrame(Microwire& bus, const ChipInSocket& chip, std::uint16_t field) {
+  selectChip(bus, chip, kSettle);
+  shiftOut(bus, chip, kOpcodeFixed, kOpcodeBits);
+  shiftAddress(bus, chip, field);
 }
 
 // The end of a programming frame: the ready wait, then CS low.
-ReadyWait readyThenDeselect(const ChipInSocket& chip) {
-  const ReadyWait wait = waitReady(chip);
-  deselectChip();
+ReadyWait readyThenDeselect(Microwire& bus, const ChipInSocket& chip) {
+  const ReadyWait wait = waitReady(bus, chip);
+  deselectChip(bus);
   return wait;
 }
 
 }  // namespace
 
-void shiftAddress(const ChipInSocket& chip, std::uint16_t address) {
-  shiftOut(chip, address, chipGeometry(chip).addressBits);
+void shiftAddress(Microwire& bus, const ChipInSocket& chip, std::uint16_t address) {
+  shiftOut(bus, chip, address, chipGeometry(chip).addressBits);
 }
 
-void issueEwen(const ChipInSocket& chip) {
-  fixedFieldFrame(chip, ewenField(chipGeometry(chip)));
-  deselectChip();
+void issueEwen(Microwire& bus, const ChipInSocket& chip) {
+  fixedFieldFrame(bus, chip, ewenField(chipGeometry(chip)));
+  deselectChip(bus);
 }
 
-void issueEwds(const ChipInSocket& chip) {
-  fixedFieldFrame(chip, ewdsField(chipGeometry(chip)));
-  deselectChip();
+void issueEwds(Microwire& bus, const ChipInSocket& chip) {
+  fixedFieldFrame(bus, chip, ewdsField(chipGeometry(chip)));
+  deselectChip(bus);
 }
 
-ReadyWait issueEral(const ChipInSocket& chip) {
-  fixedFieldFrame(chip, eralField(chipGeometry(chip)));
-  return readyThenDeselect(chip);
+ReadyWait issueEral(Microwire& bus, const ChipInSocket& chip) {
+  fixedFieldFrame(bus, chip, eralField(chipGeometry(chip)));
+  return readyThenDeselect(bus, chip);
 }
 
-ReadyWait issueWral(const ChipInSocket& chip, std::uint16_t value) {
-  fixedFieldFrame(chip, wralField(chipGeometry(chip)));
-  shiftOut(chip, value, chipGeometry(chip).dataBits);
-  return readyThenDeselect(chip);
+ReadyWait issueWral(Microwire& bus, const ChipInSocket& chip, std::uint16_t value) {
+  fixedFieldFrame(bus, chip, wralField(chipGeometry(chip)));
+  shiftOut(bus, chip, value, chipGeometry(chip).dataBits);
+  return readyThenDeselect(bus, chip);
 }
 
-ReadyWait issueWrite(const ChipInSocket& chip, std::uint16_t address, std::uint16_t value, std::uint8_t settle) {
-  selectChip(chip, settle);
-  shiftOut(chip, kOpcodeWrite, kOpcodeBits);
-  shiftAddress(chip, address);
-  shiftOut(chip, value, chipGeometry(chip).dataBits);
-  return readyThenDeselect(chip);
+ReadyWait issueWrite(Microwire& bus, const ChipInSocket& chip, std::uint16_t address, std::uint16_t value,
+                     std::uint8_t settle) {
+  selectChip(bus, chip, settle);
+  shiftOut(bus, chip, kOpcodeWrite, kOpcodeBits);
+  shiftAddress(bus, chip, address);
+  shiftOut(bus, chip, value, chipGeometry(chip).dataBits);
+  return readyThenDeselect(bus, chip);
 }
 
-ReadyWait issueErase(const ChipInSocket& chip, std::uint16_t address) {
-  selectChip(chip, kNoSettle);
-  shiftOut(chip, kOpcodeErase, kOpcodeBits);
-  shiftAddress(chip, address);
-  return readyThenDeselect(chip);
+ReadyWait issueErase(Microwire& bus, const ChipInSocket& chip, std::uint16_t address) {
+  selectChip(bus, chip, kNoSettle);
+  shiftOut(bus, chip, kOpcodeErase, kOpcodeBits);
+  shiftAddress(bus, chip, address);
+  return readyThenDeselect(bus, chip);
 }
 
-std::uint16_t issueRead(const ChipInSocket& chip, std::uint16_t address, std::uint8_t settle) {
-  selectChip(chip, settle);
-  shiftOut(chip, kOpcodeRead, kOpcodeBits);
-  shiftAddress(chip, address);
-  const std::uint16_t word = shiftIn(chip, chipGeometry(chip).dataBits);
-  deselectChip();
+std::uint16_t issueRead(Microwire& bus, const ChipInSocket& chip, std::uint16_t address, std::uint8_t settle) {
+  selectChip(bus, chip, settle);
+  shiftOut(bus, chip, kOpcodeRead, kOpcodeBits);
+  shiftAddress(bus, chip, address);
+  const std::uint16_t word = shiftIn(bus, chip, chipGeometry(chip).dataBits);
+  deselectChip(bus);
   return word;
 }
 
-std::optional<int> issueProbeRead(const ChipInSocket& chip, int mostBits) {
-  selectChip(chip, kNoSettle);
-  shiftOut(chip, kOpcodeRead, kOpcodeBits);
+std::optional<int> issueProbeRead(Microwire& bus, const ChipInSocket& chip, int mostBits) {
+  selectChip(bus, chip, kNoSettle);
+  shiftOut(bus, chip, kOpcodeRead, kOpcodeBits);
   std::optional<int> bits;
   // Each shiftIn of one bit clocks an address bit of 0 (DI is low) and samples DO after it.
   for (int clocked = 1; clocked <= mostBits && !bits; ++clocked)
-    if (shiftIn(chip, 1) == 0) bits = clocked;
-  deselectChip();
+    if (shiftIn(bus, chip, 1) == 0) bits = clocked;
+  deselectChip(bus);
   return bits;
 }

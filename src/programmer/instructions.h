@@ -9,15 +9,16 @@
 #include "programmer/chip_in_socket.h"
 #include "programmer/microwire.h"
 
-void issueEwen(const ChipInSocket& chip);
-void issueEwds(const ChipInSocket& chip);
-ReadyWait issueEral(const ChipInSocket& chip);
-ReadyWait issueWral(const ChipInSocket& chip, std::uint16_t value);
+void issueEwen(Microwire& bus, const ChipInSocket& chip);
+void issueEwds(Microwire& bus, const ChipInSocket& chip);
+ReadyWait issueEral(Microwire& bus, const ChipInSocket& chip);
+ReadyWait issueWral(Microwire& bus, const ChipInSocket& chip, std::uint16_t value);
 // settle == 1 waits the chip's settleMillis after selecting it.
-ReadyWait issueWrite(const ChipInSocket& chip, std::uint16_t address, std::uint16_t value, std::uint8_t settle);
-ReadyWait issueErase(const ChipInSocket& chip, std::uint16_t address);
+ReadyWait issueWrite(Microwire& bus, const ChipInSocket& chip, std::uint16_t address, std::uint16_t value,
+                     std::uint8_t settle);
+ReadyWait issueErase(Microwire& bus, const ChipInSocket& chip, std::uint16_t address);
 // The word at address.
-std::uint16_t issueRead(const ChipInSocket& chip, std::uint16_t address, std::uint8_t settle);
+std::uint16_t issueRead(Microwire& bus, const ChipInSocket& chip, std::uint16_t address, std::uint8_t settle);
 
 // A READ cut short, to learn whether a chip answers and how many address
 // bits it takes, whatever the chip type: start bit and READ opcode, then
@@ -26,7 +27,7 @@ std::uint16_t issueRead(const ChipInSocket& chip, std::uint16_t address, std::ui
 // The frame ends with CS low at the first 0, which changes nothing on the
 // chip. The number of address bits the chip took, nothing when no 0 came
 // within mostBits.
-std::optional<int> issueProbeRead(const ChipInSocket& chip, int mostBits);
+std::optional<int> issueProbeRead(Microwire& bus, const ChipInSocket& chip, int mostBits);
 
 // Sends address with shiftOut, addressBits of the chip's type and mode wide.
-void shiftAddress(const ChipInSocket& chip, std::uint16_t address);
+void shiftAddress(Microwire& bus, const ChipInSocket& chip, std::uint16_t address);

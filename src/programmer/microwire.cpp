@@ -1,9 +1,5 @@
 #include "programmer/microwire.h"
 
-#include <vector>
-
-#include "platform/clock.h"
-#include "platform/port.h"
 #include "platform/speaker.h"
 #include "programmer/chip_geometry.h"
 
@@ -11,45 +7,49 @@ namespace {
 
 const std::uint8_t kBothDi = kSocketLines[0].di | kSocketLines[1].di;
 const std::uint8_t kBothCs = kSocketLines[0].cs | kSocketLines[1].cs;
-std::vector<std::uint8_t> sampledStatus;  // kept between words, so a read allocates nothing
 
 const SocketLines& linesOf(const ChipInSocket& chip) { return kSocketLines[chip.block - 1]; }
 
 // Read-modify-write of the data register, so every other line keeps its level.
-void setLines(std::uint8_t mask) { platform::portWriteData(static_cast<std::uint8_t>(platform::portReadData() | mask)); }
-void clearLines(std::uint8_t mask) {
-  platform::portWriteData(static_cast<std::uint8_t>(platform::portReadData() & ~mask));
+void setLines(Microwire& bus, std::uint8_t mask) {
+  bus.port().writeData(static_cast<std::uint8_t>(bus.port().readData() | mask));
+}
+void clearLines(Microwire& bus, std::uint8_t mask) {
+  bus.port().writeData(static_cast<std::uint8_t>(bus.port().readData() & ~mask));
 }
 
-bool dataOutHigh(const SocketLines& lines) { return (platform::portReadStatus() & lines.doStatus) != 0; }
+bool dataOutHigh(Microwire& bus, const SocketLines& lines) { return (bus.port().readStatus() & lines.doStatus) != 0; }
 
 }  // namespace
 
-void selectChip(const ChipInSocket& chip, std::uint8_t settle) {
+void selectChip(Microwire& bus, const ChipInSocket& chip, std::uint8_t settle) {
   const SocketLines& lines = linesOf(chip);
-  platform::portWriteData(0);
+  bus.port().writeData(0);
   if (chip.mode == Organisation::Words16)
-    setLines(lines.org);
+    setLines(bus, lines.org);
   else
-    clearLines(lines.org);
-  setLines(lines.cs);
-  // The wait sends what the port holds back first, so the chip is selected while it lasts.
-  if (settle == 1 && chip.settleMillis > 0) platform::delay(chip.settleMillis);
+    clearLines(bus, lines.org);
+  setLines(bus, lines.cs);
+  // What the port holds back goes out first, so the chip is selected while the wait lasts.
+  if (settle == 1 && chip.settleMillis > 0) {
+    bus.port().flush();
+    platform::delay(chip.settleMillis);
+  }
 }
 
-void clockPulse(const ChipInSocket& chip) {
+void clockPulse(Microwire& bus, const ChipInSocket& chip) {
   const std::uint8_t clk = linesOf(chip).clk;
-  setLines(clk);
-  clearLines(clk);
+  setLines(bus, clk);
+  clearLines(bus, clk);
 }
 
-void shiftOut(const ChipInSocket& chip, std::uint16_t value, int count) {
+void shiftOut(Microwire& bus, const ChipInSocket& chip, std::uint16_t value, int count) {
   const std::uint8_t di = linesOf(chip).di;
-  clearLines(kBothDi);
+  clearLines(bus, kBothDi);
   for (int bit = count - 1; bit >= 0; --bit) {
-    if ((value >> bit) & 1) setLines(di);
-    clockPulse(chip);
-    clearLines(di);
+    if ((value >> bit) & 1) setLines(bus, di);
+    clockPulse(bus, chip);
+    clearLines(bus, di);
   }
 }
 
@@ -57,45 +57,46 @@ void shiftOut(const ChipInSocket& chip, std::uint16_t value, int count) {
 // whole word is clocked, so the word's frame goes out in one transfer. Any
 // other port is read bit by bit: the same accesses, and a whole-chip read on
 // the simulated adapter measurably faster than through kept samples.
-std::uint16_t shiftIn(const ChipInSocket& chip, int count) {
+std::uint16_t shiftIn(Microwire& bus, const ChipInSocket& chip, int count) {
   const std::uint8_t doStatus = linesOf(chip).doStatus;
   std::uint16_t result = 0;
-  if (!platform::portHoldsAccessesBack()) {
+  if (!bus.port().holdsAccessesBack()) {
     for (int bit = 0; bit < count; ++bit) {
-      clockPulse(chip);
-      result = static_cast<std::uint16_t>(result << 1 | ((platform::portReadStatus() & doStatus) != 0));
+      clockPulse(bus, chip);
+      result = static_cast<std::uint16_t>(result << 1 | ((bus.port().readStatus() & doStatus) != 0));
     }
     return result;
   }
   for (int bit = 0; bit < count; ++bit) {
-    clockPulse(chip);
-    platform::portSampleStatus();
+    clockPulse(bus, chip);
+    bus.port().sampleStatus();
   }
-  sampledStatus.clear();
-  platform::portCollectSamples(sampledStatus);
-  for (const std::uint8_t status : sampledStatus)
+  std::vector<std::uint8_t>& samples = bus.sampledStatus();
+  samples.clear();
+  bus.port().collectSamples(samples);
+  for (const std::uint8_t status : samples)
     result = static_cast<std::uint16_t>(result << 1 | ((status & doStatus) != 0));
   return result;
 }
 
-ReadyWait waitReady(const ChipInSocket& chip) {
+ReadyWait waitReady(Microwire& bus, const ChipInSocket& chip) {
   const SocketLines& lines = linesOf(chip);
-  clearLines(lines.cs);
-  setLines(lines.cs);
+  clearLines(bus, lines.cs);
+  setLines(bus, lines.cs);
   // A chip that is ready at the first look costs no clock reading.
-  if (dataOutHigh(lines)) return ReadyWait::Ready;
+  if (dataOutHigh(bus, lines)) return ReadyWait::Ready;
   // Bounded, so a chip that never shows ready (or a floating DO) cannot hang the program.
   const std::uint64_t timeout = readyTimeoutMicros(chip.chipType);
-  const std::uint64_t start = platform::nowMicros();
-  while (!dataOutHigh(lines))
-    if (platform::nowMicros() - start >= timeout) return ReadyWait::TimedOut;
+  const std::uint64_t start = bus.clock().nowMicros();
+  while (!dataOutHigh(bus, lines))
+    if (bus.clock().nowMicros() - start >= timeout) return ReadyWait::TimedOut;
   return ReadyWait::Ready;
 }
 
 // A port that holds writes back sends this one with the next frame, or
 // before the program next waits: a whole-chip loop then pays one round trip
 // per word (the answer it needs), not two.
-void deselectChip() { clearLines(kBothCs); }
+void deselectChip(Microwire& bus) { clearLines(bus, kBothCs); }
 
 void releaseBothSockets(platform::ParallelPort& port) {
   const std::uint8_t data = port.readData();

@@ -7,8 +7,14 @@
 #include "datafile/memory_image.h"
 #include "programmer/chip_in_socket.h"
 #include "programmer/chip_type.h"
+#include "programmer/microwire.h"
 
 struct InteractiveRun {
+  explicit InteractiveRun(Microwire& screensAdapter, ScreenChip startChip = {})
+      : adapter(screensAdapter), chip(startChip) {}
+
+  // The adapter whose sockets the screens work on.
+  Microwire& adapter;
   // The chip the screens work on. Set by start-up, the settings dialog and
   // reading a data file; every chip operation of the screens goes to it.
   ScreenChip chip{};

@@ -65,8 +65,8 @@ PageRows pageRows(int wordCount, int page) {
   return {remaining / kWordsPerRow, remaining % kWordsPerRow};
 }
 
-void showImage(MemoryImage& image, const ScreenChip& chip, bool readChipFirst, const std::string& fileName) {
-  if (readChipFirst) fillImageFromChip(image, chip);
+void showImage(MemoryImage& image, const ScreenChip& chip, Microwire* readChipFirst, const std::string& fileName) {
+  if (readChipFirst) fillImageFromChip(*readChipFirst, image, chip);
   else loadImageFromFile(image, fileName);
 
   drawWindow(5, 65, 620, 430);
@@ -91,7 +91,7 @@ void showImage(MemoryImage& image, const ScreenChip& chip, bool readChipFirst, c
 }
 
 void showImageOverScreen(std::span<const ScreenArea> keptAreas, MemoryImage& image, const ScreenChip& chip,
-                         bool readChipFirst, const std::string& fileName) {
+                         Microwire* readChipFirst, const std::string& fileName) {
   // From the row below the title bar (whose last row is y 17) down to the
   // status line, so both come back untouched.
   constexpr int kBelowTitleBar = 18;

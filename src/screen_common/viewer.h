@@ -24,11 +24,11 @@ int pageCount(int wordCount);
 // the last, which holds the remaining words.
 PageRows pageRows(int wordCount, int page);
 
-// Reads the chip (readChipFirst) or loads the data file fileName (its complete
-// name on disk) into image, then shows as many words as the chip holds
+// Reads the chip from the adapter readChipFirst or, with none, loads the data
+// file fileName (its complete name on disk) into image, then shows as many words as the chip holds
 // until Esc. The caller saves and
 // clears the screen around it.
-void showImage(MemoryImage& image, const ScreenChip& chip, bool readChipFirst, const std::string& fileName = {});
+void showImage(MemoryImage& image, const ScreenChip& chip, Microwire* readChipFirst, const std::string& fileName = {});
 
 // A screen rectangle, both corners included.
 struct ScreenArea {
@@ -39,4 +39,4 @@ struct ScreenArea {
 // everything between the title bar and the status line to the background,
 // runs showImage, clears again and puts the areas back.
 void showImageOverScreen(std::span<const ScreenArea> keptAreas, MemoryImage& image, const ScreenChip& chip,
-                         bool readChipFirst, const std::string& fileName = {});
+                         Microwire* readChipFirst, const std::string& fileName = {});

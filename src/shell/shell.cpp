@@ -26,8 +26,9 @@ int barTopOfRow(int row) { return kFirstBarTop + kRowPitch * (row - 1); }
 
 // Both sockets' chip selects low, one read-modify-write each; the other six
 // lines keep their levels.
-void dropChipSelects() {
-  for (const SocketLines& socket : kSocketLines) portWriteData(portReadData() & ~socket.cs);
+void dropChipSelects(ParallelPort& port) {
+  for (const SocketLines& socket : kSocketLines)
+    port.writeData(static_cast<std::uint8_t>(port.readData() & ~socket.cs));
 }
 
 void paintMainScreen() {
@@ -69,14 +70,14 @@ class MenuHighlight {
 
 }  // namespace
 
-void runProgram() {
+void runProgram(Microwire& adapter) {
   checkWorkDir();
-  dropChipSelects();
+  dropChipSelects(adapter.port());
   if (!openGraphics()) endProgram(exit_code::kUnusable);
   clearDevice();
   paintMainScreen();
 
-  InteractiveRun run;
+  InteractiveRun run(adapter);
   paintStatusBlock(run.chip);
   paintStatusType(run.chip);
 

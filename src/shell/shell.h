@@ -1,6 +1,8 @@
 // The program itself: start-up, the main screen and menu, the about box.
 #pragma once
 
-// Runs the program from start-up to "Konec programu". Ends through
-// platform::endProgram (a ProgramExit) on every path.
-[[noreturn]] void runProgram();
+#include "programmer/microwire.h"
+
+// Runs the program from start-up to "Konec programu" on the adapter given.
+// Ends through platform::endProgram (a ProgramExit) on every path.
+[[noreturn]] void runProgram(Microwire& adapter);

@@ -197,10 +197,11 @@ TEST(BatchCommands, BlankPassesAfterEraseAndFailsAfterOneWrite) {
 
   {
     SimSession session(simOptions("93C56,none", area.simDir()));
+    Microwire& bus = session.adapter();
     ChipInSocket chip{ChipType::k93C56, 1, Organisation::Words8};
-    issueEwen(chip);
-    issueWrite(chip, 0x9C, 0x7F, 0);
-    issueEwds(chip);
+    issueEwen(bus, chip);
+    issueWrite(bus, chip, 0x9C, 0x7F, 0);
+    issueEwds(bus, chip);
   }
   const BinaryRun notBlank = run("blank");
   EXPECT_EQ(notBlank.exitCode, 4);

@@ -93,7 +93,7 @@ TEST(WritePlan, TheSettleWaitIsTheBatchsToSet) {
     request.org = 8;
     request.settleMillis = settle;
     batch::ReportStreams streams;
-    EXPECT_EQ(batch::runBatch(batch::prepareBatch(request), streams), 0);
+    EXPECT_EQ(batch::runBatch(batch::prepareBatch(request), streams, &session.adapter()), 0);
     const std::vector<std::string> waits = session.events();
     const std::vector<std::string> expected =
         settle == 0 ? std::vector<std::string>{} : std::vector<std::string>(3, "delay " + std::to_string(settle));

@@ -80,18 +80,20 @@ class ConsoleSession {
     ports::PortBackend backend(options, clock);
     ConsoleRun result;
     console_ = ConsoleState{};
-    InteractiveRun interactive{settings, std::nullopt, {}};
-    const testsupport::InProcessRun run = testsupport::runInProcess(area_, keys, backend.port(), [&] {
-      platform::screen().clear();
-      platform::fillBackground(0, 0, platform::kScreenWidth - 1, platform::kScreenHeight - 1);
-      platform::setColor(platform::colour::kWhite);
-      runConsole(interactive, console_);
-      result.leftByEnd = true;
-    });
+    std::optional<InteractiveRun> interactive;
+    const testsupport::InProcessRun run =
+        testsupport::runInProcess(area_, keys, backend.port(), [&](Microwire& adapter) {
+          interactive.emplace(adapter, settings);
+          platform::screen().clear();
+          platform::fillBackground(0, 0, platform::kScreenWidth - 1, platform::kScreenHeight - 1);
+          platform::setColor(platform::colour::kWhite);
+          runConsole(*interactive, console_);
+          result.leftByEnd = true;
+        });
     result.log = run.log;
-    result.chip = interactive.chip;
-    result.secondaryType = interactive.secondaryType;
-    result.image = interactive.image;
+    result.chip = interactive->chip;
+    result.secondaryType = interactive->secondaryType;
+    result.image = interactive->image;
     return result;
   }
 

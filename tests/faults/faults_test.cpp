@@ -42,7 +42,7 @@ TEST(Faults, SavingIntoAReadOnlyWorkingDirectoryIsRefusedInWords) {
     ScopedCurrentDirectory inArea(session.area().root());
     platform::fillBackground(0, 0, 639, 479);
     ScreenAtDelays screens;
-    InteractiveRun interactive;
+    InteractiveRun interactive(session.adapter());
     saveChipToFile(interactive);
     ASSERT_FALSE(screens.snapshots().empty());
     EXPECT_EQ(screens.snapshots().back().milliseconds, 3000);

@@ -83,7 +83,7 @@ TEST(FullDisk, WhereNoNewFileCanBeMadeTheSaveScreenSaysItWasNotWritten) {
   ScopedCurrentDirectory inArea(session.area().root());
   platform::fillBackground(0, 0, 639, 479);
   ScreenAtDelays screens;
-  InteractiveRun interactive;
+  InteractiveRun interactive(session.adapter());
   saveChipToFile(interactive);
   ASSERT_FALSE(screens.snapshots().empty());
   EXPECT_TRUE(cellsShow(screens.snapshots().back().screen, 115, 165, "Soubor nebyl zapsan!", kYellow, kBlue));

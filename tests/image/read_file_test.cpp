@@ -242,7 +242,7 @@ TEST(ReadFile, AListedFileThatIsGoneWhenOpenedIsTheFatalStop) {
   const std::filesystem::path here = std::filesystem::current_path();
   std::filesystem::current_path(sim.area().root());
   try {
-    InteractiveRun interactive;
+    InteractiveRun interactive(sim.adapter());
     readFileMenu(interactive);
     ADD_FAILURE() << "readFileMenu returned";
   } catch (const platform::Error& error) {

@@ -280,7 +280,7 @@ TEST(SaveChip, ResultMessages) {
     ScopedCurrentDirectory inArea(session.area().root());
     platform::fillBackground(0, 0, 639, 479);
     ScreenAtDelays screens;
-    InteractiveRun interactive;
+    InteractiveRun interactive(session.adapter());
     saveChipToFile(interactive);
 
     ASSERT_EQ(screens.snapshots().size(), c.waits);

@@ -320,11 +320,12 @@ TEST_P(DeviceFault, ChipOperationsStopAtItAndTheWayOutLeavesTheDeviceAlone) {
   FailingDevice device = c.plugIn(rig.adapter);
   {
     testsupport::PortInstalled installed(*device.port);
+    Microwire& bus = installed.adapter();
     const ChipInSocket chip{c.socket == 1 ? ChipType::k93C46 : ChipType::k93C66, static_cast<std::uint8_t>(c.socket), Organisation::Words8};
     std::optional<platform::Error> stop;
     for (std::uint16_t address = 0; address < 64 && !stop; ++address) {
       try {
-        issueRead(chip, address, 0);
+        issueRead(bus, chip, address, 0);
       } catch (const platform::Error& error) {
         stop = error;
       }
@@ -333,7 +334,7 @@ TEST_P(DeviceFault, ChipOperationsStopAtItAndTheWayOutLeavesTheDeviceAlone) {
     EXPECT_EQ(stop->exitCode(), platform::exit_code::kFatal);
     EXPECT_TRUE(isReport(stop->what(), c.report)) << stop->what();
     const long traffic = device.traffic();
-    EXPECT_NO_THROW(issueRead(chip, 0, 0));
+    EXPECT_NO_THROW(issueRead(bus, chip, 0, 0));
     EXPECT_NO_THROW(device.port->readStatus());
     EXPECT_NO_THROW(device.port->writeData(0x11));
     EXPECT_NO_THROW(device.port->flush());

@@ -65,11 +65,12 @@ TEST(Ppdev, SessionReadsBackWhatItWrote) {
   options.traceFile = area.path("trace.vcd");
   {
     testsupport::SimSession session(options);
+    Microwire& bus = session.adapter();
     ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words16};
-    issueEwen(chip);
-    issueWrite(chip, 255, 0xC0DE, 0);
-    EXPECT_EQ(issueRead(chip, 255, 0), 0xC0DE);
-    EXPECT_EQ(issueRead(chip, 255, 0), 49374);
+    issueEwen(bus, chip);
+    issueWrite(bus, chip, 255, 0xC0DE, 0);
+    EXPECT_EQ(issueRead(bus, chip, 255, 0), 0xC0DE);
+    EXPECT_EQ(issueRead(bus, chip, 255, 0), 49374);
   }
   EXPECT_EQ(area.readFile("sim/socket2.bin").substr(510), "\xC0\xDE");
   EXPECT_EQ(testsupport::readVcd(area.readFile("trace.vcd")).risingEdges("cs2"), 5);  // 4 frames, one ready wait
@@ -93,7 +94,8 @@ TEST(Ppdev, TheFirstSelectAfterTheOpenWaitsForTheChipsCsLow) {
     options.port = std::string("ppdev:") + FakePpdev::kDevice;
     {
       testsupport::SimSession session(options);
-      issueRead(ChipInSocket{ChipType::k93C66, block, Organisation::Words16}, 0, 0);
+      Microwire& bus = session.adapter();
+      issueRead(bus, ChipInSocket{ChipType::k93C66, block, Organisation::Words16}, 0, 0);
     }
     EXPECT_EQ(adapter.timingViolations(), std::vector<std::string>{});
   }
@@ -110,10 +112,11 @@ TEST(Ppdev, EachLineChangeIsOneWriteAndTheDataRegisterIsNotRead) {
   ports::PpdevPort port(FakePpdev::kDevice, device.clock());
   testsupport::PortRecorder recorder(port);
   testsupport::PortInstalled installed(recorder);
+  Microwire& bus = installed.adapter();
   ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words8};
-  issueEwen(chip);
-  issueWrite(chip, 3, 0x5A, 0);
-  EXPECT_EQ(issueRead(chip, 3, 0), 0x5A);
+  issueEwen(bus, chip);
+  issueWrite(bus, chip, 3, 0x5A, 0);
+  EXPECT_EQ(issueRead(bus, chip, 3, 0), 0x5A);
   long writes = 0, dataReads = 0, statusReads = 0;
   for (const testsupport::PortAccess& access : recorder.accesses()) {
     writes += access.kind == testsupport::PortAccess::Kind::WriteData;
@@ -163,10 +166,11 @@ TEST(Ppdev, AFasterPortKeepsTheTimingOfTheChipsSupply) {
           FakePpdev device(adapter, accessNanos);
           ports::PpdevPort port(FakePpdev::kDevice, device.clock(), supply.limits);
           testsupport::PortInstalled installed(port);
+          Microwire& bus = installed.adapter();
           const ChipInSocket chip{ChipType::k93C66, 2, mode};
-          issueEwen(chip);
-          issueWrite(chip, 17, 0x5A, 0);
-          issueRead(chip, 17, 0);
+          issueEwen(bus, chip);
+          issueWrite(bus, chip, 17, 0x5A, 0);
+          issueRead(bus, chip, 17, 0);
           EXPECT_GE(device.shortestWriteGapNanos(), ports::withMargin(supply.limits.longest()));
           EXPECT_GE(device.shortestReadDelayNanos(), ports::withMargin(supply.limits.longest()));
           EXPECT_EQ(adapter.timingViolations().empty(), !chipsAtSlowest);

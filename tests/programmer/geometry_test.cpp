@@ -55,32 +55,33 @@ TEST_P(Geometry, TableAndFixedFields) {
 TEST_P(Geometry, RoundTripThroughSimulatedChip) {
   const GeometryCase& c = GetParam();
   testsupport::SimSession session(testsupport::simOptions(std::string(chipName(c.type())) + ",none"));
+  Microwire& bus = session.adapter();
   const ChipInSocket chip{c.type(), 1, c.organisation()};
   const std::uint16_t last = c.lastAddress;
   const std::uint16_t first = 0;
   const bool wide = c.dataBits == 16;
-  auto read = [&chip](std::uint16_t address) { return issueRead(chip, address, 0); };
+  auto read = [&bus, &chip](std::uint16_t address) { return issueRead(bus, chip, address, 0); };
 
-  issueEwen(chip);
-  issueWrite(chip, first, wide ? 0x1234 : 0x12, 0);
-  issueWrite(chip, last, wide ? 0xBEEF : 0xA5, 0);
+  issueEwen(bus, chip);
+  issueWrite(bus, chip, first, wide ? 0x1234 : 0x12, 0);
+  issueWrite(bus, chip, last, wide ? 0xBEEF : 0xA5, 0);
   EXPECT_EQ(read(first), wide ? 0x1234 : 0x12);
   EXPECT_EQ(read(last), wide ? 0xBEEF : 0xA5);
 
-  issueEral(chip);
+  issueEral(bus, chip);
   EXPECT_EQ(read(first), wide ? 0xFFFF : 0xFF);
   EXPECT_EQ(read(last), wide ? 0xFFFF : 0xFF);
 
-  issueWral(chip, wide ? 0x0F0F : 0x3C);
+  issueWral(bus, chip, wide ? 0x0F0F : 0x3C);
   EXPECT_EQ(read(first), wide ? 0xF0F : 0x3C);
   EXPECT_EQ(read(last), wide ? 0xF0F : 0x3C);
 
-  issueErase(chip, last);
+  issueErase(bus, chip, last);
   EXPECT_EQ(read(last), wide ? 0xFFFF : 0xFF);
   EXPECT_EQ(read(first), wide ? 0xF0F : 0x3C);
 
-  issueEwds(chip);
-  issueWrite(chip, first, 0, 0);
+  issueEwds(bus, chip);
+  issueWrite(bus, chip, first, 0, 0);
   EXPECT_EQ(read(first), wide ? 0xF0F : 0x3C);
 }
 
@@ -109,18 +110,19 @@ class DontCareAddressBits : public testing::TestWithParam<AliasCase> {};
 TEST_P(DontCareAddressBits, AliasTheWordsBelow) {
   const AliasCase& c = GetParam();
   testsupport::SimSession session(testsupport::simOptions(std::string(c.simulated) + ",none"));
+  Microwire& bus = session.adapter();
   for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
     SCOPED_TRACE(mode == Organisation::Words16 ? "16-bit words" : "8-bit words");
     const ChipInSocket chip{c.drivenAs, 1, mode};
     const std::uint16_t held = mode == Organisation::Words16 ? c.words16 : c.words8;
     const std::uint16_t clocked = static_cast<std::uint16_t>(chipGeometry(chip).lastAddress + 1u);
     const std::uint16_t word = mode == Organisation::Words16 ? 0x5AC3 : 0x5A;
-    issueEwen(chip);
-    issueWrite(chip, static_cast<std::uint16_t>(clocked - 1), word, 0);  // the last address clocked
-    issueEwds(chip);
+    issueEwen(bus, chip);
+    issueWrite(bus, chip, static_cast<std::uint16_t>(clocked - 1), word, 0);  // the last address clocked
+    issueEwds(bus, chip);
     for (std::uint16_t alias = static_cast<std::uint16_t>(held - 1); alias < clocked; alias += held)
-      EXPECT_EQ(issueRead(chip, alias, 0), word) << "address " << alias;
-    EXPECT_NE(issueRead(chip, static_cast<std::uint16_t>(held - 2), 0), word);
+      EXPECT_EQ(issueRead(bus, chip, alias, 0), word) << "address " << alias;
+    EXPECT_NE(issueRead(bus, chip, static_cast<std::uint16_t>(held - 2), 0), word);
   }
 }
 

@@ -29,55 +29,59 @@ long settleWaits(const SimSession& session) {
 
 struct SettleCase {
   const char* name;
-  std::function<void()> frame;
+  std::function<void(Microwire& bus)> frame;
   long waits;
 };
 
 TEST(Microwire, SettleWaitOnlyWhereDue) {
   const SettleCase cases[] = {
-      {"select settle 0", [] { selectChip(k93C46, 0); }, 0},
-      {"select settle 1", [] { selectChip(k93C46, 1); }, 1},
-      {"select settle 2", [] { selectChip(k93C46, 2); }, 0},
-      {"read settle 0", [] { issueRead(k93C46, 3, 0); }, 0},
-      {"read settle 1", [] { issueRead(k93C46, 3, 1); }, 1},
-      {"write settle 0", [] { issueWrite(k93C46, 3, 7, 0); }, 0},
-      {"write settle 1", [] { issueWrite(k93C46, 3, 7, 1); }, 1},
-      {"erase", [] { issueErase(k93C46, 3); }, 0},
-      {"ewen", [] { issueEwen(k93C46); }, 1},
-      {"ewds", [] { issueEwds(k93C46); }, 1},
-      {"eral", [] { issueEral(k93C46); }, 1},
-      {"wral", [] { issueWral(k93C46, 9); }, 1},
+      {"select settle 0", [](Microwire& bus) { selectChip(bus, k93C46, 0); }, 0},
+      {"select settle 1", [](Microwire& bus) { selectChip(bus, k93C46, 1); }, 1},
+      {"select settle 2", [](Microwire& bus) { selectChip(bus, k93C46, 2); }, 0},
+      {"read settle 0", [](Microwire& bus) { issueRead(bus, k93C46, 3, 0); }, 0},
+      {"read settle 1", [](Microwire& bus) { issueRead(bus, k93C46, 3, 1); }, 1},
+      {"write settle 0", [](Microwire& bus) { issueWrite(bus, k93C46, 3, 7, 0); }, 0},
+      {"write settle 1", [](Microwire& bus) { issueWrite(bus, k93C46, 3, 7, 1); }, 1},
+      {"erase", [](Microwire& bus) { issueErase(bus, k93C46, 3); }, 0},
+      {"ewen", [](Microwire& bus) { issueEwen(bus, k93C46); }, 1},
+      {"ewds", [](Microwire& bus) { issueEwds(bus, k93C46); }, 1},
+      {"eral", [](Microwire& bus) { issueEral(bus, k93C46); }, 1},
+      {"wral", [](Microwire& bus) { issueWral(bus, k93C46, 9); }, 1},
   };
   for (const SettleCase& c : cases) {
     SimSession session;
+    Microwire& bus = session.adapter();
     ASSERT_TRUE(session.logOpened());
-    c.frame();
+    c.frame(bus);
     EXPECT_EQ(settleWaits(session), c.waits) << c.name;
   }
 }
 
 TEST(Microwire, SettleWaitComesAfterChipSelect) {
   SimSession session;
-  selectChip(k93C46, 1);
-  EXPECT_EQ(platform::portReadData(), 0x01);
+  Microwire& bus = session.adapter();
+  selectChip(bus, k93C46, 1);
+  EXPECT_EQ(session.port().readData(), 0x01);
   EXPECT_EQ(session.events(), std::vector<std::string>{"delay 500"});
 }
 
 TEST(Microwire, DataRegisterAfterSelect) {
   SimSession session;
-  platform::portWriteData(0xFF);
-  selectChip(ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0);
-  EXPECT_EQ(platform::portReadData(), 0x01);
-  platform::portWriteData(0xFF);
-  selectChip(ChipInSocket{ChipType::k93C46, 2, Organisation::Words16}, 0);
-  EXPECT_EQ(platform::portReadData(), 0x90);
+  Microwire& bus = session.adapter();
+  session.port().writeData(0xFF);
+  selectChip(bus, ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0);
+  EXPECT_EQ(session.port().readData(), 0x01);
+  session.port().writeData(0xFF);
+  selectChip(bus, ChipInSocket{ChipType::k93C46, 2, Organisation::Words16}, 0);
+  EXPECT_EQ(session.port().readData(), 0x90);
 }
 
 TEST(Microwire, ShiftOutSendsTheLowBitsMostSignificantFirst) {
   SimSession session;
-  selectChip(k93C46, 0);
+  Microwire& bus = session.adapter();
+  selectChip(bus, k93C46, 0);
   session.port().clear();
-  shiftOut(k93C46, 0xFFF6, 3);  // only 110 goes out
+  shiftOut(bus, k93C46, 0xFFF6, 3);  // only 110 goes out
   // Both DI lines cleared first; then per bit DI (for a 1), CLK high, CLK low, DI low.
   const std::vector<std::uint8_t> expected = {0x01,                    //
                                               0x05, 0x07, 0x05, 0x01,  // 1
@@ -90,23 +94,24 @@ TEST(Microwire, ShiftOutSendsTheLowBitsMostSignificantFirst) {
 // it followed by a write that changes at most one line, so the other socket
 // keeps its levels.
 TEST(Microwire, EveryLineChangeIsAReadModifyWrite) {
-  using Frame = std::function<void(const ChipInSocket&)>;
+  using Frame = std::function<void(Microwire&, const ChipInSocket&)>;
   const std::pair<const char*, Frame> frames[] = {
-      {"read", [](const ChipInSocket& chip) { issueRead(chip, 5, 0); }},
-      {"write", [](const ChipInSocket& chip) { issueWrite(chip, 5, 0xA5, 0); }},
-      {"erase", [](const ChipInSocket& chip) { issueErase(chip, 5); }},
-      {"ewen", [](const ChipInSocket& chip) { issueEwen(chip); }},
-      {"ewds", [](const ChipInSocket& chip) { issueEwds(chip); }},
-      {"eral", [](const ChipInSocket& chip) { issueEral(chip); }},
-      {"wral", [](const ChipInSocket& chip) { issueWral(chip, 0x5A); }},
+      {"read", [](Microwire& bus, const ChipInSocket& chip) { issueRead(bus, chip, 5, 0); }},
+      {"write", [](Microwire& bus, const ChipInSocket& chip) { issueWrite(bus, chip, 5, 0xA5, 0); }},
+      {"erase", [](Microwire& bus, const ChipInSocket& chip) { issueErase(bus, chip, 5); }},
+      {"ewen", [](Microwire& bus, const ChipInSocket& chip) { issueEwen(bus, chip); }},
+      {"ewds", [](Microwire& bus, const ChipInSocket& chip) { issueEwds(bus, chip); }},
+      {"eral", [](Microwire& bus, const ChipInSocket& chip) { issueEral(bus, chip); }},
+      {"wral", [](Microwire& bus, const ChipInSocket& chip) { issueWral(bus, chip, 0x5A); }},
   };
   for (const std::uint8_t block : {1, 2})
     for (const auto& [name, frame] : frames) {
       SimSession session;
+      Microwire& bus = session.adapter();
       const ChipInSocket chip{block == 1 ? ChipType::k93C46 : ChipType::k93C66, block, Organisation::Words16};
-      issueEwen(chip);
+      issueEwen(bus, chip);
       session.port().clear();
-      frame(chip);
+      frame(bus, chip);
       const std::vector<testsupport::PortAccess>& accesses = session.port().accesses();
       int selects = 0;
       for (std::size_t i = 0; i < accesses.size(); ++i) {
@@ -126,50 +131,56 @@ TEST(Microwire, EveryLineChangeIsAReadModifyWrite) {
 
 TEST(Microwire, ClockPulsesPerFrame) {
   SimSession session(testsupport::simOptions("93C57,93C66"));
-  issueRead(ChipInSocket{ChipType::k93C66, 2, Organisation::Words8}, 5, 0);
+  Microwire& bus = session.adapter();
+  issueRead(bus, ChipInSocket{ChipType::k93C66, 2, Organisation::Words8}, 5, 0);
   EXPECT_EQ(session.port().risingEdges(kSocketLines[1].clk), 3 + 9 + 8);
   session.port().clear();
-  issueEwen(ChipInSocket{ChipType::k93C57, 1, Organisation::Words16});
+  issueEwen(bus, ChipInSocket{ChipType::k93C57, 1, Organisation::Words16});
   EXPECT_EQ(session.port().risingEdges(kSocketLines[0].clk), 3 + 7);
 }
 
 TEST(Microwire, ValueIsMaskedToTheWordWidth) {
   SimSession session;
-  issueEwen(k93C46);
-  issueWrite(k93C46, 10, 300, 0);
-  EXPECT_EQ(issueRead(k93C46, 10, 0), 44);
+  Microwire& bus = session.adapter();
+  issueEwen(bus, k93C46);
+  issueWrite(bus, k93C46, 10, 300, 0);
+  EXPECT_EQ(issueRead(bus, k93C46, 10, 0), 44);
 }
 
 TEST(Microwire, AddressWrapsToItsLowBits) {
   SimSession session;
-  issueEwen(k93C46);
-  EXPECT_EQ(issueWrite(k93C46, 0, 0x5A, 0), ReadyWait::Ready);
-  EXPECT_EQ(issueRead(k93C46, 128, 0), 0x5A);
+  Microwire& bus = session.adapter();
+  issueEwen(bus, k93C46);
+  EXPECT_EQ(issueWrite(bus, k93C46, 0, 0x5A, 0), ReadyWait::Ready);
+  EXPECT_EQ(issueRead(bus, k93C46, 128, 0), 0x5A);
 }
 
 TEST(Microwire, SocketTwoLeavesSocketOneLinesAlone) {
   SimSession session;
+  Microwire& bus = session.adapter();
   const std::uint8_t socketOne = kSocketLines[0].cs | kSocketLines[0].clk | kSocketLines[0].org;
-  platform::portWriteData(socketOne);
+  session.port().writeData(socketOne);
   const ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words8};
   session.port().clear();
-  clockPulse(chip);
-  shiftOut(chip, 0x2AA, 10);
-  shiftIn(chip, 16);
-  waitReady(chip);
+  clockPulse(bus, chip);
+  shiftOut(bus, chip, 0x2AA, 10);
+  shiftIn(bus, chip, 16);
+  waitReady(bus, chip);
   for (std::uint8_t value : session.port().writes()) EXPECT_EQ(value & 0x0F, socketOne);
 }
 
 TEST(Microwire, DeselectKeepsTheOrgLines) {
   SimSession session;
-  platform::portWriteData(0xFF);
-  deselectChip();
-  EXPECT_EQ(platform::portReadData(), 0xEE);
+  Microwire& bus = session.adapter();
+  session.port().writeData(0xFF);
+  deselectChip(bus);
+  EXPECT_EQ(session.port().readData(), 0xEE);
 }
 
 TEST(Microwire, ShiftInTakesDoAsItIs) {
   SimSession session(testsupport::simOptions("none,93C66"));
-  EXPECT_EQ(shiftIn(k93C46, 16), 65535);  // empty socket: the pull-up
+  Microwire& bus = session.adapter();
+  EXPECT_EQ(shiftIn(bus, k93C46, 16), 65535);  // empty socket: the pull-up
 }
 
 // A chip that never shows ready is given up on, but only after the longest
@@ -184,14 +195,15 @@ TEST(Microwire, ReadyWaitIsBoundedByThePart) {
     ports::PortSettings options = testsupport::simOptions(std::string(c.chip) + ",none");
     options.sim.faults = {"1:stuck-busy"};
     SimSession session(options);
+    Microwire& bus = session.adapter();
     const ChipInSocket chip{*chipTypeOfName(c.chip), 1, Organisation::Words8};
-    issueEwen(chip);
+    issueEwen(bus, chip);
     platform::SteadyClock clock;
     const std::uint64_t start = clock.nowMicros();
-    EXPECT_EQ(issueWrite(chip, 1, 0x77, 0), ReadyWait::TimedOut);
+    EXPECT_EQ(issueWrite(bus, chip, 1, 0x77, 0), ReadyWait::TimedOut);
     EXPECT_GE(clock.nowMicros() - start, c.leastWaitMicros);
-    EXPECT_EQ(platform::portReadData() & 0x11, 0);
-    EXPECT_EQ(issueRead(chip, 1, 0), 0x77);
+    EXPECT_EQ(session.port().readData() & 0x11, 0);
+    EXPECT_EQ(issueRead(bus, chip, 1, 0), 0x77);
   }
 }
 
@@ -199,10 +211,11 @@ TEST(Microwire, ShiftInWithDoHeldLow) {
   ports::PortSettings options = testsupport::simOptions();
   options.sim.faults = {"1:stuck-busy"};
   SimSession session(options);
-  issueEwen(k93C46);
-  issueErase(k93C46, 0);
-  selectChip(k93C46, 0);  // DO shows the stuck busy line until a start bit
-  EXPECT_EQ(shiftIn(k93C46, 16), 0);
+  Microwire& bus = session.adapter();
+  issueEwen(bus, k93C46);
+  issueErase(bus, k93C46, 0);
+  selectChip(bus, k93C46, 0);  // DO shows the stuck busy line until a start bit
+  EXPECT_EQ(shiftIn(bus, k93C46, 16), 0);
 }
 
 struct ReadTextCase {
@@ -218,11 +231,12 @@ TEST(Microwire, ReadText) {
       {2, 4096, "1000", "4096"}, {1, 0xFFFF, "FF", "255"}, {1, 7, "7", "7"},
   };
   SimSession session(testsupport::simOptions("93C66,none"));
+  Microwire& bus = session.adapter();
   for (const ReadTextCase& c : cases) {
     const ChipInSocket chip{ChipType::k93C66, 1, *organisationOfNumber(c.mode)};
-    issueEwen(chip);
-    issueWrite(chip, 42, c.word, 0);
-    const std::uint16_t word = issueRead(chip, 42, 0);
+    issueEwen(bus, chip);
+    issueWrite(bus, chip, 42, c.word, 0);
+    const std::uint16_t word = issueRead(bus, chip, 42, 0);
     EXPECT_EQ(hexDigitText(word), c.hex);
     EXPECT_EQ(std::to_string(word), c.decimal);
   }
@@ -230,8 +244,9 @@ TEST(Microwire, ReadText) {
 
 TEST(Microwire, EmptySocketReadsAllOnes) {
   SimSession session(testsupport::simOptions("none,none"));
-  EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0, 0), 0xFF);
-  EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C46, 1, Organisation::Words16}, 0, 0), 0xFFFF);
+  Microwire& bus = session.adapter();
+  EXPECT_EQ(issueRead(bus, ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0, 0), 0xFF);
+  EXPECT_EQ(issueRead(bus, ChipInSocket{ChipType::k93C46, 1, Organisation::Words16}, 0, 0), 0xFFFF);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST(Viewer, OnePageOf93C46InMode1) {
   ViewerRun run(ScreenChipType::k93C46, Organisation::Words8, dataFile(128), "<shot page><PgDn><shot down><PgUp><shot up>I Q<Esc>");
   ScopedCurrentDirectory inArea(run.session.area().root());
   platform::fillBackground(0, 17, 640, 460);
-  showImage(run.image, run.chip, false, "IMAGE.tvk");
+  showImage(run.image, run.chip, nullptr, "IMAGE.tvk");
   const platform::Surface page = run.shot("page");
   EXPECT_TRUE(pageShows(page, 0, 128, 128));
   EXPECT_TRUE(textAt(page, 15, 102, "0000", kWhite));
@@ -129,7 +129,7 @@ TEST(Viewer, FourPagesOf93C66InMode1) {
                 "<shot p1><PgDn><shot p2><PgDn><shot p3><PgDn><shot p4><PgDn><shot still4>"
                 "<PgUp><PgUp><PgUp><shot back1><PgUp>Q<shot q2>I<shot i1><Esc>");
   ScopedCurrentDirectory inArea(run.session.area().root());
-  showImage(run.image, run.chip, false, "IMAGE.tvk");
+  showImage(run.image, run.chip, nullptr, "IMAGE.tvk");
   EXPECT_TRUE(pageShows(run.shot("p1"), 0, 130, 130));
   EXPECT_TRUE(pageShows(run.shot("p2"), 130, 130, 130));  // first label 0082
   EXPECT_TRUE(pageShows(run.shot("p3"), 260, 130, 130));
@@ -147,7 +147,7 @@ TEST(Viewer, FourPagesOf93C66InMode1) {
 TEST(Viewer, TheModeDecidesTheLayout) {
   ViewerRun run(ScreenChipType::k93C56, Organisation::Words16, dataFile(128), "<shot page><PgDn><shot still><Esc>");
   ScopedCurrentDirectory inArea(run.session.area().root());
-  showImage(run.image, run.chip, false, "IMAGE.tvk");
+  showImage(run.image, run.chip, nullptr, "IMAGE.tvk");
   EXPECT_TRUE(pageShows(run.shot("page"), 0, 128, 128));
   EXPECT_TRUE(sameSurface(run.shot("still"), run.shot("page")));
 }
@@ -155,7 +155,7 @@ TEST(Viewer, TheModeDecidesTheLayout) {
 TEST(Viewer, CellsPastAShortFileAreEmpty) {
   ViewerRun run(ScreenChipType::k93C46, Organisation::Words16, dataFile(5), "<Esc>");
   ScopedCurrentDirectory inArea(run.session.area().root());
-  showImage(run.image, run.chip, false, "IMAGE.tvk");
+  showImage(run.image, run.chip, nullptr, "IMAGE.tvk");
   // 6 rows and 4 cells in a partial row, labelled 0000 to 003C.
   EXPECT_TRUE(pageShows(platform::screen(), 0, 64, 5));
 }
@@ -169,7 +169,7 @@ TEST(Viewer, ReadsTheChipFirst) {
   const ScreenChip chip{ScreenChipType::k93C46, 1, Organisation::Words16};
   MemoryImage image;
   image.setEntry(kImageEntries, "left");
-  showImage(image, chip, true);
+  showImage(image, chip, &session.adapter());
   EXPECT_TRUE(pageShows(platform::screen(), 0, 64, 64, 0xAB00));
   EXPECT_EQ(image.entry(64), "AB3F");
   EXPECT_EQ(image.entry(65), "");

@@ -128,7 +128,7 @@ TEST(SettingsDialog, OpeningAndClosingLeavesMemoryUseUnchanged) {
   std::string keys;
   for (int i = 0; i <= kTimes; ++i) keys += "<Down><Enter><Esc>";
   SimSession session(simOptions(), keys);
-  InteractiveRun run;
+  InteractiveRun run(session.adapter());
   settingsDialog(run);
   const std::size_t before = heapBytesInUse();
   for (int i = 0; i < kTimes; ++i) settingsDialog(run);

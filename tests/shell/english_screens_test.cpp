@@ -91,7 +91,7 @@ TEST(EnglishScreens, TheSavesResult) {
     SimSession session(simOptions(), keys);
     ScopedCurrentDirectory inArea(session.area().root());
     ScreenAtDelays screens;
-    InteractiveRun interactive;
+    InteractiveRun interactive(session.adapter());
     saveChipToFile(interactive);
     ASSERT_EQ(screens.snapshots().size(), 1u);
     EXPECT_TRUE(cellsShow(screens.snapshots().back().screen, 115, 165, message, kYellow, kBlue));

@@ -217,7 +217,8 @@ TEST_P(RandomKeys, EveryScreenComesBackToTheMainMenuIntact) {
   fs::current_path(area.root());
   int exitCode = -1;
   try {
-    runProgram();
+    Microwire adapter(backend.port(), clock);
+    runProgram(adapter);
   } catch (const platform::ProgramExit& exit) {
     exitCode = exit.code;
   }

@@ -1,6 +1,6 @@
 // A batch subcommand run in this process as the program runs it: its
-// arguments parsed (--port telling only what kind of adapter the port is), the batch prepared and run on the host installed now,
-// its end concluded, and a fatal stop taken as the exit it is.
+// arguments parsed (--port telling only what kind of adapter the port is), the batch prepared and run on the adapter
+// given, its end concluded, and a fatal stop taken as the exit it is.
 #pragma once
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "host/options.h"
 #include "platform/error.h"
 #include "ports/port_backend.h"
+#include "programmer/microwire.h"
 
 namespace testsupport {
 
@@ -21,7 +22,7 @@ struct BatchRun {
 };
 
 // args: what follows "prog93" on the command line.
-inline BatchRun runBatchCommand(std::vector<std::string> args) {
+inline BatchRun runBatchCommand(Microwire& adapter, std::vector<std::string> args) {
   args.insert(args.begin(), "prog93");
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -34,7 +35,8 @@ inline BatchRun runBatchCommand(std::vector<std::string> args) {
     batch::BatchRequest request = parsed.batch;
     request.portWiredByHand = ports::portWiredByHand(parsed.options.portSettings);
     batch::ReportStreams streams;
-    run.exitCode = batch::concludeBatch(request, batch::runBatch(batch::prepareBatch(request), streams), false, streams);
+    run.exitCode =
+        batch::concludeBatch(request, batch::runBatch(batch::prepareBatch(request), streams, &adapter), false, streams);
   } catch (const platform::Error& stop) {
     run.exitCode = stop.exitCode();
     run.report = stop.what();

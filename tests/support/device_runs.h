@@ -136,13 +136,14 @@ class SilentSpeaker final : public platform::Speaker {
   void delay(int) override {}
 };
 
-// The chip operations of the program on this port while the object lives,
-// with no display and no waiting.
+// The program's waits while the object lives, with no display and no
+// waiting, and the adapter the chip operations drive on this port.
 class PortInstalled {
  public:
-  explicit PortInstalled(platform::ParallelPort& port) : saved_(platform::installedHost()) {
+  explicit PortInstalled(platform::ParallelPort& port) : adapter_(port, clock_), saved_(platform::installedHost()) {
     platform::installHost({nullptr, nullptr, &speaker_, &clock_, &port});
   }
+  Microwire& adapter() { return adapter_; }
   ~PortInstalled() { platform::installHost(saved_); }
   PortInstalled(const PortInstalled&) = delete;
   PortInstalled& operator=(const PortInstalled&) = delete;
@@ -150,6 +151,7 @@ class PortInstalled {
  private:
   SilentSpeaker speaker_;
   platform::SteadyClock clock_;
+  Microwire adapter_;
   platform::Host saved_;
 };
 
@@ -157,8 +159,8 @@ class PortInstalled {
 inline DeviceRun runBatchOn(const WorkArea& area, const std::vector<std::string>& args, const DeviceOpener& open,
                             std::string_view chips = kBothSockets) {
   return runTracedOn(area, chips, open, [&](platform::ParallelPort& port, DeviceRun& result) {
-    const PortInstalled installed(port);
-    const BatchRun batch = runBatchCommand(args);
+    PortInstalled installed(port);
+    const BatchRun batch = runBatchCommand(installed.adapter(), args);
     result.exitCode = batch.exitCode;
     result.report = batch.report;
   });

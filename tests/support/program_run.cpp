@@ -297,7 +297,7 @@ InProcessRun runInProcess(const WorkArea& area, std::string_view keys, platform:
 }
 
 InProcessRun runInProcess(const WorkArea& area, std::string_view keys, platform::ParallelPort& port,
-                          const std::function<void()>& procedure) {
+                          const std::function<void(Microwire& adapter)>& procedure) {
   const std::string logFile = area.path("inprocess.log");
   InProcessRun run;
   {
@@ -308,10 +308,11 @@ InProcessRun runInProcess(const WorkArea& area, std::string_view keys, platform:
     platform::SteadyClock clock;
     const platform::Host saved = platform::installedHost();
     platform::installHost(platform::Host{&headless, &headless, &headless, &clock, &port});
+    Microwire adapter(port, clock);
     const fs::path here = fs::current_path();
     fs::current_path(area.root());
     try {
-      procedure();
+      procedure(adapter);
     } catch (const platform::ProgramExit& exit) {
       run.exitCode = exit.code;
     } catch (const platform::Error& fatal) {

@@ -13,6 +13,7 @@
 
 #include "platform/port.h"
 #include "platform/surface.h"
+#include "programmer/microwire.h"
 
 namespace testsupport {
 
@@ -151,9 +152,10 @@ struct InProcessRun {
 // in the work area's root; the surface is platform::screen() afterwards and
 // the program's globals keep their final values.
 InProcessRun runInProcess(const WorkArea& area, std::string_view keys, platform::ParallelPort& port);
-// The same for one procedure of the program, such as a single screen.
+// The same for one procedure of the program, such as a single screen, on
+// the adapter of that port.
 InProcessRun runInProcess(const WorkArea& area, std::string_view keys, platform::ParallelPort& port,
-                          const std::function<void()>& procedure);
+                          const std::function<void(Microwire& adapter)>& procedure);
 
 // The screen right after start-up: the reference for "back as it was".
 const platform::Surface& startupScreen();

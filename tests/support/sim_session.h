@@ -19,6 +19,7 @@
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "programmer/chip_in_socket.h"
+#include "programmer/microwire.h"
 #include "support/port_recorder.h"
 #include "support/program_run.h"
 
@@ -42,12 +43,14 @@ class SimSession {
         headless_(session_),
         backend_(withSimDir(std::move(options)), clock_),
         recorder_(backend_.port()),
+        adapter_(recorder_, clock_),
         previous_(platform::installedHost()) {
     platform::installHost({&headless_, &headless_, &headless_, &clock_, &recorder_});
   }
   ~SimSession() { platform::installHost(previous_); }
 
   PortRecorder& port() { return recorder_; }
+  Microwire& adapter() { return adapter_; }
   bool logOpened() const { return opened_; }
   // Its chips are in area().simDir() when the options named no directory.
   const WorkArea& area() const { return area_; }
@@ -75,6 +78,7 @@ class SimSession {
   platform::SteadyClock clock_;
   ports::PortBackend backend_;
   PortRecorder recorder_;
+  Microwire adapter_;
   platform::Host previous_;
 };
 

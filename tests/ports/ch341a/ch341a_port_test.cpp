@@ -84,8 +84,9 @@ TEST(Ch341a, LettingThePinsGoGivesTheChipNoClockEdge) {
   OneChipRig rig("93C66");
   {
     testsupport::SimSession session(ch341aOptions());
+    Microwire& bus = session.adapter();
     ChipInSocket chip{ChipType::k93C66, 1, Organisation::Words8};
-    EXPECT_EQ(issueRead(chip, 7, 0), 0xFF);
+    EXPECT_EQ(issueRead(bus, chip, 7, 0), 0xFF);
     session.port().flush();
     rig.device.resetCounts();
   }
@@ -120,12 +121,13 @@ TEST(Ch341a, AWordReadCostsOneRoundTripWhateverPacketsItsReadsTake) {
       if (holdOff) device.holdOffWhileAReplyIsUnread();
       {
         testsupport::SimSession session(ch341aOptions("org1=D1"));
+        Microwire& bus = session.adapter();
         ChipInSocket chip{c.chipType, 1, c.mode};
-        issueEwen(chip);
-        issueWrite(chip, c.address, c.word, 0);
-        issueRead(chip, c.address, 0);  // the deselect of the write goes with it
+        issueEwen(bus, chip);
+        issueWrite(bus, chip, c.address, c.word, 0);
+        issueRead(bus, chip, c.address, 0);  // the deselect of the write goes with it
         device.resetCounts();
-        EXPECT_EQ(issueRead(chip, c.address, 0), c.word);
+        EXPECT_EQ(issueRead(bus, chip, c.address, 0), c.word);
         EXPECT_EQ(device.roundTrips(), 1);
         EXPECT_EQ(device.outTransfers(), 1);
         EXPECT_EQ(device.inTransfers(), c.replies);
@@ -162,12 +164,13 @@ TEST(Ch341a, AChipAtOnePointEightVoltsIsWrittenAndReadWithinItsTimingHoweverFast
         rig.device.runAt(pace.subcommandNanos, pace.delayNanosPerMicro);
         {
           testsupport::SimSession session(ch341aOptions("org1=D1"));
+          Microwire& bus = session.adapter();
           const ChipInSocket chip{c.chipType, 1, mode};
-          issueEwen(chip);
-          issueWrite(chip, 0, 0x5A3C, 0);
-          issueWrite(chip, c.lastAddress, 0xC3A5, 0);
-          EXPECT_EQ(issueRead(chip, 0, 0), mode == Organisation::Words8 ? 0x3C : 0x5A3C);
-          EXPECT_EQ(issueRead(chip, c.lastAddress, 0), mode == Organisation::Words8 ? 0xA5 : 0xC3A5);
+          issueEwen(bus, chip);
+          issueWrite(bus, chip, 0, 0x5A3C, 0);
+          issueWrite(bus, chip, c.lastAddress, 0xC3A5, 0);
+          EXPECT_EQ(issueRead(bus, chip, 0, 0), mode == Organisation::Words8 ? 0x3C : 0x5A3C);
+          EXPECT_EQ(issueRead(bus, chip, c.lastAddress, 0), mode == Organisation::Words8 ? 0xA5 : 0xC3A5);
         }
         EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
         EXPECT_EQ(rig.device.protocolErrors(), std::vector<std::string>{});
@@ -190,8 +193,9 @@ TEST(Ch341a, KeepsTheTimingOfTheSupplyItIsTold) {
       options.vcc = supply.volts;
       {
         testsupport::SimSession session(options);
+        Microwire& bus = session.adapter();
         const ChipInSocket chip{ChipType::k93C66, 1, Organisation::Words8};
-        for (std::uint16_t address = 0; address <= 511; ++address) issueRead(chip, address, 0);
+        for (std::uint16_t address = 0; address <= 511; ++address) issueRead(bus, chip, address, 0);
       }
       EXPECT_EQ(rig.adapter.timingViolations().empty(), !chipsAtSlowest);
     }
@@ -203,7 +207,8 @@ TEST(Ch341a, TheFirstSelectAfterTheOpenWaitsForTheChipsCsLow) {
   OneChipRig rig("93C46", "org1=D1", sim::Supply::V1_8);
   {
     testsupport::SimSession session(ch341aOptions("org1=D1"));
-    EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C46, 1, Organisation::Words16}, 0, 0), 0xFFFF);
+    Microwire& bus = session.adapter();
+    EXPECT_EQ(issueRead(bus, ChipInSocket{ChipType::k93C46, 1, Organisation::Words16}, 0, 0), 0xFFFF);
   }
   EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
 }
@@ -211,10 +216,11 @@ TEST(Ch341a, TheFirstSelectAfterTheOpenWaitsForTheChipsCsLow) {
 TEST(Ch341a, SocketTwoReadsAsAnEmptySocket) {
   OneChipRig rig("93C46");
   testsupport::SimSession session(ch341aOptions());
+  Microwire& bus = session.adapter();
   ChipInSocket chip{ChipType::k93C46, 2, Organisation::Words8};
-  EXPECT_EQ(issueRead(chip, 0, 0), 0xFF);
-  EXPECT_EQ(platform::portUnwiredLines(2), (std::vector<std::string>{"CS", "CLK", "DI", "DO", "ORG"}));
-  EXPECT_EQ(platform::portUnwiredLines(1), std::vector<std::string>{"ORG"});
+  EXPECT_EQ(issueRead(bus, chip, 0, 0), 0xFF);
+  EXPECT_EQ(session.port().unwiredLines(2), (std::vector<std::string>{"CS", "CLK", "DI", "DO", "ORG"}));
+  EXPECT_EQ(session.port().unwiredLines(1), std::vector<std::string>{"ORG"});
 }
 
 TEST(Ch341a, ADeviceThatCannotBeUsedIsNamedWithTheReason) {

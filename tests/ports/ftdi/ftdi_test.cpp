@@ -63,14 +63,15 @@ TEST(Ftdi, AReadFrameCostsOneRoundTripAndEveryAnswerIsPushedOut) {
   FakeFtdi device(adapter, kDefault);
   const auto port = FtdiPort::open("ftdi", "", kDefault);
   testsupport::PortInstalled installed(*port);
+  Microwire& bus = installed.adapter();
   ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words16};
-  issueEwen(chip);
-  issueWrite(chip, 255, 0xC0DE, 0);
+  issueEwen(bus, chip);
+  issueWrite(bus, chip, 255, 0xC0DE, 0);
   device.resetCounts();
-  EXPECT_EQ(issueRead(chip, 255, 0), 0xC0DE);
+  EXPECT_EQ(issueRead(bus, chip, 255, 0), 0xC0DE);
   EXPECT_EQ(device.roundTrips(), 1);
   EXPECT_EQ(device.writes(), 1);  // the frame and its reads; its deselect goes out with the next
-  EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0, 0), 0xFF);
+  EXPECT_EQ(issueRead(bus, ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0, 0), 0xFF);
   EXPECT_EQ(device.latencyWaits(), 0);
   EXPECT_EQ(std::count(device.calls().begin(), device.calls().end(), "bad command AA"), 1) << "only the probe";
   EXPECT_EQ(area.readFile("sim/socket2.bin").substr(510), "\xC0\xDE");
@@ -131,10 +132,11 @@ TEST(Ftdi, ChosenByTheHostOptionsWithItsPins) {
   options.port = "ftdi:FT2Z9";
   options.pins = "org1=AD7";
   testsupport::SimSession session(options);
+  Microwire& bus = session.adapter();
   ChipInSocket chip{ChipType::k93C46, 1, Organisation::Words16};
-  issueEwen(chip);
-  issueWrite(chip, 5, 0x4243, 0);
-  EXPECT_EQ(issueRead(chip, 5, 0), 0x4243);
+  issueEwen(bus, chip);
+  issueWrite(bus, chip, 5, 0x4243, 0);
+  EXPECT_EQ(issueRead(bus, chip, 5, 0), 0x4243);
   EXPECT_EQ(rig.area.readFile("sim/socket1.bin").substr(10, 2), "BC");
   EXPECT_EQ(device.calls()[1], "open 6010 FT2Z9");
 }
@@ -208,8 +210,9 @@ TEST(Ftdi, TheFt4232hHasNoAcbusSoItsSecondSocketIsEmptyUnlessWiredOnAdbus) {
     EXPECT_EQ(ports::describeWiring(port->wiring(), FtdiPort::pinSet()),
               "socket 1: CS AD3, CLK AD0, DI AD1, DO AD2, ORG AD4\nsocket 2: not wired\n");
     testsupport::PortInstalled installed(*port);
+    Microwire& bus = installed.adapter();
     ChipInSocket chip{ChipType::k93C46, 1, Organisation::Words8};
-    EXPECT_EQ(issueRead(chip, 0, 0), 0xFF);
+    EXPECT_EQ(issueRead(bus, chip, 0, 0), 0xFF);
     EXPECT_EQ(std::count(device.calls().begin(), device.calls().end(), "bad command AA"), 1)
         << "no high-byte command reaches it";
   }
@@ -250,11 +253,12 @@ TEST(Ftdi, AWiringAcrossBothBytesReadsAndWritesTheChips) {
   FakeFtdi device(adapter, wiring);
   const auto port = FtdiPort::open("ftdi", "", wiring);
   testsupport::PortInstalled installed(*port);
+  Microwire& bus = installed.adapter();
   for (const std::uint8_t block : {1, 2}) {
     ChipInSocket chip{block == 1 ? ChipType::k93C46 : ChipType::k93C66, block, Organisation::Words16};
-    issueEwen(chip);
-    issueWrite(chip, 9, 0x1234 + block, 0);
-    EXPECT_EQ(issueRead(chip, 9, 0), 0x1234 + block);
+    issueEwen(bus, chip);
+    issueWrite(bus, chip, 9, 0x1234 + block, 0);
+    EXPECT_EQ(issueRead(bus, chip, 9, 0), 0x1234 + block);
   }
 }
 
@@ -282,13 +286,13 @@ struct LowVoltageRig {
 
 // A 93C66 written and read back in both organisations (socket 2, on pin
 // commands) and a 93C46 (socket 1, on clocked commands).
-void writeAndReadBothSockets() {
+void writeAndReadBothSockets(Microwire& bus) {
   for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
     for (const std::uint8_t block : {1, 2}) {
       ChipInSocket chip{block == 1 ? ChipType::k93C46 : ChipType::k93C66, block, mode};
-      issueEwen(chip);
-      issueWrite(chip, 3, 0xA5C3, 0);
-      EXPECT_EQ(issueRead(chip, 3, 0), mode == Organisation::Words16 ? 0xA5C3 : 0xC3);
+      issueEwen(bus, chip);
+      issueWrite(bus, chip, 3, 0xA5C3, 0);
+      EXPECT_EQ(issueRead(bus, chip, 3, 0), mode == Organisation::Words16 ? 0xA5C3 : 0xC3);
     }
   }
 }
@@ -303,7 +307,8 @@ TEST(FtdiTimed, AtTheDefaultClockEveryMinimumOfTheSlowestChipsIsKept) {
   const auto port = FtdiPort::open("ftdi", "", kDefault);
   EXPECT_EQ(device.clockKhz(), 200);
   testsupport::PortInstalled installed(*port);
-  writeAndReadBothSockets();
+  Microwire& bus = installed.adapter();
+  writeAndReadBothSockets(bus);
   port->flush();
   const Timing& timing = device.pinTiming();
   EXPECT_GE(timing.clockHigh, kSlowestMinimumNanos);
@@ -328,7 +333,8 @@ TEST(FtdiTimed, AtTheDefaultClockAFasterDeviceBreaksNoLimit) {
     device.runCommandsFaster(faster);
     const auto port = FtdiPort::open("ftdi", "", kDefault);
     testsupport::PortInstalled installed(*port);
-    writeAndReadBothSockets();
+    Microwire& bus = installed.adapter();
+    writeAndReadBothSockets(bus);
     port->flush();
     EXPECT_GE(shortestOf(device.pinTiming()), ports::withMargin(kSlowestMinimumNanos));
     EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
@@ -359,11 +365,13 @@ TEST(FtdiTimed, TheDefaultClockFollowsTheSupplyItIsTold) {
       options.vcc = supply.volts;
       {
         testsupport::SimSession session(options);
+        Microwire& bus = session.adapter();
         EXPECT_NEAR(device.clockKhz(), clockAt.at(supply.volts), 0.01);
         if (chipsAtSlowest) {
-          for (const std::uint8_t block : {1, 2}) issueRead(ChipInSocket{ChipType::k93C66, block, Organisation::Words16}, 3, 0);
+          for (const std::uint8_t block : {1, 2})
+            issueRead(bus, ChipInSocket{ChipType::k93C66, block, Organisation::Words16}, 3, 0);
         } else {
-          writeAndReadBothSockets();
+          writeAndReadBothSockets(bus);
         }
       }
       EXPECT_EQ(adapter.timingViolations().empty(), !chipsAtSlowest)
@@ -389,8 +397,9 @@ TEST(FtdiTimed, TheClockAskedForSetsThePinTimes) {
     const auto port = FtdiPort::open("ftdi", "", kDefault, c.khz);
     EXPECT_NEAR(device.clockKhz(), c.runsAtKhz, 0.01);
     testsupport::PortInstalled installed(*port);
-    EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C46, 1, Organisation::Words16}, 0, 0), 0xFFFF);
-    EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C66, 2, Organisation::Words16}, 0, 0), 0xFFFF);
+    Microwire& bus = installed.adapter();
+    EXPECT_EQ(issueRead(bus, ChipInSocket{ChipType::k93C46, 1, Organisation::Words16}, 0, 0), 0xFFFF);
+    EXPECT_EQ(issueRead(bus, ChipInSocket{ChipType::k93C66, 2, Organisation::Words16}, 0, 0), 0xFFFF);
     EXPECT_EQ(shortestOf(device.pinTiming()) >= kSlowestMinimumNanos, c.keepsTheMinimums)
         << shortestOf(device.pinTiming()) << " ns";
     EXPECT_EQ(rig.adapter.timingViolations().empty(), c.keepsTheMinimums)
@@ -410,7 +419,8 @@ TEST(FtdiTimed, TheFirstSelectAfterTheOpenWaitsForTheSlowestChipsCsLow) {
       FakeFtdi device(rig.adapter, kDefault);
       const auto port = FtdiPort::open("ftdi", "", kDefault, khz);
       testsupport::PortInstalled installed(*port);
-      issueRead(ChipInSocket{ChipType::k93C46, block, Organisation::Words16}, 0, 0);
+      Microwire& bus = installed.adapter();
+      issueRead(bus, ChipInSocket{ChipType::k93C46, block, Organisation::Words16}, 0, 0);
       EXPECT_NE(device.pinTiming().firstCsLow, Timing::kNever);
       EXPECT_GE(device.pinTiming().firstCsLow, kMarginedCsLowNanos);
     }
@@ -427,7 +437,8 @@ TEST(FtdiTimed, ThreePhaseClockingIsSwitchedOffAtTheOpen) {
     if (leftOn) device.leaveThreePhaseClockingOn();
     const auto port = FtdiPort::open("ftdi", "", kDefault);
     testsupport::PortInstalled installed(*port);
-    EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0, 0), 0xFF);
+    Microwire& bus = installed.adapter();
+    EXPECT_EQ(issueRead(bus, ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0, 0), 0xFF);
     EXPECT_FALSE(device.threePhaseClocking());
   }
 }
@@ -439,10 +450,11 @@ TEST(FtdiTimed, OnlyTheClkPulsesOfASocketOnTheSerialPinsAreClocked) {
   FakeFtdi device(rig.adapter, kDefault);
   const auto port = FtdiPort::open("ftdi", "", kDefault);
   testsupport::PortInstalled installed(*port);
+  Microwire& bus = installed.adapter();
   // A 93C46 x8 in socket 1: 3 + 7 address + 8 data bits.
-  EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0, 0), 0xFF);
+  EXPECT_EQ(issueRead(bus, ChipInSocket{ChipType::k93C46, 1, Organisation::Words8}, 0, 0), 0xFF);
   EXPECT_EQ(device.clockedBits(), 18);
-  EXPECT_EQ(issueRead(ChipInSocket{ChipType::k93C66, 2, Organisation::Words8}, 0, 0), 0xFF);
+  EXPECT_EQ(issueRead(bus, ChipInSocket{ChipType::k93C66, 2, Organisation::Words8}, 0, 0), 0xFF);
   EXPECT_EQ(device.clockedBits(), 18) << "socket 2 is on ACBUS";
 
   // CLK high, then DI high while it stays high: no pulse, the pins follow.

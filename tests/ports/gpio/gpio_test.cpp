@@ -72,11 +72,12 @@ TEST(Gpio, EachLineChangeIsOneCallAndAReadOneMore) {
   FakeGpioChip chip(adapter, raspberryPiWiring());
   GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.clock());
   testsupport::PortInstalled installed(port);
+  Microwire& bus = installed.adapter();
   ChipInSocket eeprom{ChipType::k93C66, 2, Organisation::Words16};
-  issueEwen(eeprom);
-  issueWrite(eeprom, 200, 0xBEEF, 0);
+  issueEwen(bus, eeprom);
+  issueWrite(bus, eeprom, 200, 0xBEEF, 0);
   const int before = chip.valueCalls();
-  EXPECT_EQ(issueRead(eeprom, 200, 0), 0xBEEF);
+  EXPECT_EQ(issueRead(bus, eeprom, 200, 0), 0xBEEF);
   // select (ORG, CS), 11 bits out with DI changes, 16 clocks in with their samples, deselect
   EXPECT_LE(chip.valueCalls() - before, 2 + 3 * 11 + 3 * 16 + 1);
   EXPECT_EQ(area.readFile("sim/socket2.bin").substr(400, 2), "\xBE\xEF");
@@ -102,10 +103,11 @@ TEST(Gpio, ChosenByTheHostOptionsWithItsPins) {
   options.port = std::string("gpio:") + FakeGpioChip::kChip;
   options.pins = kRaspberryPiPins;
   testsupport::SimSession session(options);
+  Microwire& bus = session.adapter();
   ChipInSocket eeprom{ChipType::k93C46, 1, Organisation::Words8};
-  issueEwen(eeprom);
-  issueWrite(eeprom, 5, 0x42, 0);
-  EXPECT_EQ(issueRead(eeprom, 5, 0), 66);
+  issueEwen(bus, eeprom);
+  issueWrite(bus, eeprom, 5, 0x42, 0);
+  EXPECT_EQ(issueRead(bus, eeprom, 5, 0), 66);
   EXPECT_EQ(area.readFile("sim/socket1.bin")[5], '\x42');
   EXPECT_EQ(adapter.timingViolations(), std::vector<std::string>{});
 }
@@ -158,8 +160,10 @@ TEST(Gpio, AnEmptySocketIsProbedAsEmptyWithoutAResistorOnTheBoard) {
     if (resistor) chip.fitExternalPullUp();
     GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.clock());
     testsupport::PortInstalled installed(port);
-    EXPECT_EQ(batch::probeSocket(1).line, "socket 1: no chip answers");
-    EXPECT_EQ(batch::probeSocket(2).line, "socket 2: 93C56 or 93C66 (9 address bits at 8-bit words, 8 at 16-bit words)");
+    Microwire& bus = installed.adapter();
+    EXPECT_EQ(batch::probeSocket(bus, 1).line, "socket 1: no chip answers");
+    EXPECT_EQ(batch::probeSocket(bus, 2).line,
+              "socket 2: 93C56 or 93C66 (9 address bits at 8-bit words, 8 at 16-bit words)");
   }
 }
 
@@ -181,12 +185,13 @@ TEST(Gpio, KeepsTheChipsHalfPeriodAtTheirSupply) {
         FakeGpioChip chip(rig.adapter, raspberryPiWiring(), callNanos);
         GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.clock(), supply.limits);
         testsupport::PortInstalled installed(port);
+        Microwire& bus = installed.adapter();
         ChipInSocket eeprom{ChipType::k93C66, 2, mode};
         const std::uint64_t start = rig.adapter.nowNanos();
         const int callsBefore = chip.valueCalls();
-        issueEwen(eeprom);
-        issueWrite(eeprom, 17, 0x5A, 0);
-        EXPECT_EQ(issueRead(eeprom, 17, 0), 0x5A);
+        issueEwen(bus, eeprom);
+        issueWrite(bus, eeprom, 17, 0x5A, 0);
+        EXPECT_EQ(issueRead(bus, eeprom, 17, 0), 0x5A);
         EXPECT_GE(chip.shortestChangeGapNanos(), ports::withMargin(supply.limits.longest()));
         EXPECT_GE(chip.shortestReadDelayNanos(), ports::withMargin(supply.limits.longest()));
         EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
@@ -209,7 +214,8 @@ TEST(Gpio, TheFirstSelectAfterTheOpenWaitsForTheChipsCsLow) {
     FakeGpioChip chip(rig.adapter, raspberryPiWiring());
     GpioPort port("gpio", FakeGpioChip::kChip, raspberryPiWiring(), chip.clock());
     testsupport::PortInstalled installed(port);
-    issueRead(ChipInSocket{ChipType::k93C66, block, Organisation::Words16}, 0, 0);
+    Microwire& bus = installed.adapter();
+    issueRead(bus, ChipInSocket{ChipType::k93C66, block, Organisation::Words16}, 0, 0);
     EXPECT_EQ(rig.adapter.timingViolations(), std::vector<std::string>{});
   }
 }

@@ -27,21 +27,23 @@ TEST(SimPersistence, EveryProgrammingCycleReachesTheFileAtOnce) {
   WorkArea area;
   {
     SimSession run(simOptions("93C46,93C66", area.simDir()));
+    Microwire& bus = run.adapter();
     ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words16};
-    issueEwen(chip);
-    issueWrite(chip, 3, 0xABCD, 0);
+    issueEwen(bus, chip);
+    issueWrite(bus, chip, 3, 0xABCD, 0);
     const std::string bytes = area.readFile("sim/socket2.bin");
     ASSERT_EQ(bytes.size(), 512u);
     EXPECT_EQ(bytes.substr(6, 2), "\xAB\xCD");  // word 3, high half first
     EXPECT_EQ(area.readFile("sim/socket1.bin"), std::string(128, '\xFF'));
   }
   SimSession nextRun(simOptions("93C46,93C66", area.simDir()));
+  Microwire& bus = nextRun.adapter();
   ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words8};
-  EXPECT_EQ(issueRead(chip, 6, 0), 0xAB);
-  EXPECT_EQ(issueRead(chip, 7, 0), 0xCD);
+  EXPECT_EQ(issueRead(bus, chip, 6, 0), 0xAB);
+  EXPECT_EQ(issueRead(bus, chip, 7, 0), 0xCD);
   chip.mode = Organisation::Words16;
-  issueWrite(chip, 3, 0, 0);  // write-disabled again at the start of a run
-  EXPECT_EQ(issueRead(chip, 3, 0), 0xABCD);
+  issueWrite(bus, chip, 3, 0, 0);  // write-disabled again at the start of a run
+  EXPECT_EQ(issueRead(bus, chip, 3, 0), 0xABCD);
 }
 
 TEST(SimPersistence, WrongSizedStateFileIsRefusedAndLeftAlone) {

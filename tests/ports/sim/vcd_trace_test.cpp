@@ -47,8 +47,9 @@ TEST(VcdTrace, OneStepPerAccessChangesOnly) {
   std::size_t accesses = 0;
   {
     testsupport::SimSession session(options);
+    Microwire& bus = session.adapter();
     ChipInSocket chip{ChipType::k93C46, 1, Organisation::Words8};
-    issueRead(chip, 0, 0);
+    issueRead(bus, chip, 0, 0);
     accesses = session.port().accesses().size();
   }
   const VcdDump dump = readVcd(area.readFile("trace.vcd"));
@@ -82,10 +83,11 @@ TEST(VcdTrace, SimulatedDataOutChangesWhereTheChipDrivesIt) {
   options.traceFile = area.path("trace.vcd");
   {
     testsupport::SimSession session(options);
+    Microwire& bus = session.adapter();
     ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words16};
-    issueEwen(chip);
-    issueWrite(chip, 0x12, 0xA55A, 0);
-    EXPECT_EQ(issueRead(chip, 0x12, 0), 0xA55A);
+    issueEwen(bus, chip);
+    issueWrite(bus, chip, 0x12, 0xA55A, 0);
+    EXPECT_EQ(issueRead(bus, chip, 0x12, 0), 0xA55A);
   }
   const VcdDump dump = readVcd(area.readFile("trace.vcd"));
   const std::vector<testsupport::MicrowireFrame> frames = testsupport::microwireFrames(dump, 2);
@@ -153,12 +155,13 @@ TEST(VcdTrace, RealPortSamplesPassThroughAndLandAtTheirRisingEdges) {
   {
     ports::VcdTrace trace(batching, area.path("trace.vcd"));
     const ChipInSocket chip{ChipType::k93C46, 1, Organisation::Words16};
-    testsupport::runInProcess(area, "", trace, [&chip] {
-      issueEwen(chip);
-      issueWrite(chip, 3, 0x8421, 0);
+    testsupport::runInProcess(area, "", trace, [&chip](Microwire& bus) {
+      issueEwen(bus, chip);
+      issueWrite(bus, chip, 3, 0x8421, 0);
     });
     const int readsBefore = batching.statusReads;
-    testsupport::runInProcess(area, "", trace, [&chip] { EXPECT_EQ(issueRead(chip, 3, 0), 0x8421); });
+    testsupport::runInProcess(area, "", trace,
+                              [&chip](Microwire& bus) { EXPECT_EQ(issueRead(bus, chip, 3, 0), 0x8421); });
     EXPECT_EQ(batching.statusReads, readsBefore);  // the word's bits were sampled, not read one by one
     EXPECT_EQ(batching.collections, 1);
     EXPECT_GE(batching.flushes, 1);  // the settle waits and the end of the run send what is held
@@ -224,13 +227,13 @@ TEST(VcdTrace, RealPortValuesGoToTheLastRisingEdgeOfTheFrame) {
 // device answering from a simulated adapter) give the same port accesses and
 // the same DO within frames; only the ready/busy polling may differ in time.
 TEST(VcdTrace, SimulatorAndPpdevTracesAgree) {
-  const std::function<void()> instructions = [] {
+  const std::function<void(Microwire&)> instructions = [](Microwire& bus) {
     ChipInSocket chip{ChipType::k93C66, 2, Organisation::Words16};
-    issueEwen(chip);
-    issueWrite(chip, 0xFF, 0xC0DE, 0);
-    EXPECT_EQ(issueRead(chip, 0xFF, 0), 0xC0DE);
-    EXPECT_EQ(issueRead(chip, 0, 0), 0xFFFF);
-    issueEwds(chip);
+    issueEwen(bus, chip);
+    issueWrite(bus, chip, 0xFF, 0xC0DE, 0);
+    EXPECT_EQ(issueRead(bus, chip, 0xFF, 0), 0xC0DE);
+    EXPECT_EQ(issueRead(bus, chip, 0, 0), 0xFFFF);
+    issueEwds(bus, chip);
   };
   testsupport::WorkArea simArea, ppdevArea;
   platform::SteadyClock clock;

@@ -120,7 +120,8 @@ class TracedRun {
     }
     onPpdev(trace, [&](platform::ParallelPort& port) {
       testsupport::BatchRun run;
-      testsupport::runInProcess(area_, "", port, [&] { run = testsupport::runBatchCommand(args); });
+      testsupport::runInProcess(area_, "", port,
+                                [&](Microwire& adapter) { run = testsupport::runBatchCommand(adapter, args); });
       EXPECT_TRUE(run.ran);
       EXPECT_EQ(run.exitCode, 0) << run.report;
     });
