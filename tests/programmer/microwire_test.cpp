@@ -100,7 +100,7 @@ TEST(Microwire, EveryLineChangeIsAReadModifyWrite) {
       {"eral", [](const ChipInSocket& chip) { issueEral(chip); }},
       {"wral", [](const ChipInSocket& chip) { issueWral(chip, 0x5A); }},
   };
-  for (const std::uint8_t block : {1, 2})
+  for (const std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}})
     for (const auto& [name, frame] : frames) {
       SimSession session;
       const ChipInSocket chip{block == 1 ? ChipType::k93C46 : ChipType::k93C66, block, Organisation::Words16};

@@ -250,7 +250,7 @@ TEST(Ftdi, AWiringAcrossBothBytesReadsAndWritesTheChips) {
   FakeFtdi device(adapter, wiring);
   const auto port = FtdiPort::open("ftdi", "", wiring);
   testsupport::PortInstalled installed(*port);
-  for (const std::uint8_t block : {1, 2}) {
+  for (const std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}}) {
     ChipInSocket chip{block == 1 ? ChipType::k93C46 : ChipType::k93C66, block, Organisation::Words16};
     issueEwen(chip);
     issueWrite(chip, 9, 0x1234 + block, 0);
@@ -284,7 +284,7 @@ struct LowVoltageRig {
 // commands) and a 93C46 (socket 1, on clocked commands).
 void writeAndReadBothSockets() {
   for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
-    for (const std::uint8_t block : {1, 2}) {
+    for (const std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}}) {
       ChipInSocket chip{block == 1 ? ChipType::k93C46 : ChipType::k93C66, block, mode};
       issueEwen(chip);
       issueWrite(chip, 3, 0xA5C3, 0);
@@ -361,7 +361,7 @@ TEST(FtdiTimed, TheDefaultClockFollowsTheSupplyItIsTold) {
         testsupport::SimSession session(options);
         EXPECT_NEAR(device.clockKhz(), clockAt.at(supply.volts), 0.01);
         if (chipsAtSlowest) {
-          for (const std::uint8_t block : {1, 2}) issueRead(ChipInSocket{ChipType::k93C66, block, Organisation::Words16}, 3, 0);
+          for (const std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}}) issueRead(ChipInSocket{ChipType::k93C66, block, Organisation::Words16}, 3, 0);
         } else {
           writeAndReadBothSockets();
         }
@@ -404,7 +404,7 @@ TEST(FtdiTimed, TheClockAskedForSetsThePinTimes) {
 TEST(FtdiTimed, TheFirstSelectAfterTheOpenWaitsForTheSlowestChipsCsLow) {
   constexpr std::uint64_t kMarginedCsLowNanos = kSlowestMinimumNanos * 3 / 2;
   for (const unsigned khz : {FtdiPort::kDefaultClockKhz, FtdiPort::kMaxClockKhz}) {
-    for (const std::uint8_t block : {1, 2}) {
+    for (const std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}}) {
       SCOPED_TRACE(testing::Message() << khz << " kHz, socket " << int{block});
       LowVoltageRig rig;
       FakeFtdi device(rig.adapter, kDefault);
