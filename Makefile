@@ -32,15 +32,18 @@ run: build
 screenshots: build
 	bash scripts/screenshots $(BUILD)/prog93
 
-# Every test on the sanitizer build, the tests of the code that starts
+# The layout of every C and C++ file (.clang-format), then every test on the
+# sanitizer build and the lint of its sources (.clang-tidy), the tests of the code that starts
 # threads under ThreadSanitizer, the fuzz targets, every benchmark once, the
 # hardening of the program as `make` builds it (optimised, fortified) and how
 # it keeps to an ordinary user's limits, and last that program in a Linux
 # guest against the kernel's own drivers.
 test:
 	bash scripts/install-deps test fuzz
+	bash scripts/check-format
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROG93_SANITIZE=ON -DPROG93_WERROR=$(WERROR)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
+	JOBS=$(JOBS) bash scripts/lint $(TEST_BUILD)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) thread-test
 	$(MAKE) fuzz-build
