@@ -4,7 +4,7 @@ TEST_BUILD  ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD  ?= build-fuzz
 TSAN_BUILD  ?= build-tsan
-# ON makes every compiler warning of the test builds an error (CI: .ci/run).
+# ON makes every compiler warning an error, in every build below (CI: .ci/run).
 WERROR      ?= OFF
 FUZZ_SECONDS ?= 300
 JOBS        ?= $(shell nproc)
@@ -16,7 +16,7 @@ all: build
 
 build:
 	bash scripts/install-deps run
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROG93_TESTS=OFF
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROG93_TESTS=OFF -DPROG93_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # A demo working directory with a setpath.ini naming build/demo/data, made
@@ -32,15 +32,18 @@ run: build
 screenshots: build
 	bash scripts/screenshots $(BUILD)/prog93
 
-# Every test on the sanitizer build, the tests of the code that starts
+# The layout of every C and C++ file (.clang-format), then every test on the
+# sanitizer build and the lint of its sources (.clang-tidy), the tests of the code that starts
 # threads under ThreadSanitizer, the fuzz targets, every benchmark once, the
 # hardening of the program as `make` builds it (optimised, fortified) and how
 # it keeps to an ordinary user's limits, and last that program in a Linux
 # guest against the kernel's own drivers.
 test:
 	bash scripts/install-deps test fuzz
+	bash scripts/check-format
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROG93_SANITIZE=ON -DPROG93_WERROR=$(WERROR)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
+	JOBS=$(JOBS) bash scripts/lint $(TEST_BUILD)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) thread-test
 	$(MAKE) fuzz-build
@@ -82,7 +85,7 @@ thread-test:
 # and a short bounded run of each.
 fuzz-build:
 	bash scripts/install-deps fuzz
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROG93_FUZZ=ON -DPROG93_TESTS=OFF
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROG93_FUZZ=ON -DPROG93_TESTS=OFF -DPROG93_WERROR=$(WERROR)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS, growing a corpus in $(FUZZ_BUILD)/corpus-NAME,

@@ -6,7 +6,7 @@ namespace host {
 
 CLI::Validator rule(std::function<std::string(std::string&)> check) { return CLI::Validator(std::move(check), ""); }
 
-CLI::Validator wholeNumber(std::string name, long low, long high, std::string meaning) {
+CLI::Validator wholeNumber(const std::string& name, long low, long high, const std::string& meaning) {
   return rule([=](std::string& value) -> std::string {
     long number = 0;
     const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), number);

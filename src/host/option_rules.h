@@ -14,6 +14,6 @@ namespace host {
 CLI::Validator rule(std::function<std::string(std::string&)> check);
 
 // A whole decimal number from low to high; meaning says what it is ("a socket").
-CLI::Validator wholeNumber(std::string name, long low, long high, std::string meaning);
+CLI::Validator wholeNumber(const std::string& name, long low, long high, const std::string& meaning);
 
 }  // namespace host

@@ -102,7 +102,7 @@ TEST(ByteFiles, ALineThatIsNoRecordIsRefusedByEveryCommand) {
        "p.hex: not a correct Intel HEX file: line 2, 020020000304D7, is not a record (each starts with ':')"},
       {"p.hex", ":020010000102EB\r\n :020020000304D7\r\n:00000001FF\r\n",
        "p.hex: not a correct Intel HEX file: line 2, ' :020020000304D7', is not a record (each starts with ':')"},
-      {"p.hex", std::string(":020010000102EB\n\0\n:00000001FF\n", 31),
+      {"p.hex", std::string(":020010000102EB\n\0\n:00000001FF\n", 30),
        "p.hex: not a correct Intel HEX file: line 2, $'\\000', is not a record (each starts with ':')"},
       {"p.hex", "\xEF\xBB\xBF:020010000102EB\n:00000001FF\n",
        "p.hex: not a correct Intel HEX file: line 1 begins with a byte-order mark (EF BB BF), which no record holds; "

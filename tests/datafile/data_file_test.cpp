@@ -167,12 +167,12 @@ TEST(MemoryImage, HoldsEveryScreenChipAndRefusesEntriesOutsideIt) {
   for (const ScreenChipType chipType : kScreenChipTypes)
     for (const Organisation mode : {Organisation::Words8, Organisation::Words16})
       EXPECT_LE(chipGeometry(chipType, mode).lastAddress + 1, kImageEntries) << chipName(chipType);
-  MemoryImage image;
-  image.setEntry(kImageEntries, "ABCD");
-  EXPECT_EQ(image.entry(kImageEntries), "ABCD");
+  MemoryImage fresh;
+  fresh.setEntry(kImageEntries, "ABCD");
+  EXPECT_EQ(fresh.entry(kImageEntries), "ABCD");
   for (const int n : {0, -1, kImageEntries + 1, 2048}) {
-    EXPECT_THROW(image.setEntry(n, "1"), std::out_of_range) << n;
-    EXPECT_THROW(static_cast<void>(image.entry(n)), std::out_of_range) << n;
+    EXPECT_THROW(fresh.setEntry(n, "1"), std::out_of_range) << n;
+    EXPECT_THROW(static_cast<void>(fresh.entry(n)), std::out_of_range) << n;
   }
 }
 

@@ -8,7 +8,9 @@
 # which is on the public include path; <...> of anything else is a system or
 # library header. An include of a higher layer, or of a sibling screen, fails
 # with the file and line; so does a cycle between folders, which such
-# includes would be. The batch mode takes nothing from the screens.
+# includes would be. The batch mode takes nothing from the screens. Only the
+# host and main include ports/, and within ports/ no back-end's folder
+# includes another's: back-ends share only the folders named in shared_ports.
 # The check is shown to catch an include planted in a copy of src/.
 # Usage: include_layers.sh [PATH-TO-PROG93]   (the program itself is not run)
 set -euo pipefail
@@ -20,6 +22,9 @@ declare -A rank=([platform]=0 [ports]=1 [programmer]=2 [datafile]=3 [screen_comm
                  [settings]=5 [image]=5 [console]=5 [convert]=5
                  [batch]=6 [host]=7 [shell]=8 [main.cpp]=9)
 screens=" screen_common settings image console convert "
+# The folders under ports/ that hold what several back-ends share; every
+# other folder there is one back-end.
+shared_ports=" bitbang trace "
 
 # Prints each include of the tree at $1 that goes up or across, one line each,
 # and the count last.
@@ -31,6 +36,15 @@ wrong_includes() (
     [ "$form" = '<' ] && [ ! -f "$included" ] && continue
     from=${file%%/*}
     to=${included%%/*}
+    if [ "$from/$to" = ports/ports ]; then
+      from_part=${file#ports/}; from_part=${from_part%%/*}
+      to_part=${included#ports/}; to_part=${to_part%%/*}
+      if [ "$from_part" != "${file#ports/}" ] && [ "$to_part" != "${included#ports/}" ] &&
+         [ "$from_part" != "$to_part" ] && [[ "$shared_ports" != *" $to_part "* ]]; then
+        echo "src/$file:$line: includes $included: ports/$from_part includes the back-end ports/$to_part"
+        failures=$((failures + 1))
+      fi
+    fi
     [ "$to" = "$included" ] && continue   # a file beside the includer
     [ "$from" = "$to" ] && continue
     if [ -z "${rank[$from]+x}" ] || [ -z "${rank[$to]+x}" ]; then
@@ -42,6 +56,9 @@ wrong_includes() (
       failures=$((failures + 1))
     elif [ "$from" = batch ] && [[ "$screens" == *" $to "* ]]; then
       echo "src/$file:$line: includes $included: the batch mode takes nothing from the screens"
+      failures=$((failures + 1))
+    elif [ "$to" = ports ] && [ "$from" != host ] && [ "$from" != main.cpp ]; then
+      echo "src/$file:$line: includes $included: only the host and main include ports/"
       failures=$((failures + 1))
     fi
   done < <(grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*("[^"]*"|<[^>]*>)' . |
@@ -63,6 +80,11 @@ planted=(
   'programmer/chip_geometry.h|  #  include <datafile/memory_image.h>|src/programmer/chip_geometry.h:1: includes datafile/memory_image.h, a higher layer'
   'console/console.cpp|#include <image/read_file.h>|src/console/console.cpp:1: includes image/read_file.h, a sibling screen'
   'batch/chip_probe.cpp|#include <screen_common/status_panel.h>|src/batch/chip_probe.cpp:1: includes screen_common/status_panel.h: the batch mode takes nothing from the screens'
+  'programmer/microwire.cpp|#include <ports/port_settings.h>|src/programmer/microwire.cpp:1: includes ports/port_settings.h: only the host and main include ports/'
+  'shell/shell.cpp|#include "ports/port_backend.h"|src/shell/shell.cpp:1: includes ports/port_backend.h: only the host and main include ports/'
+  'ports/ch341a/ch341a_port.cpp|#include <ports/ftdi/ftdi_port.h>|src/ports/ch341a/ch341a_port.cpp:1: includes ports/ftdi/ftdi_port.h: ports/ch341a includes the back-end ports/ftdi'
+  'ports/bitbang/wiring.h|#include "ports/sim/adapter.h"|src/ports/bitbang/wiring.h:1: includes ports/sim/adapter.h: ports/bitbang includes the back-end ports/sim'
+  'ports/gpio/gpio_port.cpp|#include "ports/bitbang/wiring.h"|'
   'platform/clock.h|#include <sys/types.h>|'
 )
 for row in "${planted[@]}"; do
@@ -73,7 +95,7 @@ for row in "${planted[@]}"; do
   told=$(wrong_includes "$tmp/src")
   if [ -z "$expected" ]; then
     [ "$(tail -n 1 <<<"$told")" -eq 0 ] ||
-      { echo "include_layers.sh: '$include' in $file is told although it is no header of the program: $told" >&2; failures=$((failures + 1)); }
+      { echo "include_layers.sh: '$include' in $file is told although it breaks no rule: $told" >&2; failures=$((failures + 1)); }
   elif ! grep -qF -- "$expected" <<<"$told"; then
     echo "include_layers.sh: '$include' planted in $file is not told as \"$expected\": $told" >&2
     failures=$((failures + 1))

@@ -200,7 +200,7 @@ TEST(HostOptions, NamesInAnyLetterCase) {
       runBinaryRaw(area.root(), {"read", "--chip", "93c56", "--org", "16", "--byte-order", "LE", "--format", "Hex",
                                  "--port", "SIM", "--sim-chips", "93c56,NONE", "--sim-dir", area.simDir(), "out.txt"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(area.readFile("out.txt").rfind(":", 0), 0u) << "Intel HEX, as --format said";
+  EXPECT_EQ(area.readFile("out.txt").rfind(':', 0), 0u) << "Intel HEX, as --format said";
   EXPECT_EQ(runBinaryRaw(area.root(), {"--sim-chips", "93c46,93C66", "--help"}).exitCode, 0);
 }
 

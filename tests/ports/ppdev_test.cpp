@@ -46,7 +46,7 @@ TEST(Ppdev, CallsCutShortBySignalsAreMadeAgain) {
   {
     ports::PpdevPort port(FakePpdev::kDevice, device.clock());
     EXPECT_EQ(device.calls(), (Calls{"open", "PPEXCL", "PPCLAIM", kCompat}));
-    for (const std::uint8_t value : {0x5A, 0xA5}) {
+    for (const std::uint8_t value : {std::uint8_t{0x5A}, std::uint8_t{0xA5}}) {
       port.writeData(value);
       EXPECT_EQ(port.readData(), value);
       EXPECT_EQ(port.readStatus(), 0xFF);
@@ -81,7 +81,7 @@ TEST(Ppdev, SessionReadsBackWhatItWrote) {
 // write drives CS low, and the first instruction raises it again only after
 // the chip's CS-low minimum.
 TEST(Ppdev, TheFirstSelectAfterTheOpenWaitsForTheChipsCsLow) {
-  for (const std::uint8_t block : {1, 2}) {
+  for (const std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}}) {
     SCOPED_TRACE(testing::Message() << "socket " << int{block});
     testsupport::WorkArea area;
     platform::SteadyClock clock;

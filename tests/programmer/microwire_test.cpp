@@ -104,7 +104,7 @@ TEST(Microwire, EveryLineChangeIsAReadModifyWrite) {
       {"eral", [](Microwire& bus, const ChipInSocket& chip) { issueEral(bus, chip); }},
       {"wral", [](Microwire& bus, const ChipInSocket& chip) { issueWral(bus, chip, 0x5A); }},
   };
-  for (const std::uint8_t block : {1, 2})
+  for (const std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}})
     for (const auto& [name, frame] : frames) {
       SimSession session;
       Microwire& bus = session.adapter();

@@ -104,7 +104,7 @@ platform::Surface surfaceFromPng(const std::string& path) {
     for (int x = 0; x < platform::kScreenWidth; ++x) {
       const std::size_t i = (static_cast<std::size_t>(y) * platform::kScreenWidth + x) * 3;
       const std::uint32_t value = (std::uint32_t(rgb[i]) << 16) | (std::uint32_t(rgb[i + 1]) << 8) | rgb[i + 2];
-      const auto found = std::find(platform::kPaletteRgb.begin(), platform::kPaletteRgb.end(), value);
+      const auto* const found = std::find(platform::kPaletteRgb.begin(), platform::kPaletteRgb.end(), value);
       if (found == platform::kPaletteRgb.end()) {
         ADD_FAILURE() << "PNG " << path << " has a colour outside the palette at " << at(x, y);
         return surface;

@@ -254,7 +254,7 @@ TEST(Ftdi, AWiringAcrossBothBytesReadsAndWritesTheChips) {
   const auto port = FtdiPort::open("ftdi", "", wiring);
   testsupport::PortInstalled installed(*port);
   Microwire& bus = installed.adapter();
-  for (const std::uint8_t block : {1, 2}) {
+  for (const std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}}) {
     ChipInSocket chip{block == 1 ? ChipType::k93C46 : ChipType::k93C66, block, Organisation::Words16};
     issueEwen(bus, chip);
     issueWrite(bus, chip, 9, 0x1234 + block, 0);
@@ -288,7 +288,7 @@ struct LowVoltageRig {
 // commands) and a 93C46 (socket 1, on clocked commands).
 void writeAndReadBothSockets(Microwire& bus) {
   for (const Organisation mode : {Organisation::Words8, Organisation::Words16}) {
-    for (const std::uint8_t block : {1, 2}) {
+    for (const std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}}) {
       ChipInSocket chip{block == 1 ? ChipType::k93C46 : ChipType::k93C66, block, mode};
       issueEwen(bus, chip);
       issueWrite(bus, chip, 3, 0xA5C3, 0);
@@ -368,7 +368,7 @@ TEST(FtdiTimed, TheDefaultClockFollowsTheSupplyItIsTold) {
         Microwire& bus = session.adapter();
         EXPECT_NEAR(device.clockKhz(), clockAt.at(supply.volts), 0.01);
         if (chipsAtSlowest) {
-          for (const std::uint8_t block : {1, 2})
+          for (const std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}})
             issueRead(bus, ChipInSocket{ChipType::k93C66, block, Organisation::Words16}, 3, 0);
         } else {
           writeAndReadBothSockets(bus);
@@ -413,7 +413,7 @@ TEST(FtdiTimed, TheClockAskedForSetsThePinTimes) {
 TEST(FtdiTimed, TheFirstSelectAfterTheOpenWaitsForTheSlowestChipsCsLow) {
   constexpr std::uint64_t kMarginedCsLowNanos = kSlowestMinimumNanos * 3 / 2;
   for (const unsigned khz : {FtdiPort::kDefaultClockKhz, FtdiPort::kMaxClockKhz}) {
-    for (const std::uint8_t block : {1, 2}) {
+    for (const std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}}) {
       SCOPED_TRACE(testing::Message() << khz << " kHz, socket " << int{block});
       LowVoltageRig rig;
       FakeFtdi device(rig.adapter, kDefault);

@@ -207,7 +207,7 @@ TEST(Gpio, KeepsTheChipsHalfPeriodAtTheirSupply) {
 // outputs driven low: the first instruction raises CS again only after the
 // chip's CS-low minimum.
 TEST(Gpio, TheFirstSelectAfterTheOpenWaitsForTheChipsCsLow) {
-  for (const std::uint8_t block : {1, 2}) {
+  for (const std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}}) {
     SCOPED_TRACE(testing::Message() << "socket " << int{block});
     RigAtSupply rig(sim::Supply::V1_8);
     rig.adapter.powerUpWith(0xFF);

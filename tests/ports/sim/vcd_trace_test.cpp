@@ -112,7 +112,7 @@ TEST(VcdTrace, SimulatedDataOutChangesWhereTheChipDrivesIt) {
   EXPECT_LT(*ready, selects[3]);
   for (const auto& [time, level] : dump.changes.at("do2"))
     if (time > selects[3]) {
-      EXPECT_TRUE(clockRises.count(time) || level == '1') << time;
+      EXPECT_TRUE(clockRises.contains(time) || level == '1') << time;
     }
 }
 
