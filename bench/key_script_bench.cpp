@@ -61,14 +61,19 @@ void BM_HeadlessTenMillionKeys(benchmark::State& state) {
   std::ofstream(dir / "keys.txt", std::ios::binary) << tenMillionKeys();
   const std::string keys = (dir / "keys.txt").string();
   const std::string simDir = (dir / "sim").string();
-  char* args[] = {const_cast<char*>(PROG93_BINARY), const_cast<char*>("--headless"), const_cast<char*>("--keys"),
-                  const_cast<char*>(keys.c_str()), const_cast<char*>("--sim-dir"), const_cast<char*>(simDir.c_str()),
+  char* args[] = {const_cast<char*>(PROG93_BINARY),
+                  const_cast<char*>("--headless"),
+                  const_cast<char*>("--keys"),
+                  const_cast<char*>(keys.c_str()),
+                  const_cast<char*>("--sim-dir"),
+                  const_cast<char*>(simDir.c_str()),
                   nullptr};
   std::optional<long> peakKilobytes;
   for (auto _ : state) {
     const std::optional<bench::MeasuredEnd> end = bench::runMeasuredProcess(state, args, dir.c_str());
     if (!end) break;
-    if (!WIFEXITED(end->status) || WEXITSTATUS(end->status) != 3) state.SkipWithError("the run did not use up its keys");
+    if (!WIFEXITED(end->status) || WEXITSTATUS(end->status) != 3)
+      state.SkipWithError("the run did not use up its keys");
     if (end->peakKilobytes) peakKilobytes = std::max(peakKilobytes.value_or(0), *end->peakKilobytes);
   }
   std::filesystem::remove_all(dir);

@@ -29,12 +29,11 @@ bool prepareWorkingDirectory(const bench::SimRig& rig, const ScreenChip& chip) {
   std::ofstream(rig.dir() / "setpath.ini", std::ios::binary) << rig.dir().string() << "\r\n";
   const ChipGeometry& geometry = chipGeometry(chip);
   const unsigned mask = (1u << geometry.dataBits) - 1;
-  return writeDataFile((rig.dir() / kFileName).string(), chip.chipType, chip.mode,
-                       [mask](std::uint16_t address) {
-                         char text[16];
-                         std::snprintf(text, sizeof text, "%X", (address * 0x9E37u + 0x5Au) & mask);
-                         return std::string(text);
-                       });
+  return writeDataFile((rig.dir() / kFileName).string(), chip.chipType, chip.mode, [mask](std::uint16_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", (address * 0x9E37u + 0x5Au) & mask);
+    return std::string(text);
+  });
 }
 
 void BM_ProgramFromFile(benchmark::State& state) {

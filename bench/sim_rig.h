@@ -18,10 +18,10 @@
 #include "batch/write_plan.h"
 #include "platform/host.h"
 #include "platform/speaker.h"
+#include "ports/sim/adapter.h"
 #include "programmer/chip_geometry.h"
 #include "programmer/chip_in_socket.h"
 #include "programmer/chip_type.h"
-#include "ports/sim/adapter.h"
 #include "support/timeline_clock.h"
 
 namespace bench {
@@ -116,9 +116,13 @@ inline void everyScreenGeometry(benchmark::internal::Benchmark* benchmark) {
 }
 
 // A 93C66 in both organisations.
-inline void the93C66InBothOrganisations(benchmark::internal::Benchmark* benchmark) { bothOrganisationsOf(benchmark, 4); }
+inline void the93C66InBothOrganisations(benchmark::internal::Benchmark* benchmark) {
+  bothOrganisationsOf(benchmark, 4);
+}
 // The largest chip, a 93C86, in both organisations.
-inline void the93C86InBothOrganisations(benchmark::internal::Benchmark* benchmark) { bothOrganisationsOf(benchmark, 7); }
+inline void the93C86InBothOrganisations(benchmark::internal::Benchmark* benchmark) {
+  bothOrganisationsOf(benchmark, 7);
+}
 
 // The chip of the run's chip type and organisation, socket 1, with the run
 // labelled by them.
@@ -182,8 +186,8 @@ void timedWholeChip(benchmark::State& state, const ChipInSocket& chip, SimRig& r
     count = static_cast<double>(operationsSoFar()) - countBefore;
     nanos = static_cast<double>(rig.adapter().nowNanos() - start);
   }
-  const double limitNanos = programming ? wordsOf(chip) * writeCycleMicros * 1e3
-                                        : readClockCycles(chip) * kFastestClockPeriodNanos;
+  const double limitNanos =
+      programming ? wordsOf(chip) * writeCycleMicros * 1e3 : readClockCycles(chip) * kFastestClockPeriodNanos;
   state.counters[operations] = count;
   state.counters[std::string(operations) + "/word"] = count / wordsOf(chip);
   state.counters["modelled ms"] = nanos / 1e6;

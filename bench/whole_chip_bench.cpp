@@ -69,7 +69,8 @@ void simTimed(benchmark::State& state, bool programming) {
   bench::SimRig rig(chip.chipType, kWriteCycleMicros);
   testsupport::PortRecorder recorder(rig.adapter());
   rig.useProgramPort(recorder);
-  bench::timedWholeChip(state, chip, rig, programming, kWriteCycleMicros, "accesses", [&] { return recorder.accesses().size(); });
+  bench::timedWholeChip(state, chip, rig, programming, kWriteCycleMicros, "accesses",
+                        [&] { return recorder.accesses().size(); });
 }
 
 void BM_SimTimedRead(benchmark::State& state) { simTimed(state, false); }

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "console/console.h"
-#include "ports/port_settings.h"
-#include "ports/port_backend.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
+#include "ports/port_backend.h"
+#include "ports/port_settings.h"
 #include "screen_common/interactive_run.h"
 
 namespace {

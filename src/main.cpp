@@ -16,8 +16,6 @@
 #include "host/options.h"
 #include "host/run_files.h"
 #include "host/screen_language.h"
-#include "platform/quoted_text.h"
-#include "ports/port_backend.h"
 #include "host/script_session.h"
 #include "host/standard_streams.h"
 #include "host/window/window_host.h"
@@ -25,7 +23,9 @@
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
+#include "platform/quoted_text.h"
 #include "platform/stop_signals.h"
+#include "ports/port_backend.h"
 #include "programmer/microwire.h"
 #include "shell/shell.h"
 
@@ -115,7 +115,9 @@ int runBatchMode(const host::ParsedCommandLine& parsed) {
   if (portBackend) adapter.emplace(portBackend->port(), clock);
 
   const std::string name = batch::commandName(request.command);
-  const auto failureLine = [&name](const platform::Error& failure) { return "prog93: " + name + ": " + failure.what(); };
+  const auto failureLine = [&name](const platform::Error& failure) {
+    return "prog93: " + name + ": " + failure.what();
+  };
   int code = platform::exit_code::kOk;
   batch::ReportStreams reportStreams;
   try {

@@ -52,7 +52,8 @@ void ppdevTimed(benchmark::State& state, bool programming) {
   testsupport::FakePpdev device(rig.adapter());
   ports::PpdevPort port(testsupport::FakePpdev::kDevice, device.clock());
   rig.useProgramPort(port);
-  bench::timedWholeChip(state, chip, rig, programming, kWriteCycleMicros, "ioctls", [&] { return device.transfers().total(); });
+  bench::timedWholeChip(state, chip, rig, programming, kWriteCycleMicros, "ioctls",
+                        [&] { return device.transfers().total(); });
 }
 
 void BM_PpdevRead(benchmark::State& state) { ppdevWholeChip(state, false); }
@@ -63,6 +64,9 @@ void BM_PpdevTimedProgram(benchmark::State& state) { ppdevTimed(state, true); }
 BENCHMARK(BM_PpdevRead)->Apply(bench::everyGeometry)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PpdevProgram)->Apply(bench::everyGeometry)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PpdevTimedRead)->Apply(bench::the93C66InBothOrganisations)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PpdevTimedProgram)->Apply(bench::the93C66InBothOrganisations)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PpdevTimedProgram)
+    ->Apply(bench::the93C66InBothOrganisations)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,7 +9,6 @@
 // ready poll costs modelled time.
 #include <benchmark/benchmark.h>
 
-
 #include <string>
 #include <vector>
 
@@ -27,7 +26,8 @@ void measureOnTimedFake(benchmark::State& state, bool programming) {
   // The fake puts the device's time on the timeline.
   bench::SimRig rig(chip.chipType, kWriteCycleMicros, 0);
   // ORG on D1, so both organisations can be driven.
-  const ports::Wiring wiring = ports::applyPins(ports::Ch341aPort::defaultWiring(), "org1=D1", ports::Ch341aPort::pinSet());
+  const ports::Wiring wiring =
+      ports::applyPins(ports::Ch341aPort::defaultWiring(), "org1=D1", ports::Ch341aPort::pinSet());
   testsupport::FakeCh341a device(rig.adapter(), wiring);
   ports::Ch341aPort port(1, wiring);
   rig.useProgramPort(port);
@@ -40,8 +40,9 @@ void measureOnTimedFake(benchmark::State& state, bool programming) {
   }
   const double count = static_cast<double>(words.size());
   const double modelledSeconds = static_cast<double>(device.modelledNanos()) * 1e-9;
-  const double chipLimitSeconds = programming ? count * kWriteCycleMicros * 1e-6
-                                              : static_cast<double>(device.chipClockCycles()) * bench::kFastestClockPeriodNanos * 1e-9;
+  const double chipLimitSeconds =
+      programming ? count * kWriteCycleMicros * 1e-6
+                  : static_cast<double>(device.chipClockCycles()) * bench::kFastestClockPeriodNanos * 1e-9;
   state.counters["words"] = count;
   state.counters["round trips"] = static_cast<double>(device.roundTrips());
   state.counters["modelled s"] = modelledSeconds;
@@ -54,6 +55,9 @@ void BM_Ch341aTimedRead(benchmark::State& state) { measureOnTimedFake(state, fal
 void BM_Ch341aTimedProgram(benchmark::State& state) { measureOnTimedFake(state, true); }
 
 BENCHMARK(BM_Ch341aTimedRead)->Apply(bench::the93C66InBothOrganisations)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ch341aTimedProgram)->Apply(bench::the93C66InBothOrganisations)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ch341aTimedProgram)
+    ->Apply(bench::the93C66InBothOrganisations)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -78,13 +78,15 @@ void ftdiWholeChip(benchmark::State& state, bool program) {
   platform::installHost({});
   const double runs = static_cast<double>(state.iterations());
   const double count = static_cast<double>(words.size());
-  const double chipNanos = program ? count * kWriteCycleMicros * 1e3 : bench::readClockCycles(chip) * 1e6 / kSlowestChipClockKhz;
+  const double chipNanos =
+      program ? count * kWriteCycleMicros * 1e3 : bench::readClockCycles(chip) * 1e6 / kSlowestChipClockKhz;
   const double modelled = nanos / runs;
   state.counters["words"] = count;
   state.counters["round trips"] = roundTrips / runs;
   state.counters["modelled ms"] = modelled / 1e6;
   state.counters["x chip limit"] = modelled / chipNanos;
-  if (!program) state.counters["x 5V clock"] = modelled / (bench::readClockCycles(chip) * bench::kFastestClockPeriodNanos);
+  if (!program)
+    state.counters["x 5V clock"] = modelled / (bench::readClockCycles(chip) * bench::kFastestClockPeriodNanos);
   const testsupport::FakeFtdi::PinTiming& timing = device.pinTiming();
   state.counters["shortest ns"] =
       static_cast<double>(std::min({timing.clockHigh, timing.clockLow, timing.csLow, timing.readAfterRise}));

@@ -161,7 +161,8 @@ int readCommand(Microwire& bus, const PreparedBatch& prepared, ReportStreams& st
   if (!read.agreed) return read.endCode;
   const BatchRequest& request = prepared.request;
   streams.holdOutput([path = request.file, image = ChipWords{prepared.target, std::move(read.words), {}},
-                      order = request.byteOrder, format = request.format] { writeImageFile(path, image, order, format); });
+                      order = request.byteOrder,
+                      format = request.format] { writeImageFile(path, image, order, format); });
   report.result = "read";
   reporter.finish(report);
   return 0;
@@ -211,8 +212,7 @@ int programAndVerify(Microwire& bus, const Reporter& reporter, const ChipInSocke
     } else {
       if (!request.allWords) {
         onChip = readWholeChip(bus, reporter, chip, "read");
-        if (stopRequested())
-          return reporter.interrupted(report, "reading the chip first", onChip.size(), words.size());
+        if (stopRequested()) return reporter.interrupted(report, "reading the chip first", onChip.size(), words.size());
       }
       const WriteCosts costs{kPlannedWriteCycleMicros, static_cast<std::uint64_t>(chip.settleMillis) * 1000,
                              bulkCycles(chip.chipType)};
@@ -379,10 +379,10 @@ bool namedChipsAnswer(Microwire& bus, const PreparedBatch& prepared, ReportStrea
     chips.push_back(chipIn(prepared, prepared.toTarget, prepared.request.toSocket));
   for (const ChipInSocket& chip : chips)
     if (const std::optional<ChipMismatch> mismatch = chipMismatch(bus, chip)) {
-      holdCommandFailure(streams, command,
-                         withWiringAdvice(mismatch->reason, mismatch->noAnswer, prepared.request) +
-                             " (--force skips this check)",
-                         kNoChip);
+      holdCommandFailure(
+          streams, command,
+          withWiringAdvice(mismatch->reason, mismatch->noAnswer, prepared.request) + " (--force skips this check)",
+          kNoChip);
       return false;
     }
   return true;
@@ -398,9 +398,8 @@ int convertCommand(const PreparedBatch& prepared, ReportStreams& streams) {
   if (in.bytes && out.bytes && !prepared.target.complete()) {
     std::vector<std::uint8_t> bytes = readByteFile(request.file, *in.bytes, largestChipBytes());
     reporter.finishConvert(std::to_string(bytes.size()) + " bytes", bytes.size(), 0);
-    streams.holdOutput([path = request.outFile, codec = out.bytes, bytes = std::move(bytes)] {
-      writeByteFile(path, *codec, bytes);
-    });
+    streams.holdOutput(
+        [path = request.outFile, codec = out.bytes, bytes = std::move(bytes)] { writeByteFile(path, *codec, bytes); });
     return 0;
   }
   const ChipWords image = readImageFile(request.file, prepared.target, request.byteOrder, {&in, false});
@@ -522,10 +521,10 @@ std::optional<int> findChips(Microwire& bus, PreparedBatch& prepared, ReportStre
   if (request.command == Command::Read && prepared.findTarget)
     requireFormatHolds(formatOfFile(request.file, request.format), prepared.target);
   if (prepared.bytes)
-    prepared.image = fitByteImage(*prepared.bytes, prepared.target,
-                                  "the " + describeChip(prepared.target) + " found in socket " +
-                                      std::to_string(request.socket),
-                                  request.byteOrder);
+    prepared.image =
+        fitByteImage(*prepared.bytes, prepared.target,
+                     "the " + describeChip(prepared.target) + " found in socket " + std::to_string(request.socket),
+                     request.byteOrder);
   return std::nullopt;
 }
 
@@ -568,9 +567,7 @@ PreparedBatch prepareBatch(const BatchRequest& request) {
       if (halfGiven) throw UsageError("--chip and --org go together; give both or neither");
       break;
     case Command::Write:
-    case Command::Verify:
-      prepareImage(prepared);
-      break;
+    case Command::Verify: prepareImage(prepared); break;
     case Command::Read:
       requireFormatHolds(formatOfFile(request.file, request.format), prepared.target);
       [[fallthrough]];
@@ -587,17 +584,17 @@ PreparedBatch prepareBatch(const BatchRequest& request) {
       // The target is the source's chip unless --to-chip names another or
       // auto; its organisation is the source's unless --to-org gives one or
       // the probe finds a part that has only one.
-      const std::optional<ChipType> toChipType = request.toChipType ? request.toChipType
+      const std::optional<ChipType> toChipType = request.toChipType   ? request.toChipType
                                                  : request.toChipAuto ? std::nullopt
                                                                       : request.chipType;
       prepared.findToTarget = !toChipType;
-      prepared.toTarget = givenTarget(toChipType, request.toOrg != 0 || prepared.findToTarget ? request.toOrg : request.org);
+      prepared.toTarget =
+          givenTarget(toChipType, request.toOrg != 0 || prepared.findToTarget ? request.toOrg : request.org);
       break;
     }
     case Command::List:
     case Command::Probe:
-    case Command::None:
-      break;
+    case Command::None: break;
   }
   if (request.force && (prepared.findTarget || prepared.findToTarget))
     throw UsageError("--force skips the probe that finds the chip; add --chip CHIP --org 8|16");

@@ -245,8 +245,8 @@ void Reporter::printConvert(const std::string& amount, std::size_t bytes, std::s
   if (request_.quiet) return;
   char time[32];
   std::snprintf(time, sizeof time, " in %.2f s", seconds());
-  std::string line = "convert " + platform::quotedText(request_.file) + " to " +
-                     platform::quotedText(request_.outFile) + ": ";
+  std::string line =
+      "convert " + platform::quotedText(request_.file) + " to " + platform::quotedText(request_.outFile) + ": ";
   if (stopped)
     line += "interrupted before writing " + outputName(request_.outFile) + "; nothing written";
   else

@@ -27,19 +27,19 @@ const char* commandName(Command command);
 // How far a command came before a stop signal: the step it was in, and the
 // words of that step done.
 struct Interruption {
-  std::string step;      // "reading", "reading the chip first", "programming", "verifying", "checking", "erasing"
-  std::size_t done = 0;  // words of the step done
-  std::size_t total = 0; // words the step goes over
+  std::string step;       // "reading", "reading the chip first", "programming", "verifying", "checking", "erasing"
+  std::size_t done = 0;   // words of the step done
+  std::size_t total = 0;  // words the step goes over
 };
 
 // What one command on a chip did.
 struct ChipReport {
   ChipTarget target;
-  bool found = false;           // the probe named target's chip
+  bool found = false;  // the probe named target's chip
   std::uint8_t socket = 1;
-  ChipTarget toTarget;          // copy: the target chip
-  bool toFound = false;         // the probe named toTarget's chip
-  std::uint8_t toSocket = 0;    // copy: the target socket; 0 for every other command
+  ChipTarget toTarget;              // copy: the target chip
+  bool toFound = false;             // the probe named toTarget's chip
+  std::uint8_t toSocket = 0;        // copy: the target socket; 0 for every other command
   std::size_t words = 0;            // words the command went over
   bool programming = false;         // write, copy: the summary tells the words programmed
   bool programmed = false;          // the programming step is complete

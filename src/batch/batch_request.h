@@ -30,11 +30,11 @@ inline std::string outputName(const std::string& path) {
 }
 
 struct BatchRequest {
-  Command command = Command::None;  // None: the interactive program
+  Command command = Command::None;   // None: the interactive program
   std::optional<ChipType> chipType;  // nothing when --chip was not given or is auto
-  bool chipAuto = false;            // --chip auto: the probe names the chip
-  int org = 0;                      // 8 or 16; 0 when --org was not given (or implied by the part)
-  std::uint8_t socket = 1;          // of copy: --from
+  bool chipAuto = false;             // --chip auto: the probe names the chip
+  int org = 0;                       // 8 or 16; 0 when --org was not given (or implied by the part)
+  std::uint8_t socket = 1;           // of copy: --from
   // copy: the target socket's chip; nothing = the same as the source's.
   std::optional<ChipType> toChipType;
   bool toChipAuto = false;  // --to-chip auto
@@ -45,17 +45,17 @@ struct BatchRequest {
   bool quiet = false;  // no summary line and no progress bar
   bool json = false;   // one JSON object in place of the summary line
   ByteOrder byteOrder = ByteOrder::HighFirst;
-  std::string file;     // FILE, or IN of convert
-  std::string outFile;  // OUT of convert
+  std::string file;                       // FILE, or IN of convert
+  std::string outFile;                    // OUT of convert
   const FileFormat* format = nullptr;     // --format (of convert: IN's)
   const FileFormat* outFormat = nullptr;  // --out-format of convert
 
   // How carefully the chip commands work.
-  bool force = false;       // --force: no probe of the chip first
-  bool allWords = false;    // write --all-words: every word, not only those that differ
-  int passes = 2;           // read --passes: whole-chip reads that must agree
-  int settleMillis = 500;   // --settle-ms: the wait after EWEN, EWDS, ERAL and WRAL
-  bool socketGiven = false; // probe: --socket named one socket, else both are probed
+  bool force = false;        // --force: no probe of the chip first
+  bool allWords = false;     // write --all-words: every word, not only those that differ
+  int passes = 2;            // read --passes: whole-chip reads that must agree
+  int settleMillis = 500;    // --settle-ms: the wait after EWEN, EWDS, ERAL and WRAL
+  bool socketGiven = false;  // probe: --socket named one socket, else both are probed
   // The port is an adapter wired to the chip by hand (USB or GPIO, --pins):
   // an empty socket there is most often a chip seated or wired wrong.
   bool portWiredByHand = false;

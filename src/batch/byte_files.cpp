@@ -71,16 +71,23 @@ struct RecordFormat {
 };
 
 const RecordFormat kIntelHexRecords{
-    "Intel HEX", "its end-of-file record", ':',
+    "Intel HEX",
+    "its end-of-file record",
+    ':',
     [](std::string_view record) { return record.size() >= 9 && record.substr(7, 2) == "01"; },
-    srecord::input_file_intel::create, srecord::output_file_intel::create, false};
+    srecord::input_file_intel::create,
+    srecord::output_file_intel::create,
+    false};
 
-const RecordFormat kSRecords{
-    "S-record", "its termination record (S7, S8 or S9)", 'S',
-    [](std::string_view record) {
-      return record.starts_with("S7") || record.starts_with("S8") || record.starts_with("S9");
-    },
-    srecord::input_file_motorola::create, srecord::output_file_motorola::create, true};
+const RecordFormat kSRecords{"S-record",
+                             "its termination record (S7, S8 or S9)",
+                             'S',
+                             [](std::string_view record) {
+                               return record.starts_with("S7") || record.starts_with("S8") || record.starts_with("S9");
+                             },
+                             srecord::input_file_motorola::create,
+                             srecord::output_file_motorola::create,
+                             true};
 
 // The start of the message about a file that is not correct in its format.
 std::string notCorrect(const std::string& name, const RecordFormat& format) {
@@ -108,9 +115,9 @@ class ThrowingQuit final : public srecord::quit {
     if (reason.starts_with(alias_ + ": ")) reason.remove_prefix(alias_.size() + 2);
     const std::size_t digits = reason.find_first_not_of("0123456789");
     const bool lineGiven = digits != 0 && digits != std::string_view::npos && reason.substr(digits).starts_with(": ");
-    message_ = notCorrect(name_, format_) +
-               (lineGiven ? "line " + std::string(reason.substr(0, digits)) + ": " + std::string(reason.substr(digits + 2))
-                          : std::string(reason));
+    message_ = notCorrect(name_, format_) + (lineGiven ? "line " + std::string(reason.substr(0, digits)) + ": " +
+                                                             std::string(reason.substr(digits + 2))
+                                                       : std::string(reason));
   }
   void exit(int) override { throw BatchError(message_); }
 
@@ -128,8 +135,8 @@ class ThrowingQuit final : public srecord::quit {
 std::string descriptorName(int fd) {
   const std::optional<std::string> name = platform::descriptorPath(fd);
   if (!name)
-    throw BatchError("cannot reach /proc/self/fd/" + std::to_string(fd) + " (is /proc mounted?): " +
-                     std::strerror(errno));
+    throw BatchError("cannot reach /proc/self/fd/" + std::to_string(fd) +
+                     " (is /proc mounted?): " + std::strerror(errno));
   return *name;
 }
 
@@ -159,8 +166,9 @@ void requireOnlyRecords(const std::string& name, const RecordFormat& format, std
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.empty()) continue;
     if (number == 1 && line.starts_with(kByteOrderMark))
-      throw BatchError(notCorrect(name, format) +
-                       "line 1 begins with a byte-order mark (EF BB BF), which no record holds; save the file without it");
+      throw BatchError(
+          notCorrect(name, format) +
+          "line 1 begins with a byte-order mark (EF BB BF), which no record holds; save the file without it");
     const std::string where = notCorrect(name, format) + "line " + std::to_string(number) + ", " + shownLine(line);
     if (line.front() != format.recordStart)
       throw BatchError(where + ", is not a record (each starts with '" + std::string(1, format.recordStart) + "')");
@@ -191,8 +199,8 @@ class RecordPipe {
     readEnd_ = ends[0];
     writeEnd_ = ends[1];
     const int held = ::fcntl(writeEnd_, F_GETPIPE_SZ);
-    if (held < 0 || (static_cast<std::size_t>(held) < capacity &&
-                     ::fcntl(writeEnd_, F_SETPIPE_SZ, static_cast<int>(capacity)) < 0))
+    if (held < 0 ||
+        (static_cast<std::size_t>(held) < capacity && ::fcntl(writeEnd_, F_SETPIPE_SZ, static_cast<int>(capacity)) < 0))
       fail();
   }
   ~RecordPipe() {
@@ -240,7 +248,8 @@ PartialBytes readRecordFile(const InputSource& source, const RecordFormat& forma
     throw BatchError(source.name + ": " + std::to_string(file.size()) +
                      " bytes, far more than a file of any chip takes");
   std::string text;
-  if (!file.readStart(kLargestRecordFile + 1, text)) throw BatchError("cannot read " + source.name + ": " + file.reason());
+  if (!file.readStart(kLargestRecordFile + 1, text))
+    throw BatchError("cannot read " + source.name + ": " + file.reason());
   if (text.size() > kLargestRecordFile)
     throw BatchError(source.name + ": more than " + std::to_string(kLargestRecordFile) +
                      " bytes, far more than a file of any chip takes");
@@ -302,7 +311,8 @@ std::string standardInputCopy(std::size_t maxBytes) {
 // output's, for messages. libsrecord writes its files by name and ends the
 // process on any error of the disk, so it writes into a pipe, and only the
 // text it gave goes to disk.
-std::string recordFileText(const std::string& name, const RecordFormat& format, const std::vector<std::uint8_t>& bytes) {
+std::string recordFileText(const std::string& name, const RecordFormat& format,
+                           const std::vector<std::uint8_t>& bytes) {
   RecordPipe records(kLargestRecordFile, "cannot write " + name);
   {
     const srecord::output::pointer output = format.openOutput(records.nameForLibrary());
@@ -321,15 +331,14 @@ PartialBytes readBinaryFile(const InputSource& source, std::size_t maxBytes) {
   if (file.status != platform::ReadStatus::Ok) throw BatchError("cannot read " + source.name + ": " + file.reason);
   if (file.bytes.size() > maxBytes)
     throw BatchError(source.name + ": more than " + std::to_string(maxBytes) + " bytes");
-  return {std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end()),
-          std::vector<bool>(file.bytes.size(), true)};
+  return {std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end()), std::vector<bool>(file.bytes.size(), true)};
 }
 
 }  // namespace
 
-const ByteCodec kBinaryCodec{
-    readBinaryFile,
-    [](const std::string&, const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }};
+const ByteCodec kBinaryCodec{readBinaryFile, [](const std::string&, const std::vector<std::uint8_t>& bytes) {
+                               return std::string(bytes.begin(), bytes.end());
+                             }};
 
 const ByteCodec kIntelHexCodec{
     [](const InputSource& source, std::size_t maxBytes) { return readRecordFile(source, kIntelHexRecords, maxBytes); },
@@ -339,7 +348,9 @@ const ByteCodec kIntelHexCodec{
 
 const ByteCodec kSRecordCodec{
     [](const InputSource& source, std::size_t maxBytes) { return readRecordFile(source, kSRecords, maxBytes); },
-    [](const std::string& name, const std::vector<std::uint8_t>& bytes) { return recordFileText(name, kSRecords, bytes); }};
+    [](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+      return recordFileText(name, kSRecords, bytes);
+    }};
 
 std::size_t largestChipBytes() {
   std::size_t largest = 0;
@@ -398,8 +409,7 @@ std::vector<std::uint8_t> readByteFile(const std::string& path, const ByteCodec&
   PartialBytes partial = readPartialByteFile(path, codec, maxBytes);
   for (std::size_t address = 0; address < partial.present.size(); ++address)
     if (!partial.present[address])
-      throw BatchError(inputName(path) + ": no data at address " +
-                       hexAddress(address) +
+      throw BatchError(inputName(path) + ": no data at address " + hexAddress(address) +
                        " (the data must run from 0 without gaps; --patch writes only the addresses a file sets)");
   return std::move(partial.bytes);
 }

@@ -10,9 +10,7 @@ namespace {
 
 constexpr std::uint8_t kNoSettle = 0;
 
-bool isSelected(const AddressSelection& selected, std::size_t address) {
-  return selected.empty() || selected[address];
-}
+bool isSelected(const AddressSelection& selected, std::size_t address) { return selected.empty() || selected[address]; }
 
 // The programming instructions between EWEN and EWDS.
 void programEnabled(Microwire& bus, const ChipInSocket& chip, const WritePlan& plan,
@@ -21,8 +19,10 @@ void programEnabled(Microwire& bus, const ChipInSocket& chip, const WritePlan& p
   // ready an interruption: the signal, not the chip, ended the command.
   const auto ended = [&outcome](ReadyWait wait, const NotReady& at) {
     if (wait == ReadyWait::Ready) return false;
-    if (stopRequested()) outcome.interrupted = true;
-    else outcome.notReady = at;
+    if (stopRequested())
+      outcome.interrupted = true;
+    else
+      outcome.notReady = at;
     return true;
   };
   if (plan.bulk != BulkStep::None) {

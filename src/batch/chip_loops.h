@@ -56,8 +56,8 @@ struct Difference {
 };
 
 struct Comparison {
-  std::size_t differing = 0;           // how many words differ in all
-  std::vector<Difference> first;       // the first of them, at most the limit asked for
+  std::size_t differing = 0;      // how many words differ in all
+  std::vector<Difference> first;  // the first of them, at most the limit asked for
 };
 
 // expected and read hold the same number of words; only the selected

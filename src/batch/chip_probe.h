@@ -29,8 +29,8 @@ struct ChipMismatch {
 std::optional<ChipMismatch> chipMismatch(Microwire& bus, const ChipInSocket& chip);
 
 struct SocketProbe {
-  bool known = false;  // a chip answered as a 93Cxx of the geometry table does
-  std::string line;    // "socket 1: 93C46 (7 address bits at 8-bit words, 6 at 16-bit words)"
+  bool known = false;         // a chip answered as a 93Cxx of the geometry table does
+  std::string line;           // "socket 1: 93C46 (7 address bits at 8-bit words, 6 at 16-bit words)"
   std::optional<int> bits8;   // address bits the chip answered with at 8-bit words; none: no answer
   std::optional<int> bits16;  // and at 16-bit words
   // The parts it may be, smallest first of each organisation: no mode for a
@@ -63,9 +63,10 @@ struct ChipOptions {
 // The chip a command finds in a socket, or why it finds none.
 struct FoundChip {
   std::optional<ChipTarget> target;
-  std::string refusal;              // one line, when no target
-  bool argumentsMissing = false;    // the refusal asks for the chip or its organisation (exit 2); else no such chip (exit 5)
-  bool noAnswer = false;            // nothing answered in the socket
+  std::string refusal;  // one line, when no target
+  bool argumentsMissing =
+      false;              // the refusal asks for the chip or its organisation (exit 2); else no such chip (exit 5)
+  bool noAnswer = false;  // nothing answered in the socket
 };
 
 // A chip with an ORG pin is found at the organisation given; a part that

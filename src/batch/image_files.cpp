@@ -80,14 +80,15 @@ ChipWords readDataFileImage(const std::string& path, const ChipTarget& given) {
   if (texts.size() != words)
     throw BatchError(source.name + ": " +
                      (texts.size() > words ? "more than " + platform::countText(words, "word")
-                                            : platform::countText(texts.size(), "word")) +
+                                           : platform::countText(texts.size(), "word")) +
                      ", but a " + describeChip(image.target) + " holds " + std::to_string(words));
   for (std::size_t address = 0; address < words; ++address) {
     const std::string& text = texts[address];
     const std::optional<std::uint16_t> word = wordOfText(text, dataBits(image.target));
     if (!word)
-      throw BatchError(source.name + ": the word at address " + hexAddress(address) + ", " + platform::quotedText(text) +
-                       ", is not a word of " + std::to_string(dataBits(image.target)) + " bits in four hex digits");
+      throw BatchError(source.name + ": the word at address " + hexAddress(address) + ", " +
+                       platform::quotedText(text) + ", is not a word of " + std::to_string(dataBits(image.target)) +
+                       " bits in four hex digits");
     image.words.push_back(*word);
   }
   return image;
@@ -122,8 +123,8 @@ ChipWords patchImage(const std::string& path, const ChipTarget& target, const By
     const bool secondSet =
         bytesPerWord == 1 ? firstSet : first + 1 < partial.present.size() && partial.present[first + 1];
     if (firstSet != secondSet)
-      throw BatchError(inputName(path) + ": sets only one byte of the 16-bit word at address " +
-                       hexAddress(address) + "; a patch must set whole words");
+      throw BatchError(inputName(path) + ": sets only one byte of the 16-bit word at address " + hexAddress(address) +
+                       "; a patch must set whole words");
     image.covered[address] = firstSet;
   }
   return image;
@@ -192,20 +193,19 @@ std::string fileFormatMeanings() {
 
 const FileFormat& formatOfFile(const std::string& path, const FileFormat* given, std::string_view option) {
   if (isStandardStream(path)) {
-    if (!given)
-      throw UsageError("- (standard input or output) needs " + std::string(option) + " " + fileFormatNames());
+    if (!given) throw UsageError("- (standard input or output) needs " + std::string(option) + " " + fileFormatNames());
     return *given;
   }
   std::error_code failure;
-  if (std::filesystem::is_directory(path, failure)) throw UsageError(platform::quotedText(path) + " is a directory; name a file");
+  if (std::filesystem::is_directory(path, failure))
+    throw UsageError(platform::quotedText(path) + " is a directory; name a file");
   if (given) return *given;
   const std::string extension = lowerCaseExtension(path);
   for (const FileFormat& row : kFormats)
     for (const std::string_view known : row.extensions)
       if (!known.empty() && known == extension) return row;
-  throw UsageError(platform::quotedText(path) +
-                   ": unknown file type; the name must end in " + fileExtensionNames() + ", or " +
-                   std::string(option) + " must give it");
+  throw UsageError(platform::quotedText(path) + ": unknown file type; the name must end in " + fileExtensionNames() +
+                   ", or " + std::string(option) + " must give it");
 }
 
 std::string wordsText(Organisation mode) { return mode == Organisation::Words16 ? "16-bit words" : "8-bit words"; }
@@ -218,7 +218,9 @@ void requireFormatHolds(const FileFormat& format, const ChipTarget& target) {
   if (format.words) requireDataFileHolds(target);
 }
 
-std::size_t wordCount(const ChipTarget& target) { return chipGeometry(*target.chipType, *target.mode).lastAddress + 1u; }
+std::size_t wordCount(const ChipTarget& target) {
+  return chipGeometry(*target.chipType, *target.mode).lastAddress + 1u;
+}
 
 ScreenChipType dataFileChipType(const ChipTarget& target) {
   requireDataFileHolds(target);
@@ -245,9 +247,10 @@ ChipWords readImageFile(const std::string& path, const ChipTarget& given, ByteOr
   const std::size_t expected = byteCount(given);
   const std::vector<std::uint8_t> bytes = readByteFile(path, *format.bytes, expected);
   if (bytes.size() != expected)
-    throw BatchError(inputName(path) + ": " + std::to_string(bytes.size()) + " bytes, but a " +
-                     describeChip(given) + " holds " + std::to_string(expected) +
-                     (format.setsSomeAddresses && bytes.size() < expected ? " (--patch writes only the words a file sets)" : ""));
+    throw BatchError(
+        inputName(path) + ": " + std::to_string(bytes.size()) + " bytes, but a " + describeChip(given) + " holds " +
+        std::to_string(expected) +
+        (format.setsSomeAddresses && bytes.size() < expected ? " (--patch writes only the words a file sets)" : ""));
   return {given, wordsOfBytes(bytes, dataBits(given), order), {}};
 }
 
@@ -263,8 +266,7 @@ ChipWords fitByteImage(const ByteImage& image, const ChipTarget& target, const s
   return {target, wordsOfBytes(image.bytes, dataBits(target), order), {}};
 }
 
-void writeImageFile(const std::string& path, const ChipWords& image, ByteOrder order,
-                    const FileFormat* format) {
+void writeImageFile(const std::string& path, const ChipWords& image, ByteOrder order, const FileFormat* format) {
   const FileFormat& chosen = formatOfFile(path, format);
   requireFormatHolds(chosen, image.target);
   if (chosen.words) return chosen.words->write(path, image);

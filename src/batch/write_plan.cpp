@@ -11,7 +11,8 @@ namespace {
 std::uint16_t commonestWord(const std::vector<std::uint16_t>& image) {
   std::map<std::uint16_t, std::size_t> counts;
   for (const std::uint16_t word : image) ++counts[word];
-  return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+  return std::max_element(counts.begin(), counts.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
       ->first;
 }
 

@@ -12,7 +12,9 @@ constexpr std::uint8_t kEnter = 13;
 constexpr int kDefineNameStart = 8;
 constexpr int kDefineNameLength = 5;
 
-std::uint8_t charAt(const ConsoleState& state, int position) { return state.lineBuffer[static_cast<std::size_t>(position)]; }
+std::uint8_t charAt(const ConsoleState& state, int position) {
+  return state.lineBuffer[static_cast<std::size_t>(position)];
+}
 
 // True when the positions from `first` on hold exactly `text`.
 bool positionsHold(const ConsoleState& state, int first, std::string_view text) {

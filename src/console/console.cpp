@@ -27,7 +27,7 @@ constexpr int kLineStep = 10;
 constexpr int kCellWidth = 8;
 // The longest replies of a 16-bit READ reach past the panel's right edge.
 constexpr int kReplyRight = kReplyX + static_cast<int>(kReplyLength) * kCellWidth - 1;
-constexpr int kCaretRow = 7;    // the bottom row of a character cell
+constexpr int kCaretRow = 7;  // the bottom row of a character cell
 constexpr int kCaretLength = 5;
 constexpr std::uint8_t kEnter = key::kEnter;
 constexpr std::uint8_t kBackspace = key::kBackspace;
@@ -53,7 +53,8 @@ void fillPanel() {
 void clearBesidePanel() {
   fillBackground(kPanelRight + 1, kPanelTop, kReplyRight, kPanelBottom + kWindowShadowOffset);
   setFillStyle(FillPattern::Solid, colour::kBlack);
-  bar(kPanelRight + 1, kPanelTop + kWindowShadowOffset, kPanelRight + kWindowShadowOffset, kPanelBottom + kWindowShadowOffset);
+  bar(kPanelRight + 1, kPanelTop + kWindowShadowOffset, kPanelRight + kWindowShadowOffset,
+      kPanelBottom + kWindowShadowOffset);
 }
 
 void emptyTypedLines(ConsoleState& state) {

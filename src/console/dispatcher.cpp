@@ -6,11 +6,11 @@
 #include "console/console_state.h"
 #include "console/operands.h"
 #include "console/secondary_block.h"
-#include "screen_common/viewer.h"
 #include "platform/graphics.h"
 #include "platform/hex_digits.h"
 #include "platform/translation.h"
 #include "programmer/instructions.h"
+#include "screen_common/viewer.h"
 
 using namespace platform;
 
@@ -39,9 +39,7 @@ void dispatchLine(InteractiveRun& run, ConsoleState& state) {
   const ChipInSocket chip = run.chip;
   const ConsoleCommand command = recogniseLine(state);
   switch (command) {
-    case ConsoleCommand::ReadAll:
-      readAllCommand(state, run);
-      break;
+    case ConsoleCommand::ReadAll: readAllCommand(state, run); break;
     case ConsoleCommand::Write:
       if (!operandsPassed(state, command, chip)) break;
       issueWrite(bus, chip, state.addressValue, state.dataValue, 1);
@@ -74,20 +72,13 @@ void dispatchLine(InteractiveRun& run, ConsoleState& state) {
       state.resultText = hexDigitText(issueRead(bus, chip, state.addressValue, 1));
       handleLine(state, translated(" - na adrese ") + state.addressText + translated(" je cislo ") + state.resultText);
       break;
-    case ConsoleCommand::Copy:
-      copyCommand(run, state);
-      break;
-    case ConsoleCommand::CopyAll:
-      copyAllCommand(run, state);
-      break;
-    case ConsoleCommand::Define:
-      defineCommand(run, state);
-      break;
+    case ConsoleCommand::Copy: copyCommand(run, state); break;
+    case ConsoleCommand::CopyAll: copyAllCommand(run, state); break;
+    case ConsoleCommand::Define: defineCommand(run, state); break;
     case ConsoleCommand::End:
       forgetSecondary(run);
       state.lineUnhandled = false;
       break;
-    case ConsoleCommand::None:
-      break;
+    case ConsoleCommand::None: break;
   }
 }

@@ -54,7 +54,8 @@ bool namesFoundChip(std::string_view value) { return platform::sameIgnoringCase(
 std::string checkChip(std::string& value, const char* option, bool takesAuto) {
   if (chipPartOfName(value) || (takesAuto && namesFoundChip(value))) return {};
   // "--chip --org 8": the next option was taken for the value.
-  if (value.starts_with("-")) return std::string(option) + " needs a value before " + value + "; give " + option + " CHIP";
+  if (value.starts_with("-"))
+    return std::string(option) + " needs a value before " + value + "; give " + option + " CHIP";
   if (namesFoundChip(value))
     return std::string(option) + " auto lets the probe find the chip, and convert uses no programmer; give " +
            genericChipNames() + " or a part number that 'prog93 list' shows";
@@ -69,8 +70,8 @@ std::string withShortForm(const char* shortForm, const char* option) {
 }
 
 // found: where --chip auto is told, for a command that takes it; nullptr for one that does not.
-void addChipOption(CLI::App& command, const char* option, std::optional<ChipType>& chipType, ChosenPart& chosen, bool* found,
-                   const std::string& description, const char* shortForm = nullptr) {
+void addChipOption(CLI::App& command, const char* option, std::optional<ChipType>& chipType, ChosenPart& chosen,
+                   bool* found, const std::string& description, const char* shortForm = nullptr) {
   command
       .add_option_function<std::string>(
           withShortForm(shortForm, option),
@@ -105,7 +106,8 @@ CLI::Option* addSocketOption(CLI::App& command, const char* option, std::uint8_t
                              const std::string& description, const char* shortForm = nullptr) {
   return command
       .add_option_function<int>(
-          withShortForm(shortForm, option), [&socket](int value) { socket = static_cast<std::uint8_t>(value); }, description)
+          withShortForm(shortForm, option), [&socket](int value) { socket = static_cast<std::uint8_t>(value); },
+          description)
       ->type_name("1|2")
       ->check(socketRule(option));
 }
@@ -114,7 +116,8 @@ void addFormatOption(CLI::App& command, const char* option, const batch::FileFor
                      const std::string& description, const char* shortForm = nullptr) {
   command
       .add_option_function<std::string>(
-          withShortForm(shortForm, option), [&format](const std::string& name) { format = batch::fileFormatOfName(name); }, description)
+          withShortForm(shortForm, option),
+          [&format](const std::string& name) { format = batch::fileFormatOfName(name); }, description)
       ->type_name("FORMAT")
       ->check(rule([option](std::string& value) -> std::string {
         if (batch::fileFormatOfName(value)) return {};
@@ -127,7 +130,8 @@ void addByteOrderOption(CLI::App& command, batch::BatchRequest& request) {
       .add_option_function<std::string>(
           "--byte-order",
           [&request](const std::string& order) {
-            request.byteOrder = platform::lowerCase(order) == "le" ? batch::ByteOrder::LowFirst : batch::ByteOrder::HighFirst;
+            request.byteOrder =
+                platform::lowerCase(order) == "le" ? batch::ByteOrder::LowFirst : batch::ByteOrder::HighFirst;
           },
           "16-bit words in byte files: be = high byte first (the default), le = low byte first")
       ->type_name("be|le")
@@ -178,17 +182,19 @@ void addSafetyOptions(CLI::App& command, batch::Command which, batch::BatchReque
   command.add_flag("--force", request.force,
                    "Skip the probe that refuses an empty socket or a chip of another address width (needs a "
                    "chip that --chip names or a .tvk FILE's header gives)");
-  command.add_option("--settle-ms", request.settleMillis,
-                     "Wait after EWEN, EWDS, ERAL and WRAL in milliseconds (default 500; 0 for an adapter that "
-                     "needs none)")
+  command
+      .add_option("--settle-ms", request.settleMillis,
+                  "Wait after EWEN, EWDS, ERAL and WRAL in milliseconds (default 500; 0 for an adapter that "
+                  "needs none)")
       ->type_name("N")
       ->check(wholeNumber("--settle-ms", 0, 10'000, "a wait"));
   if (which == Command::Read || which == Command::Copy)
-    command.add_option("--passes", request.passes,
-                       which == Command::Read
-                           ? "Whole-chip reads that must agree before FILE is written (1 to 9, default 2)"
-                           : "Whole-chip reads of the source that must agree before the target is written (1 to 9, "
-                             "default 2)")
+    command
+        .add_option("--passes", request.passes,
+                    which == Command::Read
+                        ? "Whole-chip reads that must agree before FILE is written (1 to 9, default 2)"
+                        : "Whole-chip reads of the source that must agree before the target is written (1 to 9, "
+                          "default 2)")
         ->type_name("N")
         ->check(wholeNumber("--passes", 1, 9, "a number of passes"));
   if (which == Command::Write || which == Command::Copy)
@@ -205,8 +211,7 @@ std::string chipDefault(batch::Command which) {
              "whose size a byte FILE must have";
     case batch::Command::Verify:
       return "; a .tvk FILE's header gives it, else the probe finds the chip (auto, the default)";
-    default:
-      return "; auto (the default): the probe finds it";
+    default: return "; auto (the default): the probe finds it";
   }
 }
 
@@ -234,8 +239,8 @@ void addNoVerifyOption(CLI::App& command, batch::BatchRequest& request, const ch
 
 void addFileOptions(CLI::App& command, batch::BatchRequest& request, const char* fileMeaning) {
   addByteOrderOption(command, request);
-  addFormatOption(command, "--format", request.format, "FILE's format: " + batch::fileFormatNames() + ", any letter case",
-                  "-f");
+  addFormatOption(command, "--format", request.format,
+                  "FILE's format: " + batch::fileFormatNames() + ", any letter case", "-f");
   command.add_option("FILE", request.file, fileMeaning)->required()->type_name("");
 }
 
@@ -294,9 +299,7 @@ void addBatchCommands(CLI::App& app, CommandLineState& state) {
         footer = fileFormatsHelp() + "\n" + footer;
         break;
       case Command::Erase:
-      case Command::Blank:
-        addChipInSocket(command, state, entry.command);
-        break;
+      case Command::Blank: addChipInSocket(command, state, entry.command); break;
       case Command::Copy:
         addSocketOption(command, "--from", request.socket, "The socket of the chip to copy, 1 or 2")->required();
         addSocketOption(command, "--to", request.toSocket, "The socket of the chip to program, 1 or 2")->required();
@@ -314,27 +317,28 @@ void addBatchCommands(CLI::App& app, CommandLineState& state) {
                       "Chip type of a .tvk OUT, or to check a byte file's size against (any letter case)", "-c");
         addOrgOption(command, "--org", request.org, "Organisation of a .tvk OUT: 8- or 16-bit words");
         addByteOrderOption(command, request);
-        addFormatOption(command, "--in-format", request.format, "IN's format: " + batch::fileFormatNames() + ", any letter case");
+        addFormatOption(command, "--in-format", request.format,
+                        "IN's format: " + batch::fileFormatNames() + ", any letter case");
         addFormatOption(command, "--out-format", request.outFormat,
                         "OUT's format: " + batch::fileFormatNames() + ", any letter case");
         command.add_option("IN", request.file, "The file to convert (- = standard input)")->required()->type_name("");
         command.add_option("OUT", request.outFile, "The file to write (- = standard output)")
             ->required()
             ->type_name("");
-        footer = fileFormatsHelp() + " For convert, --in-format and --out-format do what --format does.\n" +
-                 footer;
+        footer = fileFormatsHelp() + " For convert, --in-format and --out-format do what --format does.\n" + footer;
         break;
       case Command::Probe:
-        footer = "A READ is begun and cut short after the chip's dummy 0, which shows its address width;\n"
-                 "nothing is written.\n" + footer;
+        footer =
+            "A READ is begun and cut short after the chip's dummy 0, which shows its address width;\n"
+            "nothing is written.\n" +
+            footer;
         break;
       case Command::List:
         command.add_flag("--ports", state.parsed.listPorts,
                          "List the port back-ends and the wiring table of each instead of the chips");
         footer = "Exit code 0.\n";
         break;
-      case Command::None:
-        break;
+      case Command::None: break;
     }
     addReportOptions(command, request, entry.command);
     if (batch::usesChip(entry.command)) {
@@ -365,7 +369,9 @@ std::string topLevelFooter() {
          "  prog93 convert [--chip CHIP --org 8|16] IN OUT\n"
          "  prog93 list                (or prog93 -l)\n"
          "  prog93 help [SUBCOMMAND]   the same as prog93 --help, or prog93 SUBCOMMAND --help\n"
-         "CHIP is " + genericChipNames() + ", or a part number 'prog93 list' shows; a .tvk FILE names its chip.\n"
+         "CHIP is " +
+         genericChipNames() +
+         ", or a part number 'prog93 list' shows; a .tvk FILE names its chip.\n"
          "Without --chip, or with --chip auto, read, verify, erase, blank and copy work on the chip the probe\n"
          "finds (write takes --chip auto for a byte FILE of that chip's size); --org is then needed only for a\n"
          "chip with an ORG pin, and two parts the probe cannot tell apart are refused.\n"

@@ -18,8 +18,8 @@ struct InteractiveOption {
   bool takesValue;
 };
 inline constexpr InteractiveOption kInteractiveOptions[] = {
-    {"--headless", false}, {"--keys", true}, {"--shots", true}, {"--screenshot", true}, {"--log", true},
-    {"--scale", true}, {"--lang", true},
+    {"--headless", false}, {"--keys", true},  {"--shots", true}, {"--screenshot", true},
+    {"--log", true},       {"--scale", true}, {"--lang", true},
 };
 
 // Why a subcommand refuses an option of the interactive program.

@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "platform/quoted_text.h"
 #include "platform/stop_signals.h"
-#include "platform/keyboard.h"
 #include "platform/text.h"
 
 namespace host {
@@ -27,16 +27,31 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 26> kNamedKeys = {{
-    {"enter", false, platform::key::kEnter},  {"esc", false, platform::key::kEsc},
-    {"bksp", false, platform::key::kBackspace}, {"tab", false, platform::key::kTab},
-    {"up", true, platform::scan::kUp},        {"down", true, platform::scan::kDown},
-    {"left", true, platform::scan::kLeft},    {"right", true, platform::scan::kRight},
-    {"pgup", true, platform::scan::kPgUp},    {"pgdn", true, platform::scan::kPgDn},
-    {"home", true, platform::scan::kHome},    {"end", true, platform::scan::kEnd},
-    {"ins", true, platform::scan::kIns},      {"del", true, platform::scan::kDel},
-    {"f1", true, 59},  {"f2", true, 60},  {"f3", true, 61}, {"f4", true, 62},
-    {"f5", true, 63},  {"f6", true, 64},  {"f7", true, 65}, {"f8", true, 66},
-    {"f9", true, 67},  {"f10", true, 68}, {"f11", true, platform::scan::kF11},
+    {"enter", false, platform::key::kEnter},
+    {"esc", false, platform::key::kEsc},
+    {"bksp", false, platform::key::kBackspace},
+    {"tab", false, platform::key::kTab},
+    {"up", true, platform::scan::kUp},
+    {"down", true, platform::scan::kDown},
+    {"left", true, platform::scan::kLeft},
+    {"right", true, platform::scan::kRight},
+    {"pgup", true, platform::scan::kPgUp},
+    {"pgdn", true, platform::scan::kPgDn},
+    {"home", true, platform::scan::kHome},
+    {"end", true, platform::scan::kEnd},
+    {"ins", true, platform::scan::kIns},
+    {"del", true, platform::scan::kDel},
+    {"f1", true, 59},
+    {"f2", true, 60},
+    {"f3", true, 61},
+    {"f4", true, 62},
+    {"f5", true, 63},
+    {"f6", true, 64},
+    {"f7", true, 65},
+    {"f8", true, 66},
+    {"f9", true, 67},
+    {"f10", true, 68},
+    {"f11", true, platform::scan::kF11},
     {"f12", true, platform::scan::kF12},
 }};
 
@@ -164,7 +179,8 @@ ScriptItem KeyScriptReader::tokenItem() {
       continue;
     }
     if (token.size() == kMaxKeyTokenLength)
-      throw KeyScriptError("too long token <" + platform::quotedText(token.substr(0, kShownTokenLength)) + "...> in key script");
+      throw KeyScriptError("too long token <" + platform::quotedText(token.substr(0, kShownTokenLength)) +
+                           "...> in key script");
     token.push_back(static_cast<char>(c));
   }
 
@@ -210,7 +226,8 @@ KeyScriptReader openKeyScript(const std::string& path) {
   // Without O_NONBLOCK the open of a FIFO would wait for a writer through
   // every signal; so the wait is the first read's, which a stop ends.
   const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw KeyScriptError("cannot read key script " + platform::quotedText(path) + ": " + std::strerror(errno));
+  if (fd < 0)
+    throw KeyScriptError("cannot read key script " + platform::quotedText(path) + ": " + std::strerror(errno));
   KeyScriptReader script(fd, !standardInput, standardInput ? "from standard input" : platform::quotedText(path));
   struct stat status {};
   if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode))

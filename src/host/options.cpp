@@ -57,7 +57,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   // A subcommand's mistake with --json among its arguments is also told as
   // its JSON object, for the script that reads it.
   const std::span<char* const> arguments(argv + std::min(argc, 1), argv + argc);
-  const bool jsonAsked = std::ranges::any_of(arguments, [](const char* arg) { return std::string_view(arg) == "--json"; });
+  const bool jsonAsked =
+      std::ranges::any_of(arguments, [](const char* arg) { return std::string_view(arg) == "--json"; });
   const auto fail = [&parsed, jsonAsked](const CLI::App* command, const std::string& reason) {
     std::cerr << usageErrorLine(command ? command->get_name() : "", reason) << '\n';
     if (command && jsonAsked) std::cout << batch::errorJsonLine(command->get_name(), reason, 2) << std::endl;

@@ -11,13 +11,13 @@ namespace host {
 
 struct HostOptions {
   bool headless = false;
-  std::string keysFile;        // "-" = standard input
+  std::string keysFile;  // "-" = standard input
   std::string shotsDir = ".";
   std::string screenshotFile;
   std::string logFile;
   ports::PortSettings portSettings;  // --port, --pins, --clock-khz, --sim-..., --trace
-  int scale = 0;               // 0: largest that fits, at most 3
-  std::string language = "cs";  // the screens' language: "cs" or "en"
+  int scale = 0;                     // 0: largest that fits, at most 3
+  std::string language = "cs";       // the screens' language: "cs" or "en"
 };
 
 // What parsing the command line decided.

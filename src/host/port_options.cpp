@@ -27,8 +27,8 @@ std::string portForms() {
 // A --port value: its back-end's name in any letter case, then what follows it.
 std::string checkPort(std::string& value) {
   const std::size_t colon = value.find(':');
-  const std::string canonical = platform::lowerCase(value.substr(0, colon)) +
-                                (colon == std::string::npos ? std::string() : value.substr(colon));
+  const std::string canonical =
+      platform::lowerCase(value.substr(0, colon)) + (colon == std::string::npos ? std::string() : value.substr(colon));
   if (const ports::PortBackendEntry* known = ports::backendNamed(canonical); known && !known->driver)
     return "--port " + value + ": this build has no " + std::string(known->name) + " back-end (" +
            std::string(known->leftOutBecause) + "); give " + portForms();
@@ -136,8 +136,9 @@ void addPortOptions(CLI::App& app, ports::PortSettings& settings) {
   const std::string group = kPortOptionGroup;
   ports::SimSettings& sim = settings.sim;
   app.add_option("--port", settings.port,
-                 "The programmer: " + portForms() + " (the list below says what each is); 'prog93 list --ports' "
-                 "shows each one's wiring")
+                 "The programmer: " + portForms() +
+                     " (the list below says what each is); 'prog93 list --ports' "
+                     "shows each one's wiring")
       ->type_name("PORT")
       ->transform(rule(checkPort))
       ->group(group);
@@ -154,8 +155,7 @@ void addPortOptions(CLI::App& app, ports::PortSettings& settings) {
       ->type_name("V")
       ->transform(rule([](std::string& value) -> std::string {
         if (ports::chipSupplyOfVolts(value)) return {};
-        return "--vcc " + value + " is not a supply the programmer knows the chips' timing of; give " +
-               supplyNames();
+        return "--vcc " + value + " is not a supply the programmer knows the chips' timing of; give " + supplyNames();
       }))
       ->group(group);
   app.add_option("--sim-dir", sim.dir,

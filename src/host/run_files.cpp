@@ -25,7 +25,8 @@ std::vector<RunFile> filesOfRun(const ParsedCommandLine& parsed) {
   std::vector<RunFile> files;
   // Standard input and output are no files of a name.
   const auto add = [&files](const std::string& role, const std::string& path) {
-    if (!path.empty() && path != batch::kStandardStream) files.push_back({role + " " + platform::quotedText(path), path});
+    if (!path.empty() && path != batch::kStandardStream)
+      files.push_back({role + " " + platform::quotedText(path), path});
   };
   add("--keys", options.keysFile);
   add("--log", options.logFile);

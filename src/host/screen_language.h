@@ -11,9 +11,9 @@
 namespace host {
 
 struct ScreenLanguage {
-  const char* code;          // the --lang value
-  const char* name;          // in English, for --help
-  bool needsCatalogue;       // false for Czech, the language the texts are written in
+  const char* code;     // the --lang value
+  const char* name;     // in English, for --help
+  bool needsCatalogue;  // false for Czech, the language the texts are written in
 };
 
 // The first is the default.

@@ -105,16 +105,13 @@ int movedIndex(const FileList& files, int fileIndex, std::uint8_t key) {
   switch (key) {
     case platform::scan::kDown:
       return (fileIndex < kFileListEntries && !files[fileIndex + 1].empty()) ? fileIndex + 1 : fileIndex;
-    case platform::scan::kUp:
-      return fileIndex > 1 ? fileIndex - 1 : fileIndex;
+    case platform::scan::kUp: return fileIndex > 1 ? fileIndex - 1 : fileIndex;
     case platform::scan::kRight:
       return (fileIndex + kEntriesPerColumn <= kFileListEntries && !files[fileIndex + kEntriesPerColumn].empty())
                  ? fileIndex + kEntriesPerColumn
                  : fileIndex;
-    case platform::scan::kLeft:
-      return fileIndex > kEntriesPerColumn ? fileIndex - kEntriesPerColumn : fileIndex;
-    default:
-      return fileIndex;
+    case platform::scan::kLeft: return fileIndex > kEntriesPerColumn ? fileIndex - kEntriesPerColumn : fileIndex;
+    default: return fileIndex;
   }
 }
 
@@ -151,6 +148,7 @@ std::optional<int> chooseFile(FileList& files) {
       drawFileMarker(files, fileIndex, underMarker);
     }
   }
-  platform::fillBackground(kPanelX1, kPanelY1, kPanelX2 + platform::kWindowShadowOffset, kPanelY2 + platform::kWindowShadowOffset);
+  platform::fillBackground(kPanelX1, kPanelY1, kPanelX2 + platform::kWindowShadowOffset,
+                           kPanelY2 + platform::kWindowShadowOffset);
   return chosen;
 }

@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "image/file_chooser.h"
 #include "datafile/memory_image.h"
-#include "screen_common/viewer.h"
 #include "datafile/work_dir.h"
+#include "image/file_chooser.h"
 #include "platform/error.h"
 #include "platform/graphics.h"
 #include "platform/hex_digits.h"
@@ -19,6 +18,7 @@
 #include "programmer/chip_geometry.h"
 #include "programmer/instructions.h"
 #include "screen_common/status_panel.h"
+#include "screen_common/viewer.h"
 
 namespace {
 
@@ -42,13 +42,16 @@ void showMessageBox(int boxRight, std::string_view line1, std::string_view line2
 }
 
 // Reads the header of the chosen file and, when both lines are valid and name
-// a chip type and a mode the programmer knows, makes them those of chip. A file that cannot be read throws platform::Error (the fatal stop).
+// a chip type and a mode the programmer knows, makes them those of chip. A file that cannot be read throws
+// platform::Error (the fatal stop).
 bool takeSettingsFromHeader(ScreenChip& chip, const std::string& diskName) {
   const std::string path = loadWorkDir() + diskName;
   DataFileInput input;
-  if (!input.open(path)) throw platform::Error("cannot read data file " + platform::quotedText(path) + ": " + input.reason());
+  if (!input.open(path))
+    throw platform::Error("cannot read data file " + platform::quotedText(path) + ": " + input.reason());
   const std::optional<DataFileHeader> header = input.header();
-  if (input.failed()) throw platform::Error("cannot read data file " + platform::quotedText(path) + ": " + input.reason());
+  if (input.failed())
+    throw platform::Error("cannot read data file " + platform::quotedText(path) + ": " + input.reason());
   const std::optional<DataFileChip> named = header ? chipOfHeader(*header) : std::nullopt;
   if (!named) return false;
   chip.chipType = named->chipType;
@@ -124,10 +127,8 @@ void runSubMenu(InteractiveRun& run, const std::string& diskName) {
         else
           switchBlock(chip, underHighlight);
         break;
-      case platform::key::kEsc:
-        return;
-      default:
-        break;
+      case platform::key::kEsc: return;
+      default: break;
     }
   }
 }
@@ -162,7 +163,7 @@ void readFileMenu(InteractiveRun& run) {
       runSubMenu(run, diskName);
     } else {
       showMessageBox(265, platform::translatable("Soubor neni korektni!"),
-                   platform::translatable("Proto nebude precten!"));
+                     platform::translatable("Proto nebude precten!"));
     }
   }
   platform::fillBackground(85, 85, 273, 159);

@@ -31,9 +31,7 @@ constexpr int kResultMillis = 3000;
 void clearBoxArea() { fillBackground(110, 155, 460, 185); }
 
 // A box from (110,155) to (right,180), shadow first.
-void drawBox(int right) {
-  drawWindow(110, 155, right, 180);
-}
+void drawBox(int right) { drawWindow(110, 155, right, 180); }
 
 void drawCaret(int x, std::uint8_t c) {
   setColor(c);

@@ -78,8 +78,7 @@ std::optional<pid_t> writerOf(std::string_view name) {
 // A file no write permission bit allows stays as it is, even for the
 // superuser, whom the system would let write it.
 bool mayRewrite(const struct stat& existing, const PathEntry& entry) {
-  return (existing.st_mode & 0222) != 0 &&
-         ::faccessat(entry.directory(), entry.name().c_str(), W_OK, AT_EACCESS) == 0;
+  return (existing.st_mode & 0222) != 0 && ::faccessat(entry.directory(), entry.name().c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // Why an existing file is not written where no new file can be made beside
@@ -110,8 +109,7 @@ void removeStaleTemporariesIn(int directory) {
   }
   while (const dirent* item = ::readdir(dir.get())) {
     const std::optional<pid_t> writer = writerOf(item->d_name);
-    if (writer && *writer != ::getpid() && ::kill(*writer, 0) != 0 && errno == ESRCH)
-      ::unlinkat(fd, item->d_name, 0);
+    if (writer && *writer != ::getpid() && ::kill(*writer, 0) != 0 && errno == ESRCH) ::unlinkat(fd, item->d_name, 0);
   }
 }
 
@@ -201,8 +199,7 @@ bool ReplacingFile::commit() {
   fd_ = -1;
   if (closed != 0) return fail(errno);
   const int directory = target_.directory();
-  if (!underTargetName &&
-      ::renameat(directory, temporaryName_.c_str(), directory, target_.name().c_str()) != 0)
+  if (!underTargetName && ::renameat(directory, temporaryName_.c_str(), directory, target_.name().c_str()) != 0)
     return fail(errno);
   temporaryName_.clear();
   way_ = Way::None;

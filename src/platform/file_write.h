@@ -58,8 +58,8 @@ class ReplacingFile {
   Way way_ = Way::None;
   PathEntry target_;           // symbolic links followed as the system follows them
   std::string temporaryName_;  // the named file in the target's directory while it exists
-  std::string contents_;  // not yet written; in place, all of the file
-  int writeError_ = 0;    // of the first piece that could not be written
+  std::string contents_;       // not yet written; in place, all of the file
+  int writeError_ = 0;         // of the first piece that could not be written
   std::string reason_;
   int fd_ = -1;
 };

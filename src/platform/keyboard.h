@@ -17,7 +17,7 @@ constexpr std::uint8_t kHome = 71;
 constexpr std::uint8_t kEnd = 79;
 constexpr std::uint8_t kIns = 82;
 constexpr std::uint8_t kDel = 83;
-constexpr std::uint8_t kF1 = 59;   // F1..F10 are 59..68
+constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
 constexpr std::uint8_t kF11 = 133;
 constexpr std::uint8_t kF12 = 134;
 }  // namespace scan

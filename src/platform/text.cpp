@@ -23,10 +23,14 @@ std::optional<std::int32_t> integerOfText(std::string_view text) {
   for (; pos < text.size(); ++pos) {
     const char c = text[pos];
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else
+      return std::nullopt;
     value = value * base + digit;
     if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   }
@@ -41,7 +45,8 @@ std::optional<std::int32_t> integerOfText(std::string_view text) {
 
 std::string alternativesText(const std::vector<std::string>& items) {
   std::string text;
-  for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
+  for (std::size_t i = 0; i < items.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
   return text;
 }
 

@@ -31,14 +31,17 @@ class MoReader {
     if (bytes_.size() > kMaxCatalogueBytes) fail("larger than any catalogue of prog93");
     if (bytes_.size() < kHeaderBytes) fail("too short");
     const std::uint32_t magic = wordAt(0);
-    if (magic == kSwappedMagic) swapped_ = true;
-    else if (magic != kMagic) fail("no compiled gettext catalogue (wrong magic number)");
+    if (magic == kSwappedMagic)
+      swapped_ = true;
+    else if (magic != kMagic)
+      fail("no compiled gettext catalogue (wrong magic number)");
     if (wordAt(4) >> 16 > 1) fail("a format revision this program does not know");
     const std::uint32_t count = wordAt(8);
     const std::uint32_t identifiers = wordAt(12);
     const std::uint32_t translations = wordAt(16);
     for (const std::uint32_t table : {identifiers, translations})
-      if (table > bytes_.size() || (bytes_.size() - table) / 8 < count) fail("a table reaches past the end of the file");
+      if (table > bytes_.size() || (bytes_.size() - table) / 8 < count)
+        fail("a table reaches past the end of the file");
     // Each byte belongs to one string at most, so that what is copied stays
     // within the file's size however the tables point.
     std::vector<bool> taken(bytes_.size());
@@ -122,8 +125,7 @@ std::string translated(std::string_view czech) {
 }
 
 std::string translatedIn(std::string_view context, std::string_view czech) {
-  const std::string* translation =
-      catalogueInUse().find(std::string(context) + kContextSeparator + std::string(czech));
+  const std::string* translation = catalogueInUse().find(std::string(context) + kContextSeparator + std::string(czech));
   return translation ? *translation : std::string(czech);
 }
 

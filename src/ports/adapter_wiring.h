@@ -11,7 +11,7 @@
 namespace ports {
 
 struct AdapterSocketWiring {
-  std::uint8_t cs;        // data-register bit masks
+  std::uint8_t cs;  // data-register bit masks
   std::uint8_t clk;
   std::uint8_t di;
   std::uint8_t org;

@@ -12,8 +12,7 @@ namespace ports {
 namespace {
 
 std::string defaultSimDir() {
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
-    return std::string(state) + "/prog93";
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') return std::string(state) + "/prog93";
   const char* home = std::getenv("HOME");
   return std::string(home ? home : ".") + "/.local/state/prog93";
 }
@@ -25,8 +24,7 @@ std::string linesLeftOut(const Wiring& wiring) {
     if (!wiring.wired(socket, Line::Cs)) continue;
     if (!wiring.wired(socket, Line::Org))
       text += (text.empty() ? "; " : ", ") + wireName(socket, Line::Org) +
-              " not wired (the board fixes the organisation; --pins " + wireName(socket, Line::Org) +
-              "=PIN wires it)";
+              " not wired (the board fixes the organisation; --pins " + wireName(socket, Line::Org) + "=PIN wires it)";
   }
   return text;
 }
@@ -84,8 +82,7 @@ const PortBackendEntry* backendOfPort(std::string_view port) {
   const PortBackendEntry* entry = backendNamed(port);
   if (!entry || !entry->driver) return nullptr;
   const bool hasArgument = port.find(':') != std::string_view::npos;
-  return entry->driver->takesArgument(hasArgument ? std::optional(portArgument(port)) : std::nullopt) ? entry
-                                                                                                        : nullptr;
+  return entry->driver->takesArgument(hasArgument ? std::optional(portArgument(port)) : std::nullopt) ? entry : nullptr;
 }
 
 bool portWiredByHand(const PortSettings& settings) {

@@ -35,12 +35,12 @@ struct BackendFile {
 std::vector<BackendFile> backendFilesOf(const PortSettings& settings);
 
 struct PortBackendEntry {
-  std::string_view name;      // the --port value, or its part before ':'
-  std::string_view form;      // the --port value as --help writes it
-  std::string_view summary;   // what the back-end drives, in one line
-  std::string_view udevRule;  // the rule of packaging/udev that gives a user the device; "" for none
+  std::string_view name;         // the --port value, or its part before ':'
+  std::string_view form;         // the --port value as --help writes it
+  std::string_view summary;      // what the back-end drives, in one line
+  std::string_view udevRule;     // the rule of packaging/udev that gives a user the device; "" for none
   std::string_view buildSwitch;  // the CMake option that leaves it out when OFF; "" for one always built
-  const PortDriver* driver;   // nullptr: this build left it out
+  const PortDriver* driver;      // nullptr: this build left it out
   // Why this build has no driver ("library libftdi1 missing"); "" when it has one.
   std::string_view leftOutBecause;
 };

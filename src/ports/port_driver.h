@@ -21,7 +21,7 @@ struct PortRequest {
   std::string_view argument;  // what follows "name:"; empty when nothing does
   const Wiring& wiring;       // the default wiring with the settings' pins applied
   platform::Clock& clock;
-  const ChipSupply& supply;   // the chips' lowest supply (--vcc), whose limits the lines keep
+  const ChipSupply& supply;  // the chips' lowest supply (--vcc), whose limits the lines keep
 };
 
 struct PortDriver {

@@ -7,10 +7,10 @@
 
 namespace ports {
 
-#define PROG93_BUILT_BACKEND(folder, buildSwitch)     \
-  namespace folder {                                  \
-  extern const PortDriver driver;                     \
-  extern const PortBackendDescription description;    \
+#define PROG93_BUILT_BACKEND(folder, buildSwitch)  \
+  namespace folder {                               \
+  extern const PortDriver driver;                  \
+  extern const PortBackendDescription description; \
   }
 #define PROG93_LEFT_OUT_BACKEND(folder, buildSwitch, reason) \
   namespace folder {                                         \
@@ -21,12 +21,17 @@ namespace ports {
 #undef PROG93_LEFT_OUT_BACKEND
 
 std::span<const PortBackendEntry> portBackends() {
-#define PROG93_BUILT_BACKEND(folder, buildSwitch)                                                          \
-  {#folder, folder::description.form, folder::description.summary, folder::description.udevRule, buildSwitch, \
-   &folder::driver, ""},
-#define PROG93_LEFT_OUT_BACKEND(folder, buildSwitch, reason)                                               \
-  {#folder, folder::description.form, folder::description.summary, folder::description.udevRule, buildSwitch, \
-   nullptr, reason},
+#define PROG93_BUILT_BACKEND(folder, buildSwitch) \
+  {#folder,                                       \
+   folder::description.form,                      \
+   folder::description.summary,                   \
+   folder::description.udevRule,                  \
+   buildSwitch,                                   \
+   &folder::driver,                               \
+   ""},
+#define PROG93_LEFT_OUT_BACKEND(folder, buildSwitch, reason)                                                           \
+  {#folder, folder::description.form, folder::description.summary, folder::description.udevRule, buildSwitch, nullptr, \
+   reason},
   static const PortBackendEntry kBackends[] = {
 #include "ports/port_backends.inc"
   };

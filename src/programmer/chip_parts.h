@@ -11,8 +11,8 @@
 #include "programmer/chip_type.h"
 
 struct ChipPart {
-  std::string_view name;  // as the maker prints it, in upper case
-  ChipType chipType;      // the geometry it has (see chipGeometry)
+  std::string_view name;                 // as the maker prints it, in upper case
+  ChipType chipType;                     // the geometry it has (see chipGeometry)
   std::optional<Organisation> fixedOrg;  // of a part without an ORG pin; nothing when ORG chooses
 };
 

@@ -31,10 +31,10 @@ class Microwire {
 
 // One socket's lines: its four data-register bits and its status bit.
 struct SocketLines {
-  std::uint8_t cs;   // chip select, high = selected
-  std::uint8_t clk;  // serial clock
-  std::uint8_t di;   // data into the chip
-  std::uint8_t org;  // organisation: low = 8-bit words, high = 16-bit words
+  std::uint8_t cs;        // chip select, high = selected
+  std::uint8_t clk;       // serial clock
+  std::uint8_t di;        // data into the chip
+  std::uint8_t org;       // organisation: low = 8-bit words, high = 16-bit words
   std::uint8_t doStatus;  // data out of the chip (status register); ready/busy after programming
 };
 

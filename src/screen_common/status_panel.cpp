@@ -23,7 +23,7 @@ constexpr StatusField kBlockField{155, 275, 155};
 constexpr StatusField kModeField{275, 500, 275};
 
 constexpr std::array<std::string_view, 2> kBlockTexts = {translatable("v bloku cislo 1."),
-                                                          translatable("v bloku cislo 2.")};
+                                                         translatable("v bloku cislo 2.")};
 constexpr std::array<std::string_view, 2> kModeTexts = {translatable("."), translatable("(hexadecimalni rezim).")};
 
 void paintField(const StatusField& field, std::string_view text) {
@@ -41,7 +41,9 @@ std::string chipTypeText(ScreenChipType chipType) {
 
 void paintStatusType(const ScreenChip& chip) { paintField(kTypeField, chipTypeText(chip.chipType)); }
 void paintStatusBlock(const ScreenChip& chip) { paintField(kBlockField, translated(kBlockTexts[chip.block - 1])); }
-void paintStatusMode(const ScreenChip& chip) { paintField(kModeField, translated(kModeTexts[modeNumber(chip.mode) - 1])); }
+void paintStatusMode(const ScreenChip& chip) {
+  paintField(kModeField, translated(kModeTexts[modeNumber(chip.mode) - 1]));
+}
 
 void repaintStatusPanel(const ScreenChip& chip) {
   paintStatusType(chip);

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/hex_digits.h"
 #include "datafile/memory_image.h"
 #include "platform/graphics.h"
+#include "platform/hex_digits.h"
 #include "platform/keyboard.h"
 #include "programmer/chip_geometry.h"
 
@@ -66,8 +66,10 @@ PageRows pageRows(int wordCount, int page) {
 }
 
 void showImage(MemoryImage& image, const ScreenChip& chip, Microwire* readChipFirst, const std::string& fileName) {
-  if (readChipFirst) fillImageFromChip(*readChipFirst, image, chip);
-  else loadImageFromFile(image, fileName);
+  if (readChipFirst)
+    fillImageFromChip(*readChipFirst, image, chip);
+  else
+    loadImageFromFile(image, fileName);
 
   drawWindow(5, 65, 620, 430);
   setColor(colour::kBlack);

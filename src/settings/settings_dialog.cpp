@@ -22,7 +22,7 @@ constexpr int kBarHeight = 15;
 constexpr int kTextOffset = 4;  // text top below the bar top
 
 constexpr std::array<std::string_view, 2> kBlockTexts = {translatable("Pamet v bloku c.1"),
-                                                          translatable("Pamet v bloku c.2")};
+                                                         translatable("Pamet v bloku c.2")};
 constexpr std::array<std::string_view, kModeCount> kModeTexts = {translatable("Rezim 1"), translatable("Rezim 2")};
 
 std::string typeText(const ScreenChip& chip) { return chipTypeText(chip.chipType); }

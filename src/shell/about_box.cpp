@@ -14,8 +14,10 @@ void showAboutBox() {
   outTextXY(115, 195, translated("Volne k pouziti i sireni."));
   for (;;) {
     const std::uint8_t keyCode = readKey();
-    if (keyCode == key::kExtended) readKey();  // an extended key's scan code is never Esc
-    else if (keyCode == key::kEsc) break;
+    if (keyCode == key::kExtended)
+      readKey();  // an extended key's scan code is never Esc
+    else if (keyCode == key::kEsc)
+      break;
   }
   fillBackground(100, 120, 360, 230);
   setColor(colour::kWhite);

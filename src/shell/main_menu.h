@@ -7,7 +7,7 @@
 #include "screen_common/interactive_run.h"
 
 struct MenuRow {
-  std::string_view text;  // Czech, translated where it is shown
+  std::string_view text;                // Czech, translated where it is shown
   void (*screen)(InteractiveRun& run);  // opened by Enter; nullptr: the row opens nothing
 };
 

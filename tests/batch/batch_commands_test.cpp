@@ -81,13 +81,15 @@ TEST_P(BatchRoundTrip, WriteVerifyAndReadIntoEveryFormat) {
     sources.push_back("image.tvk");
     reads.push_back("read.tvk");
   }
-  const std::string source = sources[(static_cast<std::size_t>(chipTypeNumber(geometry.chipType)) * 2 + geometry.org / 8 + part.socket) % sources.size()];
+  const std::string source =
+      sources[(static_cast<std::size_t>(chipTypeNumber(geometry.chipType)) * 2 + geometry.org / 8 + part.socket) %
+              sources.size()];
   const BinaryRun write = onChip({"write", source});
   ASSERT_EQ(write.exitCode, 0) << write.out << write.err;
   EXPECT_TRUE(mentions(write.out, "socket " + std::to_string(part.socket))) << write.out;
   EXPECT_TRUE(mentions(write.out, std::to_string(words.size()) + " words")) << write.out;
   EXPECT_TRUE(mentions(write.out, "verified")) << write.out;
-  EXPECT_EQ(write.err, "");  // no progress bar when standard error is not a terminal
+  EXPECT_EQ(write.err, "");                       // no progress bar when standard error is not a terminal
   EXPECT_EQ(area.readFile(chipFile), highFirst);  // the simulator keeps 16-bit words high byte first
   const BinaryRun verify = onChip({"verify", "image.hex"});
   EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
@@ -99,8 +101,8 @@ TEST_P(BatchRoundTrip, WriteVerifyAndReadIntoEveryFormat) {
     EXPECT_TRUE(mentions(probe.out, geometry.chip())) << probe.out;
   }
   if (!part.inDataFiles()) {
-    const std::string refusal = "a .tvk data file holds a 93C46, 93C56, 93C57 or 93C66 only, not a " +
-                                geometry.chip() + "; use a .bin, .hex, .srec or .s19 file";
+    const std::string refusal = "a .tvk data file holds a 93C46, 93C56, 93C57 or 93C66 only, not a " + geometry.chip() +
+                                "; use a .bin, .hex, .srec or .s19 file";
     for (const std::vector<std::string>& args :
          {with({"read", "read.tvk"}, part.target()), with({"write", "image.tvk"}, part.target()),
           with({"convert", "image.bin", "image.tvk"}, geometry.target())}) {
@@ -156,8 +158,8 @@ TEST(BatchCommands, AChipThatDoesNotTakeTheImageFailsWithTheFirstAddresses) {
   const Geometry big{ChipType::k93C66, 8};
   area.writeFile("big.bin", bytesOf(randomWords(big), 8));
   // A 93C46 in the socket, written as a 93C66 past the probe: the frames do not fit it.
-  const BinaryRun mismatch = batchRun(area, {"write", "--force", "--sim-chips", "93C46,none", "--chip", "93C66",
-                                             "--org", "8", "big.bin"});
+  const BinaryRun mismatch =
+      batchRun(area, {"write", "--force", "--sim-chips", "93C46,none", "--chip", "93C66", "--org", "8", "big.bin"});
   EXPECT_EQ(mismatch.exitCode, 4);
   EXPECT_TRUE(mentions(mismatch.err, "verify failed")) << mismatch.err;
   EXPECT_TRUE(mentions(mismatch.err, "\n  0x0000  expected 0x")) << mismatch.err;
@@ -224,7 +226,11 @@ TEST(BatchCommands, BadArgumentsStopBeforeTheChip) {
   area.writeFile("long.bin", std::string(129, '\0'));
   area.writeFile("huge.bin", std::string(2049, '\0'));  // more than the largest chip, a 93C86
   area.writeFile("far.hex", ":01008000AAD5\n:00000001FF\n");
-  area.writeFile("nul.tvk", "0001\r\n0001\r\n" + std::string("00\0" "0", 4) + std::string(127 * 4, '0'));
+  area.writeFile("nul.tvk", "0001\r\n0001\r\n" +
+                                std::string("00\0"
+                                            "0",
+                                            4) +
+                                std::string(127 * 4, '0'));
   area.writeFile("escape.tvk", "0001\r\n0001\r\n\x1b[2J" + std::string(127 * 4, '0'));
   struct Case {
     std::vector<std::string> args;
@@ -239,7 +245,8 @@ TEST(BatchCommands, BadArgumentsStopBeforeTheChip) {
       {{"write", "long.tvk"}, "long.tvk: more than 128 words, but a 93C46 with 8-bit words holds 128"},
       {{"write", "long66.tvk"}, "long66.tvk: more than 512 words, but a 93C66 with 8-bit words holds 512"},
       {{"write", "--chip", "93C46", "--org", "8", "long.bin"}, "long.bin: more than 128 bytes"},
-      {{"write", "--chip", "93C46", "--org", "8", "far.hex"}, "far.hex: holds data up to address 0x0080, more than 128"},
+      {{"write", "--chip", "93C46", "--org", "8", "far.hex"},
+       "far.hex: holds data up to address 0x0080, more than 128"},
       {{"convert", "huge.bin", "out.hex"}, "huge.bin: more than 2048 bytes"},
       {{"write", "wide.tvk"}, "address 0x007F, 0100, is not a word of 8 bits"},
       {{"write", "--chip", "93C66", "short.tvk"}, "holds a 93C46 with 8-bit words"},
@@ -281,7 +288,8 @@ TEST(BatchCommands, ADataFileNamesItsOwnChip) {
   // The default simulated chips: a 93C46 in socket 1, a 93C66 in socket 2.
   const BinaryRun write = batchRun(area, {"write", "--socket", "2", "image.tvk"});
   EXPECT_EQ(write.exitCode, 0) << write.err;
-  EXPECT_TRUE(mentions(write.out, "write 93C66 with 16-bit words, socket 2: 256 of 256 words programmed in ")) << write.out;
+  EXPECT_TRUE(mentions(write.out, "write 93C66 with 16-bit words, socket 2: 256 of 256 words programmed in "))
+      << write.out;
   ASSERT_EQ(batchRun(area, {"read", "--socket", "2", "--chip", "93C66", "--org", "16", "back.bin"}).exitCode, 0);
   EXPECT_EQ(area.readFile("back.bin"), bytesOf(words, 16));
   EXPECT_EQ(batchRun(area, {"verify", "--socket", "2", "image.tvk"}).exitCode, 0);
@@ -306,7 +314,7 @@ TEST(BatchCommands, HelpDescribesEverySubcommand) {
     EXPECT_TRUE(mentions(help.out, std::string("prog93 ") + command)) << command;
   const BinaryRun write = runBinaryRaw(area.root(), {"write", "--help"});
   EXPECT_EQ(write.exitCode, 0);
-  for (const char* option : {"--chip", "--org", "--socket", "--no-verify", "--byte-order", "--port", "--sim-fault",
-                             "--trace", ".srec"})
+  for (const char* option :
+       {"--chip", "--org", "--socket", "--no-verify", "--byte-order", "--port", "--sim-fault", "--trace", ".srec"})
     EXPECT_TRUE(mentions(write.out, option)) << option;
 }

@@ -53,8 +53,8 @@ TEST(BatchOutput, StandardInputAndOutputCarryOnlyTheData) {
   ASSERT_EQ(toDataFile.exitCode, 0) << toDataFile.err;
   EXPECT_EQ(toDataFile.out, dataFileOf(randomWords(geometry), geometry));
   EXPECT_TRUE(mentions(toDataFile.err, "convert - to -: 128 words")) << toDataFile.err;
-  const BinaryRun toHex = batchRun(area, {"convert", "--in-format", "tvk", "--out-format", "hex", "-", "-"},
-                                   toDataFile.out);
+  const BinaryRun toHex =
+      batchRun(area, {"convert", "--in-format", "tvk", "--out-format", "hex", "-", "-"}, toDataFile.out);
   ASSERT_EQ(toHex.exitCode, 0) << toHex.err;
   area.writeFile("back.hex", toHex.out);
   ASSERT_EQ(batchRun(area, {"convert", "back.hex", "back.bin"}).exitCode, 0);
@@ -107,7 +107,8 @@ TEST(BatchOutput, FormatOverridesTheExtensionAndIsRequiredForAStream) {
       {with({"read", "-"}, target), "read: - (standard input or output) needs --format tvk, bin, hex or srec"},
       {with({"write", "-"}, target), "write: - (standard input or output) needs --format"},
       {{"convert", "--in-format", "bin", "-", "-"}, "convert: - (standard input or output) needs --out-format"},
-      {with({"read", "--format", "bn", "x.bin"}, target), "--format bn is not a file format; give tvk, bin, hex or srec"},
+      {with({"read", "--format", "bn", "x.bin"}, target),
+       "--format bn is not a file format; give tvk, bin, hex or srec"},
       {with({"read", "sim"}, target), "read: sim is a directory; name a file"},
       {with({"write", "folder.bin"}, target), "write: folder.bin is a directory; name a file"},
       {{"convert", "again.bin", "sim"}, "convert: sim is a directory; name a file"},
@@ -173,8 +174,7 @@ TEST(BatchOutput, QuietDropsTheSummaryAndTheBarButNotTheDifferences) {
   EXPECT_EQ(blank.exitCode, 4);
   EXPECT_EQ(blank.out, "");
   EXPECT_TRUE(mentions(blank.err, "not blank: 128 of 128 words")) << blank.err;
-  EXPECT_EQ(standardErrorOnTerminal(area.root(), with({"read", "--quiet", "--sim-dir", "sim", "r.bin"}, k93C46x8)),
-            "");
+  EXPECT_EQ(standardErrorOnTerminal(area.root(), with({"read", "--quiet", "--sim-dir", "sim", "r.bin"}, k93C46x8)), "");
   EXPECT_EQ(area.readFile("r.bin"), std::string(128, '\x00'));
 }
 
@@ -281,7 +281,8 @@ TEST(BatchOutput, OutputThatCannotBeWrittenIsExitTwo) {
     WorkArea area;
     area.writeFile("sim/socket1.bin", patternBytes(128));
     area.writeFile("in.bin", patternBytes(128));
-    const BinaryRun run = runBinaryRaw(area.root(), batchArgs(c.args), {}, {}, {Stream::Empty, c.out, Stream::Captured});
+    const BinaryRun run =
+        runBinaryRaw(area.root(), batchArgs(c.args), {}, {}, {Stream::Empty, c.out, Stream::Captured});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.starts_with("prog93: " + c.args.front() + ": ")) << run.err;
     EXPECT_TRUE(mentions(run.err, c.reason)) << run.err;
@@ -292,9 +293,8 @@ TEST(BatchOutput, OutputThatCannotBeWrittenIsExitTwo) {
   }
   // Nothing to write, nothing that fails.
   WorkArea area;
-  const BinaryRun quiet =
-      runBinaryRaw(area.root(), batchArgs(with({"read", "--quiet", "out.bin"}, k93C46x8)), {}, {},
-                   {Stream::Empty, Stream::Full, Stream::Captured});
+  const BinaryRun quiet = runBinaryRaw(area.root(), batchArgs(with({"read", "--quiet", "out.bin"}, k93C46x8)), {}, {},
+                                       {Stream::Empty, Stream::Full, Stream::Captured});
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
 }
 
@@ -314,8 +314,8 @@ TEST(BatchOutput, JsonTellsEveryFailureAsAnObject) {
       {"a missing --org", {"read", "--json", "--chip", "93C46", "out.bin"}, 2},
       {"a file that is not there", with({"verify", "--json", "missing.bin"}, k93C46x8), 2},
       {"a file that does not fit", with({"convert", "--json", "short.bin", "out.hex"}, k93C46x8), 2},
-      {"a port that cannot be opened", with({"read", "--json", "--port", "ppdev:/dev/no-such-port", "out.bin"}, k93C46x8),
-       2},
+      {"a port that cannot be opened",
+       with({"read", "--json", "--port", "ppdev:/dev/no-such-port", "out.bin"}, k93C46x8), 2},
       {"no chip", with({"blank", "--json", "--sim-chips", "none,none"}, k93C46x8), 5},
       {"no chip to find", {"read", "--json", "--chip", "auto", "--sim-chips", "none,none", "out.bin"}, 5},
       {"another chip", {"erase", "--json", "--chip", "93C66", "--org", "8", "--sim-chips", "93C46,none"}, 5},
@@ -370,9 +370,12 @@ struct SizeMakers {
 
 std::vector<KnownPart> knownParts() {
   const std::vector<SizeMakers> sizes = {
-      {"06", {"M93C"}, false},          {"46", {"AT93C", "M93C", "CAT93C"}, true},
-      {"56", {"AT93C", "M93C", "CAT93C"}, true}, {"57", {"CAT93C"}, false},
-      {"66", {"AT93C", "M93C", "CAT93C"}, true}, {"76", {"M93C", "CAT93C"}, true},
+      {"06", {"M93C"}, false},
+      {"46", {"AT93C", "M93C", "CAT93C"}, true},
+      {"56", {"AT93C", "M93C", "CAT93C"}, true},
+      {"57", {"CAT93C"}, false},
+      {"66", {"AT93C", "M93C", "CAT93C"}, true},
+      {"76", {"M93C", "CAT93C"}, true},
       {"86", {"AT93C", "M93C", "CAT93C"}, true},
   };
   std::vector<KnownPart> parts;
@@ -471,11 +474,12 @@ TEST(BatchOutput, CopyTakesTheBytesBothChipsHoldAndVerifies) {
   // The larger chip back into the smaller one: as much as it holds, with a warning.
   area.writeFile("sim/socket2.bin", patternBytes(512));
   area.writeFile("sim/socket1.bin", std::string(128, '\0'));
-  const BinaryRun back = batchRun(area, {"copy", "--from", "2", "--to", "1", "--chip", "93C66", "--org", "8",
-                                         "--to-chip", "93LC46A", "--json"});
+  const BinaryRun back = batchRun(
+      area, {"copy", "--from", "2", "--to", "1", "--chip", "93C66", "--org", "8", "--to-chip", "93LC46A", "--json"});
   ASSERT_EQ(back.exitCode, 0) << back.err;
-  EXPECT_TRUE(mentions(back.err, "warning: the 93C46 with 8-bit words holds 128 bytes, the 93C66 with 8-bit words "
-                                 "512; only the first 128 bytes are copied"))
+  EXPECT_TRUE(mentions(back.err,
+                       "warning: the 93C46 with 8-bit words holds 128 bytes, the 93C66 with 8-bit words "
+                       "512; only the first 128 bytes are copied"))
       << back.err;
   const nlohmann::json report = nlohmann::json::parse(back.out);
   EXPECT_EQ(report["to_chip"], "93C46");
@@ -490,9 +494,8 @@ TEST(BatchOutput, CopyTakesTheBytesBothChipsHoldAndVerifies) {
   EXPECT_EQ(wrong.exitCode, 5);
   EXPECT_TRUE(mentions(wrong.err, "prog93: copy: socket 2 answers with 9 address bits")) << wrong.err;
   EXPECT_EQ(area.readFile("sim/socket2.bin"), targetNow);
-  const BinaryRun noSource =
-      batchRun(area, with({"copy", "--from", "1", "--to", "2", "--to-chip", "93C66", "--sim-chips", "none,93C66"},
-                          k93C46x8));
+  const BinaryRun noSource = batchRun(
+      area, with({"copy", "--from", "1", "--to", "2", "--to-chip", "93C66", "--sim-chips", "none,93C66"}, k93C46x8));
   EXPECT_EQ(noSource.exitCode, 5);
   EXPECT_TRUE(mentions(noSource.err, "prog93: copy: socket 1: no chip answers")) << noSource.err;
   EXPECT_EQ(area.readFile("sim/socket2.bin"), targetNow);
@@ -594,9 +597,11 @@ TEST(BatchOutput, RecordFilesWithoutTheirEndRecordAreRefused) {
                               ", S104000011EA, comes after its termination record (S7, S8 or S9)"},
   };
   for (const auto& [file, reason] : files) {
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"write", file}, {"write", "--patch", file}, {"verify", file},
-          {"verify", "--patch", file}, {"convert", file, "out.bin"}}) {
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"write", file},
+                                                    {"write", "--patch", file},
+                                                    {"verify", file},
+                                                    {"verify", "--patch", file},
+                                                    {"convert", file, "out.bin"}}) {
       SCOPED_TRACE(command.front() + " " + command[1] + " " + command[command.size() - 1]);
       const BinaryRun run = batchRun(area, with(command, k93C46x8));
       EXPECT_EQ(run.exitCode, 2);

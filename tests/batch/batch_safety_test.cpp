@@ -137,13 +137,13 @@ TEST(BatchSafety, ASignalStopsBetweenWords) {
       area.writeFile("image.bin", image);
       area.writeFile("old.bin", "the old backup");
       // A 3 ms write cycle, and nine read passes, so the signal comes well within the command.
-      const std::vector<std::string> args =
-          writing ? batchArgs({"write", "--socket", "2", "--chip", "93C66", "--org", "8", "--settle-ms", "0",
-                               "--trace", "trace.vcd", "image.bin"},
-                              {"93C46,93C66", 3000})
-                  : batchArgs({"read", "--socket", "2", "--chip", "93C66", "--org", "8", "--passes", "9", "--trace",
-                               "trace.vcd", "old.bin"},
-                              {"93C46,93C66"});
+      const std::vector<std::string> args = writing
+                                                ? batchArgs({"write", "--socket", "2", "--chip", "93C66", "--org", "8",
+                                                             "--settle-ms", "0", "--trace", "trace.vcd", "image.bin"},
+                                                            {"93C46,93C66", 3000})
+                                                : batchArgs({"read", "--socket", "2", "--chip", "93C66", "--org", "8",
+                                                             "--passes", "9", "--trace", "trace.vcd", "old.bin"},
+                                                            {"93C46,93C66"});
       const std::set<std::string> before = area.namesIn();
       StartedBinary started = startBinary(area.root(), args);
       // Mid-command: some words written to the chip, or a good part of a read pass traced (the trace
@@ -158,8 +158,8 @@ TEST(BatchSafety, ASignalStopsBetweenWords) {
 
       EXPECT_FALSE(run.killedBySignal);
       EXPECT_EQ(run.exitCode, 128 + signal);
-      EXPECT_TRUE(mentions(run.out, (writing ? "write" : "read") +
-                                        std::string(" 93C66 with 8-bit words, socket 2: interrupted while ")))
+      EXPECT_TRUE(mentions(
+          run.out, (writing ? "write" : "read") + std::string(" 93C66 with 8-bit words, socket 2: interrupted while ")))
           << run.out;
       const VcdDump trace = readVcd(area.readFile("trace.vcd"));
       EXPECT_EQ(lastLevel(trace, "cs1"), '0');
@@ -212,10 +212,9 @@ TEST(BatchSafety, AnInterruptedWriteCountsTheWordsProgrammedAndThoseCompared) {
     SCOPED_TRACE(duringVerify ? "during the verify" : "while programming");
     WorkArea area;
     area.writeFile("image.bin", image);
-    StartedBinary started = startBinary(
-        area.root(), batchArgs({"write", "--json", "--socket", "2", "--chip", "93C66", "--org", "8", "--settle-ms", "0",
-                                "image.bin"},
-                               {"93C46,93C66", 3000}));
+    StartedBinary started = startBinary(area.root(), batchArgs({"write", "--json", "--socket", "2", "--chip", "93C66",
+                                                                "--org", "8", "--settle-ms", "0", "image.bin"},
+                                                               {"93C46,93C66", 3000}));
     const auto programmed = [&] {
       const std::string chip = area.readFile("sim/socket2.bin");
       return chip.size() == image.size() && (duringVerify ? chip == image : chip.substr(0, 8) == image.substr(0, 8));
@@ -249,19 +248,20 @@ TEST(BatchSafety, AnInterruptedVerifySaysWhatWasProgrammedAndWhatCompared) {
   const std::string image = signalTestImage();
   WorkArea area;
   area.writeFile("image.bin", image);
-  StartedBinary started = startBinary(
-      area.root(),
-      batchArgs({"write", "--socket", "2", "--chip", "93C66", "--org", "8", "--settle-ms", "0", "image.bin"},
-                {"93C46,93C66", 3000}));
+  StartedBinary started = startBinary(area.root(), batchArgs({"write", "--socket", "2", "--chip", "93C66", "--org", "8",
+                                                              "--settle-ms", "0", "image.bin"},
+                                                             {"93C46,93C66", 3000}));
   ASSERT_TRUE(waitFor([&] { return area.readFile("sim/socket2.bin") == image; }));
   ::kill(started.pid(), SIGTERM);
   const BinaryRun run = finishBinary(started);
   EXPECT_EQ(run.exitCode, 143);
   const std::string head = "write 93C66 with 8-bit words, socket 2: 510 of 512 words programmed";
-  EXPECT_TRUE(run.out.starts_with(head + "; interrupted while verifying, ") ||
-              (run.out.starts_with(head + " in ") && run.out.ends_with(", verified; signal 15 came after the work was done\n")))
+  EXPECT_TRUE(
+      run.out.starts_with(head + "; interrupted while verifying, ") ||
+      (run.out.starts_with(head + " in ") && run.out.ends_with(", verified; signal 15 came after the work was done\n")))
       << run.out;
-  EXPECT_TRUE(run.out.ends_with(" of 512 words compared\n") || mentions(run.out, "came after the work was done")) << run.out;
+  EXPECT_TRUE(run.out.ends_with(" of 512 words compared\n") || mentions(run.out, "came after the work was done"))
+      << run.out;
 }
 
 // The first stop signal decides the exit code, also when it comes while the
@@ -320,7 +320,8 @@ TEST(BatchSafety, ASignalDuringAReadyWaitIsAnInterruption) {
   const BinaryRun run = finishBinary(started);
   EXPECT_EQ(run.exitCode, 130) << run.out << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "write 93C46 with 16-bit words, socket 2: interrupted while programming, 0 of 64 words programmed\n");
+  EXPECT_EQ(run.out,
+            "write 93C46 with 16-bit words, socket 2: interrupted while programming, 0 of 64 words programmed\n");
   const std::vector<std::string> frames = instructionsOf(area, 2, 6);
   EXPECT_EQ(countOf(frames, "WRITE"), 1u);
   EXPECT_EQ(frames.back(), "EWDS");
@@ -345,7 +346,8 @@ TEST(BatchSafety, AChipThatNeverSignalsReadyStopsAfterOneWord) {
   const BinaryRun erase =
       batchRun(area, {"erase", "--sim-fault", "1:stuck-busy", "--chip", "93C46", "--org", "8"}, {}, {"93C46,none"});
   EXPECT_EQ(erase.exitCode, 4);
-  EXPECT_TRUE(mentions(erase.err, "erase failed: the chip in socket 1 never signalled ready after ERAL\n")) << erase.err;
+  EXPECT_TRUE(mentions(erase.err, "erase failed: the chip in socket 1 never signalled ready after ERAL\n"))
+      << erase.err;
 }
 
 TEST(BatchSafety, ReadsThatDifferWriteNoFile) {
@@ -391,11 +393,11 @@ TEST(BatchSafety, ReadsThatDifferWriteNoFile) {
 TEST(BatchSafety, WriteProgramsOnlyWhatDiffers) {
   struct Case {
     const char* name;
-    std::string chip;   // 128 bytes of a 93C46 with 8-bit words
+    std::string chip;  // 128 bytes of a 93C46 with 8-bit words
     std::string image;
     std::vector<std::string> extra;
     std::size_t writes;
-    const char* bulk;   // "ERAL", "WRAL" or ""
+    const char* bulk;  // "ERAL", "WRAL" or ""
     const char* summary;
   };
   std::string someWords(128, '\0');
@@ -410,9 +412,19 @@ TEST(BatchSafety, WriteProgramsOnlyWhatDiffers) {
       {"every word asked", someWords, someWords, {"--all-words"}, 128, "", "128 of 128 words programmed in "},
       {"erased image", someWords, std::string(128, '\xFF'), {}, 0, "ERAL", "128 of 128 words programmed (ERAL) in "},
       {"one value", someWords, std::string(128, '\x5A'), {}, 0, "WRAL", "127 of 128 words programmed (WRAL) in "},
-      {"nearly erased", someWords, mostlyErased, {}, 1, "ERAL",
+      {"nearly erased",
+       someWords,
+       mostlyErased,
+       {},
+       1,
+       "ERAL",
        "128 of 128 words programmed (ERAL, then 1 of 128 words) in "},
-      {"one word to erase", threeChanged, threeChanged.substr(0, 127) + '\xFF', {}, 1, "",
+      {"one word to erase",
+       threeChanged,
+       threeChanged.substr(0, 127) + '\xFF',
+       {},
+       1,
+       "",
        "1 of 128 words programmed in "},
   };
   for (const Case& c : cases) {
@@ -420,8 +432,8 @@ TEST(BatchSafety, WriteProgramsOnlyWhatDiffers) {
     WorkArea area;
     area.writeFile("sim/socket1.bin", c.chip);
     area.writeFile("image.bin", c.image);
-    const std::vector<std::string> write{"write", "--chip", "93C46", "--org", "8", "--settle-ms", "0", "--trace",
-                                         "trace.vcd"};
+    const std::vector<std::string> write{"write",       "--chip", "93C46",   "--org",    "8",
+                                         "--settle-ms", "0",      "--trace", "trace.vcd"};
     const BinaryRun run = batchRun(area, with(with(write, c.extra), {"image.bin"}), {}, {"93C46,none"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(mentions(run.out, std::string("write 93C46 with 8-bit words, socket 1: ") + c.summary)) << run.out;
@@ -445,7 +457,7 @@ TEST(BatchSafety, ARunThatFailsAtItsEndReplacesNoOutput) {
     const char* name;
     std::vector<std::string> args;  // the output file is out.* or "-"
     int exitCode;
-    const char* result;  // the JSON result
+    const char* result;      // the JSON result
     long fileSizeBytes = 0;  // the largest file the run may write; 0 no limit
   };
   const std::vector<std::string> tooFast = {"--sim-access-ns", "100", "--socket", "2", "--chip", "93C66", "--org", "8"};
@@ -501,7 +513,8 @@ TEST(BatchSafety, TheSummaryAndTheExitCodeTellTheSameSignal) {
   ASSERT_EQ(::fcntl(summaryPipe[1], F_SETFL, O_NONBLOCK), 0);
   const std::string filler(4096, 'f');
   std::size_t filled = 0;
-  for (ssize_t put; (put = ::write(summaryPipe[1], filler.data(), filler.size())) > 0;) filled += static_cast<std::size_t>(put);
+  for (ssize_t put; (put = ::write(summaryPipe[1], filler.data(), filler.size())) > 0;)
+    filled += static_cast<std::size_t>(put);
   ASSERT_EQ(::fcntl(summaryPipe[1], F_SETFL, 0), 0);
   std::vector<std::string> args = batchArgs({"read", "--json", "--chip", "93C46", "--org", "8", "out.bin"});
   args.insert(args.begin(), PROG93_BINARY);
@@ -522,7 +535,8 @@ TEST(BatchSafety, TheSummaryAndTheExitCodeTellTheSameSignal) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::string out;
   char buffer[4096];
-  for (ssize_t got; (got = ::read(summaryPipe[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(summaryPipe[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(got));
   ::close(summaryPipe[0]);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -542,10 +556,11 @@ TEST(BatchSafety, AStopEndsASettleWaitAtOnce) {
   area.writeFile("image.bin", std::string(128, '\x21'));
   RunLimits limits;
   limits.timeoutSeconds = 5;
-  StartedBinary started = startBinary(
-      area.root(),
-      batchArgs({"write", "--json", "--settle-ms", "10000", "--chip", "93C46", "--org", "8", "image.bin"}, {"93C46,none"}),
-      {}, limits);
+  StartedBinary started =
+      startBinary(area.root(),
+                  batchArgs({"write", "--json", "--settle-ms", "10000", "--chip", "93C46", "--org", "8", "image.bin"},
+                            {"93C46,none"}),
+                  {}, limits);
   // Past the probe and the first read, into the wait after EWEN.
   const auto sleeping = [&] {
     const long call = waitingIn(started.pid()).first;

@@ -114,7 +114,8 @@ TEST(ByteFiles, ALineThatIsNoRecordIsRefusedByEveryCommand) {
       {"p.srec", "\tS10500100102E7\nS9030000FC\n",
        "p.srec: not a correct S-record file: line 1, $'\\t''S10500100102E7', is not a record (each starts with 'S')"},
       {"p.srec", "S10500100102E7\nS9030000FC\nS10500200304D3\n",
-       "p.srec: not a correct S-record file: line 3, S10500200304D3, comes after its termination record (S7, S8 or S9)"},
+       "p.srec: not a correct S-record file: line 3, S10500200304D3, comes after its termination record (S7, S8 or "
+       "S9)"},
   };
   const std::vector<std::vector<std::string>> commands = {
       {"write", "--chip", "93C46", "--org", "8", "--patch"},

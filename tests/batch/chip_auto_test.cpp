@@ -46,7 +46,8 @@ struct AutoCase {
 };
 
 const char* const k56Or66 = "socket 1: 93C56 or 93C66 (9 address bits at 8-bit words, 8 at 16-bit words): ";
-const std::string kNotApart56Or66 = std::string(k56Or66) + "the probe cannot tell them apart; add --chip 93C56 or --chip 93C66";
+const std::string kNotApart56Or66 =
+    std::string(k56Or66) + "the probe cannot tell them apart; add --chip 93C56 or --chip 93C66";
 
 const std::string kNotApart06Or46 =
     "socket 1: 93C06 or 93C46 (7 address bits at 8-bit words, 6 at 16-bit words): the probe cannot tell them apart; "
@@ -107,9 +108,9 @@ TEST(ChipAuto, EachCommandWorksOnThePartTheProbeProvesOrRefusesWithoutGuessing) 
     if (!c.foundChip) {
       area.writeFile("image.bin", std::string(128, '\x17'));
       for (const std::vector<std::string>& command :
-           {with({"read"}, {"out.bin"}), with({"verify"}, {"image.bin"}), with({"write", "--chip", "auto"}, {"image.bin"}),
-            std::vector<std::string>{"erase"}, std::vector<std::string>{"blank"},
-            std::vector<std::string>{"copy", "--from", "1", "--to", "2"}}) {
+           {with({"read"}, {"out.bin"}), with({"verify"}, {"image.bin"}),
+            with({"write", "--chip", "auto"}, {"image.bin"}), std::vector<std::string>{"erase"},
+            std::vector<std::string>{"blank"}, std::vector<std::string>{"copy", "--from", "1", "--to", "2"}}) {
         const std::string& name = command.front();
         SCOPED_TRACE(name);
         // The file stays last where there is one.
@@ -216,7 +217,8 @@ TEST(ChipAuto, ANamedPartTheContentsProveAnotherIsRefusedWithTheChipUntouched) {
     }
     WorkArea area;
     area.writeFile("sim/socket1.bin", std::string(randomChipBytes(proof.simChip).size(), '\xFF'));
-    const BinaryRun erased = batchRun(area, with({"read"}, with(named, {"out.bin"})), {}, {std::string(proof.simChip) + ",none"});
+    const BinaryRun erased =
+        batchRun(area, with({"read"}, with(named, {"out.bin"})), {}, {std::string(proof.simChip) + ",none"});
     EXPECT_EQ(erased.exitCode, 0) << "erased contents prove no larger part: " << erased.err;
   }
 }
@@ -231,7 +233,8 @@ TEST(ChipAuto, FilesMustFitThePartFound) {
   const SimAdapter sim{"93C66,none"};
   const BinaryRun small = batchRun(area, {"write", "--chip", "auto", "--org", "8", "small.bin"}, {}, sim);
   EXPECT_EQ(small.exitCode, 2);
-  EXPECT_EQ(small.err, "prog93: write: small.bin: 128 bytes, but the 93C66 with 8-bit words found in socket 1 holds 512\n");
+  EXPECT_EQ(small.err,
+            "prog93: write: small.bin: 128 bytes, but the 93C66 with 8-bit words found in socket 1 holds 512\n");
   EXPECT_EQ(area.readFile("sim/socket1.bin"), chip);
   const BinaryRun sixteen = batchRun(area, {"verify", "--org", "16", "small.bin"}, {}, sim);
   EXPECT_EQ(sixteen.exitCode, 2);
@@ -250,8 +253,9 @@ TEST(ChipAuto, FilesMustFitThePartFound) {
   area.writeFile("sim/socket2.bin", randomChipBytes("93C86"));
   const BinaryRun tvk = batchRun(area, {"read", "--socket", "2", "--org", "8", "chip.tvk"}, {}, {"93C66,93C86"});
   EXPECT_EQ(tvk.exitCode, 2);
-  EXPECT_TRUE(tvk.err.starts_with("prog93: read: a .tvk data file holds a 93C46, 93C56, 93C57 or 93C66 only, not a "
-                                  "93C86"))
+  EXPECT_TRUE(
+      tvk.err.starts_with("prog93: read: a .tvk data file holds a 93C46, 93C56, 93C57 or 93C66 only, not a "
+                          "93C86"))
       << tvk.err;
   EXPECT_FALSE(area.exists("chip.tvk"));
 }
@@ -269,8 +273,8 @@ TEST(ChipAuto, CopyFindsBothChipsAndJsonTellsWhichWereFound) {
       << copy.out;
   EXPECT_EQ(area.readFile("sim/socket2.bin").substr(0, 128), area.readFile("sim/socket1.bin"));
 
-  const BinaryRun json = batchRun(area, {"copy", "--json", "--from", "2", "--to", "1", "--org", "8", "--to-chip", "auto"},
-                                  {}, {"93C46-x16,93C66"});
+  const BinaryRun json = batchRun(
+      area, {"copy", "--json", "--from", "2", "--to", "1", "--org", "8", "--to-chip", "auto"}, {}, {"93C46-x16,93C66"});
   EXPECT_EQ(json.exitCode, 0) << json.err;
   const nlohmann::json report = nlohmann::json::parse(json.out);
   EXPECT_EQ(report["chip"], "93C66");
@@ -280,7 +284,8 @@ TEST(ChipAuto, CopyFindsBothChipsAndJsonTellsWhichWereFound) {
   EXPECT_EQ(report["to_chip_found"], true);
   EXPECT_EQ(report["to_organisation"], 16) << "a part without an ORG pin has its own";
 
-  const BinaryRun named = batchRun(area, {"blank", "--json", "--chip", "93C46", "--org", "16"}, {}, {"93C46-x16,93C66"});
+  const BinaryRun named =
+      batchRun(area, {"blank", "--json", "--chip", "93C46", "--org", "16"}, {}, {"93C46-x16,93C66"});
   EXPECT_EQ(named.exitCode, 4);
   EXPECT_EQ(nlohmann::json::parse(named.out)["chip_found"], false);
 }

@@ -16,21 +16,25 @@ using namespace testsupport;
 namespace {
 
 struct ProbeCase {
-  const char* chip;    // as --sim-chips names it
-  std::size_t bits;    // address bits it takes with ORG low; 0: none answers
-  const char* says;    // after "socket S: "
+  const char* chip;  // as --sim-chips names it
+  std::size_t bits;  // address bits it takes with ORG low; 0: none answers
+  const char* says;  // after "socket S: "
 };
 
-const char* const k6Bits = "fixed organisation, 6 address bits (93C06 with 16-bit words only or 93C46 with 16-bit words only)";
+const char* const k6Bits =
+    "fixed organisation, 6 address bits (93C06 with 16-bit words only or 93C46 with 16-bit words only)";
 const char* const k7Bits =
     "fixed organisation, 7 address bits (93C06 with 8-bit words only, 93C46 with 8-bit words only or 93C57 with 16-bit "
     "words only)";
 const char* const k8Bits =
     "fixed organisation, 8 address bits (93C56 with 16-bit words only, 93C57 with 8-bit words only or 93C66 with "
     "16-bit words only)";
-const char* const k9Bits = "fixed organisation, 9 address bits (93C56 with 8-bit words only or 93C66 with 8-bit words only)";
-const char* const k10Bits = "fixed organisation, 10 address bits (93C76 with 16-bit words only or 93C86 with 16-bit words only)";
-const char* const k11Bits = "fixed organisation, 11 address bits (93C76 with 8-bit words only or 93C86 with 8-bit words only)";
+const char* const k9Bits =
+    "fixed organisation, 9 address bits (93C56 with 8-bit words only or 93C66 with 8-bit words only)";
+const char* const k10Bits =
+    "fixed organisation, 10 address bits (93C76 with 16-bit words only or 93C86 with 16-bit words only)";
+const char* const k11Bits =
+    "fixed organisation, 11 address bits (93C76 with 8-bit words only or 93C86 with 8-bit words only)";
 const char* const k7And6Bits = "93C06 or 93C46 (7 address bits at 8-bit words, 6 at 16-bit words)";
 const char* const k9And8Bits = "93C56 or 93C66 (9 address bits at 8-bit words, 8 at 16-bit words)";
 const char* const k11And10Bits = "93C76 or 93C86 (11 address bits at 8-bit words, 10 at 16-bit words)";
@@ -38,28 +42,17 @@ const char* const k11And10Bits = "93C76 or 93C86 (11 address bits at 8-bit words
 // Erased chips: the larger part of a width reads alike in each block of the
 // smaller one's size, as the smaller part always does.
 const ProbeCase kCases[] = {
-    {"93C06", 7, k7And6Bits},
-    {"93C46", 7, k7And6Bits},
-    {"93C56", 9, k9And8Bits},
-    {"93C57", 8, "93C57 (8 address bits at 8-bit words, 7 at 16-bit words)"},
-    {"93C66", 9, k9And8Bits},
-    {"93C76", 11, k11And10Bits},
-    {"93C86", 11, k11And10Bits},
-    {"93C06-x8", 7, k7Bits},
-    {"93C06-x16", 6, k6Bits},
-    {"93C46-x8", 7, k7Bits},
-    {"93C46-x16", 6, k6Bits},
-    {"93C56-x8", 9, k9Bits},
-    {"93C56-x16", 8, k8Bits},
-    {"93C57-x8", 8, k8Bits},
-    {"93C57-x16", 7, k7Bits},
-    {"93C66-x8", 9, k9Bits},
-    {"93C66-x16", 8, k8Bits},
-    {"93C76-x8", 11, k11Bits},
-    {"93C76-x16", 10, k10Bits},
-    {"93C86-x8", 11, k11Bits},
-    {"93C86-x16", 10, k10Bits},
-    {"none", 0, "no chip answers"},
+    {"93C06", 7, k7And6Bits},    {"93C46", 7, k7And6Bits},
+    {"93C56", 9, k9And8Bits},    {"93C57", 8, "93C57 (8 address bits at 8-bit words, 7 at 16-bit words)"},
+    {"93C66", 9, k9And8Bits},    {"93C76", 11, k11And10Bits},
+    {"93C86", 11, k11And10Bits}, {"93C06-x8", 7, k7Bits},
+    {"93C06-x16", 6, k6Bits},    {"93C46-x8", 7, k7Bits},
+    {"93C46-x16", 6, k6Bits},    {"93C56-x8", 9, k9Bits},
+    {"93C56-x16", 8, k8Bits},    {"93C57-x8", 8, k8Bits},
+    {"93C57-x16", 7, k7Bits},    {"93C66-x8", 9, k9Bits},
+    {"93C66-x16", 8, k8Bits},    {"93C76-x8", 11, k11Bits},
+    {"93C76-x16", 10, k10Bits},  {"93C86-x8", 11, k11Bits},
+    {"93C86-x16", 10, k10Bits},  {"none", 0, "no chip answers"},
 };
 
 // Runs probe --socket on the chip in that socket, the other one empty, with a trace.
@@ -110,7 +103,8 @@ TEST(ChipProbe, ContentsThatDoNotRepeatRuleOutTheSmallerPart) {
   };
   const Case cases[] = {
       {"93C66", 512, 300, "93C66 (9 address bits at 8-bit words, 8 at 16-bit words)"},
-      {"93C66-x16", 512, 300, "fixed organisation, 8 address bits (93C57 with 8-bit words only or 93C66 with 16-bit words only)"},
+      {"93C66-x16", 512, 300,
+       "fixed organisation, 8 address bits (93C57 with 8-bit words only or 93C66 with 16-bit words only)"},
       {"93C86", 2048, 1500, "93C86 (11 address bits at 8-bit words, 10 at 16-bit words)"},
       {"93C86-x16", 2048, 1500, "fixed organisation, 10 address bits (93C86 with 16-bit words only)"},
       {"93C46", 128, 40, "93C46 (7 address bits at 8-bit words, 6 at 16-bit words)"},
@@ -124,8 +118,8 @@ TEST(ChipProbe, ContentsThatDoNotRepeatRuleOutTheSmallerPart) {
     std::string contents(c.bytes, '\xFF');
     contents[c.set] = '\x12';
     area.writeFile("sim/socket2.bin", contents);
-    const BinaryRun run =
-        runBinaryRaw(area.root(), {"probe", "--socket", "2", "--sim-chips", std::string("none,") + c.chip, "--sim-dir", "sim"});
+    const BinaryRun run = runBinaryRaw(
+        area.root(), {"probe", "--socket", "2", "--sim-chips", std::string("none,") + c.chip, "--sim-dir", "sim"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, std::string("socket 2: ") + c.says + "\n");
     EXPECT_EQ(area.readFile("sim/socket2.bin"), contents);
@@ -140,8 +134,8 @@ TEST(ChipProbe, BothSocketsByDefault) {
 
   const BinaryRun both = runBinaryRaw(area.root(), {"probe", "--sim-chips", "93C57,93C46-x16", "--sim-dir", "sim2"});
   EXPECT_EQ(both.exitCode, 0);
-  EXPECT_EQ(both.out,
-            std::string("socket 1: 93C57 (8 address bits at 8-bit words, 7 at 16-bit words)\nsocket 2: ") + k6Bits + "\n");
+  EXPECT_EQ(both.out, std::string("socket 1: 93C57 (8 address bits at 8-bit words, 7 at 16-bit words)\nsocket 2: ") +
+                          k6Bits + "\n");
 }
 
 // --json gives what the probe found as fields: per socket whether anything
@@ -169,10 +163,9 @@ TEST(ChipProbe, JsonGivesEachSocketsFindingsAsFields) {
            R"j(,{"socket":2,"answered":true,"address_bits":{"8":9,"16":8},"known":true,"candidates":["93C66"],)j"
            R"j("halves_differ":true,"answer":"socket 2: 93C66 (9 address bits at 8-bit words, 8 at 16-bit words)"})j"},
       {"none,93C66", "",
-       empty1 +
-           R"j(,{"socket":2,"answered":true,"address_bits":{"8":9,"16":8},"known":true,)j"
-           R"j("candidates":["93C56","93C66"],"halves_differ":false,)j"
-           R"j("answer":"socket 2: 93C56 or 93C66 (9 address bits at 8-bit words, 8 at 16-bit words)"})j"},
+       empty1 + R"j(,{"socket":2,"answered":true,"address_bits":{"8":9,"16":8},"known":true,)j"
+                R"j("candidates":["93C56","93C66"],"halves_differ":false,)j"
+                R"j("answer":"socket 2: 93C56 or 93C66 (9 address bits at 8-bit words, 8 at 16-bit words)"})j"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chips);

@@ -58,14 +58,14 @@ TEST(WritePlan, TheQuickerOfWordWritesAndABulkInstruction) {
        std::vector<std::uint16_t>(kWords, 0), 0, BulkStep::WriteAll, 0, 5},
       {"five words to one value on a 93C86", withFirst(std::vector<std::uint16_t>(kWords, 0), 5, 1),
        std::vector<std::uint16_t>(kWords, 0), 0, BulkStep::None, 5, 5, ChipType::k93C86},
-      {"five words to erase on a 93C86", withFirst(erased, 5, 0), erased, 0, BulkStep::EraseAll, 0, 5, ChipType::k93C86},
+      {"five words to erase on a 93C86", withFirst(erased, 5, 0), erased, 0, BulkStep::EraseAll, 0, 5,
+       ChipType::k93C86},
       {"two words to erase on a 93C86", withFirst(erased, 2, 0), erased, 0, BulkStep::None, 2, 2, ChipType::k93C86},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const batch::WritePlan plan =
-        batch::planWrite(c.onChip, c.image, kErased,
-                         {batch::kPlannedWriteCycleMicros, c.settleMillis * 1000, bulkCycles(c.chipType)});
+    const batch::WritePlan plan = batch::planWrite(
+        c.onChip, c.image, kErased, {batch::kPlannedWriteCycleMicros, c.settleMillis * 1000, bulkCycles(c.chipType)});
     EXPECT_EQ(plan.bulk, c.bulk);
     EXPECT_EQ(plan.addresses.size(), c.wordWrites);
     EXPECT_EQ(plan.changedWords, c.changed);

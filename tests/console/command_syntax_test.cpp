@@ -197,8 +197,8 @@ TEST(ConvertOperands, ChecksWordAndAddressOnALineOfZeros) {
     int mode;
     bool error;
   };
-  const Case cases[] = {{"007F", "FF", 1, false}, {"0080", "FF", 1, true}, {"0001", "100", 1, true},
-                        {"003F", "FFFF", 2, false}, {"0040", "1", 2, true}, {"0001", "0x", 1, true}};
+  const Case cases[] = {{"007F", "FF", 1, false},   {"0080", "FF", 1, true}, {"0001", "100", 1, true},
+                        {"003F", "FFFF", 2, false}, {"0040", "1", 2, true},  {"0001", "0x", 1, true}};
   for (const Case& c : cases) {
     state.parseError = false;
     state.addressText = c.address;
@@ -210,8 +210,8 @@ TEST(ConvertOperands, ChecksWordAndAddressOnALineOfZeros) {
 
 TEST(HexOperandValue, PadsAndReadsUpperCaseDigits) {
   ConsoleState state;
-  const std::pair<std::string, int> values[] = {{"", 0}, {"1F", 0x1F}, {"001F", 0x1F}, {"FFFF", 0xFFFF},
-                                                {"\0"s, 0}, {"A\r"s, 0xA0}};
+  const std::pair<std::string, int> values[] = {{"", 0},          {"1F", 0x1F}, {"001F", 0x1F},
+                                                {"FFFF", 0xFFFF}, {"\0"s, 0},   {"A\r"s, 0xA0}};
   for (const auto& [text, value] : values) {
     state.parseError = false;
     EXPECT_EQ(hexOperandValue(state, text), value);

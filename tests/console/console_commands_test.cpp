@@ -91,9 +91,10 @@ TEST(ConsoleCommands, RepliesKeepTheirBlanksAndSixteenBitWords) {
       session.run(typed({"READ 0", "EWEN", "WRITE 3F.ABCD", "READ 3F", "WRAL FFFF", "ERAL", "EWDS", "WRITE 40.1"}),
                   ScreenChip{ScreenChipType::k93C46, 1, Organisation::Words16});
   EXPECT_FALSE(run.leftByEnd);
-  const char* const replies[] = {" - na adrese 0 je cislo FFFF", " - povolen zapis/mazani ", " - na adresu 3F cislo ABCD",
-                                 " - na adrese 3F je cislo ABCD", " - do cele pameti cislo FFFF", " - smazani cele pameti ",
-                                 " - zakazan zapis/mazani ", " - error"};
+  const char* const replies[] = {" - na adrese 0 je cislo FFFF", " - povolen zapis/mazani ",
+                                 " - na adresu 3F cislo ABCD",   " - na adrese 3F je cislo ABCD",
+                                 " - do cele pameti cislo FFFF", " - smazani cele pameti ",
+                                 " - zakazan zapis/mazani ",     " - error"};
   for (std::size_t n = 1; n <= std::size(replies); ++n) EXPECT_EQ(session.console().replyLines[n], replies[n - 1]) << n;
   EXPECT_TRUE(replyBeside(platform::screen(), 4, " - na adrese 3F je cislo ABCD"));
   EXPECT_EQ(errorBeeps(run.log), 1);
@@ -134,7 +135,8 @@ TEST(ConsoleCommands, ReadAllRestoresMenuAndPanel) {
 // reaches past the panel: clearing the panel and leaving take it away too.
 TEST(ConsoleCommands, TheLongestReplyLeavesNothingBehind) {
   ConsoleSession session;
-  ConsoleRun run = session.run(typed({"READ 00FF", "CLS"}), ScreenChip{ScreenChipType::k93C66, 2, Organisation::Words16});
+  ConsoleRun run =
+      session.run(typed({"READ 00FF", "CLS"}), ScreenChip{ScreenChipType::k93C66, 2, Organisation::Words16});
   EXPECT_EQ(session.console().replyLines[1], " - na adrese 00FF je cislo FFFF");
   const platform::Surface& s = platform::screen();
   EXPECT_TRUE(holdsBackground(s, 401, 100, 447, 104));

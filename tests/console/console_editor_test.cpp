@@ -21,7 +21,7 @@ TEST(ConsoleEditor, OpensAnEmptyPanelWithItsCaret) {
   const BinaryRun run = runBinary(area, "<Enter>");
   EXPECT_EQ(run.exitCode, 3);
   const platform::Surface& s = run.screen;
-  EXPECT_TRUE(filled(s, 50, 321, 405, 325, kBlack));  // shadow below
+  EXPECT_TRUE(filled(s, 50, 321, 405, 325, kBlack));   // shadow below
   EXPECT_TRUE(filled(s, 401, 105, 405, 325, kBlack));  // shadow right
   EXPECT_TRUE(holdsBackground(s, 401, 100, 405, 104));
   EXPECT_TRUE(caretAt(s, 65, 1));
@@ -79,8 +79,8 @@ TEST(ConsoleEditor, BackspaceAtTheStartAndAfterAFullLine) {
 
 TEST(ConsoleEditor, ClsOnLineSevenEmptiesThePanel) {
   WorkArea area;
-  const BinaryRun run =
-      runBinary(area, inConsole({"EWEN", "EWDS", "X", "READ 0", "EWEN", "EWDS"}) + "cls<Enter><shot cleared>READ 1<Enter>");
+  const BinaryRun run = runBinary(
+      area, inConsole({"EWEN", "EWDS", "X", "READ 0", "EWEN", "EWDS"}) + "cls<Enter><shot cleared>READ 1<Enter>");
   EXPECT_EQ(errorBeeps(run.log), 1);  // only the line X
   const platform::Surface cleared = run.shot("cleared");
   EXPECT_TRUE(caretAt(cleared, 65, 1));

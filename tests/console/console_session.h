@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "ports/port_backend.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "ports/port_backend.h"
 #include "screen_common/interactive_run.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"

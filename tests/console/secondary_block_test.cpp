@@ -38,7 +38,8 @@ TEST(SecondaryBlock, CopiesNeedADefinedSecondary) {
 
 TEST(SecondaryBlock, DefineKeepsTheLastValidName) {
   ConsoleSession session;
-  const ConsoleRun run = session.run(typed({"DEFINE 93C56", "define 93c99", "DEFINE 93C66"}), ScreenChip{ScreenChipType::k93C46, 1, Organisation::Words8});
+  const ConsoleRun run = session.run(typed({"DEFINE 93C56", "define 93c99", "DEFINE 93C66"}),
+                                     ScreenChip{ScreenChipType::k93C46, 1, Organisation::Words8});
   EXPECT_EQ(session.console().replyLines[1], " - v sekundarnim bloku 93C56");
   EXPECT_EQ(session.console().replyLines[2], " - v sekundarnim bloku 93C56");
   EXPECT_EQ(session.console().replyLines[3], " - v sekundarnim bloku 93C66");
@@ -47,7 +48,7 @@ TEST(SecondaryBlock, DefineKeepsTheLastValidName) {
 }
 
 struct CopyAllCase {
-  const char* chips;       // socket 1, socket 2
+  const char* chips;   // socket 1, socket 2
   ScreenChip primary;  // its socket holds the primary chip
   const char* define;
   const char* reply;
@@ -78,13 +79,41 @@ TEST_P(CopyAll, CopiesBytesIntoTheOtherSocket) {
 }
 
 const CopyAllCase kCopyAllCases[] = {
-    {"93C56,93C46", {ScreenChipType::k93C56, 1, Organisation::Words8}, "DEFINE 93C46", " - sekundarni blok je mensi", 0},
-    {"93C57,93C56", {ScreenChipType::k93C57, 1, Organisation::Words8}, "DEFINE 93C56", " - prekopirovano do sekun.", 256},
-    {"93C56,93C57", {ScreenChipType::k93C56, 1, Organisation::Words8}, "DEFINE 93C57", " - prekopirovano do sekun.", 256},
-    {"93C46,93C66", {ScreenChipType::k93C46, 1, Organisation::Words8}, "DEFINE 93C66", " - prekopirovano do sekun.", 128},  // the rest untouched
-    {"93C46,93C66", {ScreenChipType::k93C46, 1, Organisation::Words16}, "DEFINE 93C66", " - prekopirovano do sekun.", 128},  // bytes even in mode 2
-    {"93C66,93C66", {ScreenChipType::k93C66, 1, Organisation::Words16}, "DEFINE 93C66", " - prekopirovano do sekun.", 512},
-    {"93C66,93C46", {ScreenChipType::k93C46, 2, Organisation::Words8}, "DEFINE 93C66", " - prekopirovano do sekun.", 128},  // from socket 2 to socket 1
+    {"93C56,93C46",
+     {ScreenChipType::k93C56, 1, Organisation::Words8},
+     "DEFINE 93C46",
+     " - sekundarni blok je mensi",
+     0},
+    {"93C57,93C56",
+     {ScreenChipType::k93C57, 1, Organisation::Words8},
+     "DEFINE 93C56",
+     " - prekopirovano do sekun.",
+     256},
+    {"93C56,93C57",
+     {ScreenChipType::k93C56, 1, Organisation::Words8},
+     "DEFINE 93C57",
+     " - prekopirovano do sekun.",
+     256},
+    {"93C46,93C66",
+     {ScreenChipType::k93C46, 1, Organisation::Words8},
+     "DEFINE 93C66",
+     " - prekopirovano do sekun.",
+     128},  // the rest untouched
+    {"93C46,93C66",
+     {ScreenChipType::k93C46, 1, Organisation::Words16},
+     "DEFINE 93C66",
+     " - prekopirovano do sekun.",
+     128},  // bytes even in mode 2
+    {"93C66,93C66",
+     {ScreenChipType::k93C66, 1, Organisation::Words16},
+     "DEFINE 93C66",
+     " - prekopirovano do sekun.",
+     512},
+    {"93C66,93C46",
+     {ScreenChipType::k93C46, 2, Organisation::Words8},
+     "DEFINE 93C66",
+     " - prekopirovano do sekun.",
+     128},  // from socket 2 to socket 1
 };
 
 INSTANTIATE_TEST_SUITE_P(Chips, CopyAll, ::testing::ValuesIn(kCopyAllCases));
@@ -94,7 +123,9 @@ TEST(SecondaryBlock, CopyAllLeavesDecimalTextsInTheImage) {
   std::string bytes = countingBytes(128);
   bytes[127] = '\xFF';
   session.setChip(1, bytes);
-  const MemoryImage image = session.run(typed({"DEFINE 93C66", "COPY ALL"}), ScreenChip{ScreenChipType::k93C46, 1, Organisation::Words16}).image;
+  const MemoryImage image =
+      session.run(typed({"DEFINE 93C66", "COPY ALL"}), ScreenChip{ScreenChipType::k93C46, 1, Organisation::Words16})
+          .image;
   EXPECT_EQ(image.entry(1), "0");
   EXPECT_EQ(image.entry(11), "10");
   EXPECT_EQ(image.entry(101), "100");
@@ -107,10 +138,10 @@ TEST(SecondaryBlock, CopyRestoresTheSettingsOnEveryPath) {
   ConsoleSession session("93C46,93C46");
   session.setChip(1, countingBytes(128));
   const ScreenChip primary{ScreenChipType::k93C46, 1, Organisation::Words16};
-  const ConsoleRun run = session.run(typed({"DEFINE 93C46", "COPY 7F.80", "READ 3F", "COPY 80.0", "READ 3F", "COPY 1.",
-                                            "READ 3F", "COPY 1.2.3", "READ 3F", "COPY 7F.7F", "READ 3F", "COPY 2.1FF",
-                                            "READ 3F"}),
-                                     primary);
+  const ConsoleRun run =
+      session.run(typed({"DEFINE 93C46", "COPY 7F.80", "READ 3F", "COPY 80.0", "READ 3F", "COPY 1.", "READ 3F",
+                         "COPY 1.2.3", "READ 3F", "COPY 7F.7F", "READ 3F", "COPY 2.1FF", "READ 3F"}),
+                  primary);
   EXPECT_EQ(session.console().replyLines[1], " - v sekundarnim bloku 93C46");
   EXPECT_EQ(session.console().replyLines[2], " - error");  // target beyond the 93C46
   EXPECT_EQ(session.console().replyLines[4], " - error");  // source beyond the primary's bytes

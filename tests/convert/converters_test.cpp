@@ -141,8 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{kDecToBin, "1000<Enter>", "1000", "1111101000"},
         Case{kDecToBin, "99999<Enter>", "99999", "11000011010011111"},
         Case{kDecToBin, "123456<Enter>", "12345", "11000000111001"},
-        Case{kDecToBin, "a Z.-7<F1><Up><Enter>", "7", "111"},
-        Case{kDecToBin, "<Bksp>12<Bksp>3<Enter>", "13", "1101"},
+        Case{kDecToBin, "a Z.-7<F1><Up><Enter>", "7", "111"}, Case{kDecToBin, "<Bksp>12<Bksp>3<Enter>", "13", "1101"},
         Case{kDecToBin, "12<Esc>3<Enter>", "123", "1111011"}, Case{kDecToBin, "<Enter>", "", "Error"},
         Case{kDecToBin, "<Esc>", "", "Error"}, Case{kDecToBin, "5<Enter>x<Bksp>7<Up>", "5", "101"},
         Case{kDecToBin, "99999<Enter><Enter>2<Enter>", "2", "10", 2},
@@ -157,19 +156,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{kHexToDec, "0<Enter>", "0", "0"}, Case{kHexToDec, "F<Enter>", "F", "15"},
         Case{kHexToDec, "10<Enter>", "10", "16"}, Case{kHexToDec, "ff<Enter>", "FF", "255"},
         Case{kHexToDec, "00FF<Enter>", "00FF", "255"}, Case{kHexToDec, "FFFFFFF<Enter>", "FFFFFFF", "268435455"},
-        Case{kHexToDec, "12345678<Enter>", "1234567", "19088743"},
-        Case{kHexToDec, "Gz !,1<Enter>", "1", "1"},
-        Case{kHexToDec, "<F7><F8><F9><F10><Enter>", "ABCD", "43981"},
-        Case{kHexToDec, "1F<Bksp>A<Enter>", "1A", "26"}, Case{kHexToDec, "<Enter>", "", "Error"},
-        Case{kHexToDec, "<Esc>", "", "Error"}, Case{kHexToDec, "FFFFFFF<Enter><Enter>a<Enter>", "A", "10", 2},
+        Case{kHexToDec, "12345678<Enter>", "1234567", "19088743"}, Case{kHexToDec, "Gz !,1<Enter>", "1", "1"},
+        Case{kHexToDec, "<F7><F8><F9><F10><Enter>", "ABCD", "43981"}, Case{kHexToDec, "1F<Bksp>A<Enter>", "1A", "26"},
+        Case{kHexToDec, "<Enter>", "", "Error"}, Case{kHexToDec, "<Esc>", "", "Error"},
+        Case{kHexToDec, "FFFFFFF<Enter><Enter>a<Enter>", "A", "10", 2},
 
         Case{kDecToHex, "0<Enter>", "0", "0"}, Case{kDecToHex, "0000000<Enter>", "0000000", "0"},
         Case{kDecToHex, "10<Enter>", "10", "A"}, Case{kDecToHex, "255<Enter>", "255", "FF"},
         Case{kDecToHex, "9999999<Enter>", "9999999", "98967F"},
-        Case{kDecToHex, "123456789<Enter>", "1234567", "12D687"},
-        Case{kDecToHex, "aAF<F7>9<Enter>", "9", "9"}, Case{kDecToHex, "12<Bksp>6<Enter>", "16", "10"},
-        Case{kDecToHex, "<Enter>", "", "Error"}, Case{kDecToHex, "<Esc>", "", "Error"},
-        Case{kDecToHex, "4096<Enter><Enter>10<Enter>", "10", "A", 2}));
+        Case{kDecToHex, "123456789<Enter>", "1234567", "12D687"}, Case{kDecToHex, "aAF<F7>9<Enter>", "9", "9"},
+        Case{kDecToHex, "12<Bksp>6<Enter>", "16", "10"}, Case{kDecToHex, "<Enter>", "", "Error"},
+        Case{kDecToHex, "<Esc>", "", "Error"}, Case{kDecToHex, "4096<Enter><Enter>10<Enter>", "10", "A", 2}));
 
 // Leaving after a result, and with two Esc from an empty field.
 class ConverterLeaving : public ::testing::TestWithParam<Screen> {};

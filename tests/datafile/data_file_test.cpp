@@ -115,19 +115,22 @@ TEST(DataFile, ReaderConventions) {
     std::vector<std::string> words;  // entries from 1; the rest must be empty
   };
   const Case cases[] = {
-      {"16 words a line", header(1, 1) + countingWords(40, 16), [] {
+      {"16 words a line", header(1, 1) + countingWords(40, 16),
+       [] {
          std::vector<std::string> w;
          for (unsigned n = 0; n < 40; ++n) w.push_back(hexWord(n));
          return w;
        }()},
       {"header only", header(1, 1), {}},
       {"header without line end", "0001\r\n0001", {}},
-      {"end-of-file mark after word 10", header(1, 1) + twentyWords.substr(0, 40) + "\x1A" + "0011\r\n0012", [] {
+      {"end-of-file mark after word 10", header(1, 1) + twentyWords.substr(0, 40) + "\x1A" + "0011\r\n0012",
+       [] {
          std::vector<std::string> w;
          for (unsigned n = 0; n < 10; ++n) w.push_back(hexWord(n));
          return w;
        }()},
-      {"an 82-character line", header(1, 1) + twentyWords.substr(0, 80) + "XY\r\n00AA00BB", [] {
+      {"an 82-character line", header(1, 1) + twentyWords.substr(0, 80) + "XY\r\n00AA00BB",
+       [] {
          std::vector<std::string> w;
          for (unsigned n = 0; n < 20; ++n) w.push_back(hexWord(n));
          w.insert(w.end(), {"XY\r\n", "00AA", "00BB"});
@@ -190,9 +193,9 @@ TEST(DataFile, HeaderValueRule) {
     std::optional<std::int32_t> value;
   };
   const Case cases[] = {
-      {"0001", 1},  {"1", 1},    {"  2", 2},           {"$2", 2},    {"$a", 10},   {"+3", 3},
-      {"-1", -1},   {"00021", 2}, {"1234", 1234},      {"1 ", {}},   {"x1", {}},   {"", {}},
-      {"    ", {}}, {"$", {}},    {"+", {}},           {"1\n", {}},  {"$G", {}},   {" 1 x", {}},
+      {"0001", 1},  {"1", 1},     {"  2", 2},     {"$2", 2},   {"$a", 10}, {"+3", 3},
+      {"-1", -1},   {"00021", 2}, {"1234", 1234}, {"1 ", {}},  {"x1", {}}, {"", {}},
+      {"    ", {}}, {"$", {}},    {"+", {}},      {"1\n", {}}, {"$G", {}}, {" 1 x", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -213,7 +216,10 @@ TEST(DataFile, HeaderOfAFile) {
       {"letters on line 1", "abcd\r\n0001\r\n", {}},
       {"empty line 2", "0001\r\n\r\n0000", {}},
       {"no line 2", "0001\r\n", {}},
-      {"the file ends on line 1", "00\x1A" "1\r\n0001\r\n", {}},
+      {"the file ends on line 1",
+       "00\x1A"
+       "1\r\n0001\r\n",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -232,8 +238,12 @@ TEST(DataFile, ChipOfAHeader) {
       {{2, 2}, DataFileChip{ScreenChipType::k93C56, Organisation::Words16}},
       {{3, 1}, DataFileChip{ScreenChipType::k93C57, Organisation::Words8}},
       {{4, 2}, DataFileChip{ScreenChipType::k93C66, Organisation::Words16}},
-      {{0, 1}, std::nullopt}, {{5, 1}, std::nullopt}, {{7, 2}, std::nullopt},  // 93C06 and 93C86 are the batch mode's
-      {{4, 0}, std::nullopt}, {{4, 3}, std::nullopt}, {{-1, 1}, std::nullopt},
+      {{0, 1}, std::nullopt},
+      {{5, 1}, std::nullopt},
+      {{7, 2}, std::nullopt},  // 93C06 and 93C86 are the batch mode's
+      {{4, 0}, std::nullopt},
+      {{4, 3}, std::nullopt},
+      {{-1, 1}, std::nullopt},
   };
   for (const auto& [header, chip] : cases) {
     SCOPED_TRACE(testing::Message() << header.chipType << " " << header.mode);

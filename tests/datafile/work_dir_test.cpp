@@ -39,8 +39,10 @@ TEST(WorkDirCheck, StartsOnlyWithAUsableDirectory) {
       {"no setpath.ini", Setpath::Missing, "", "Chybi soubor setpath.ini!"},
       {"trailing slash", Setpath::File, "@/\r\n", "Na konci zadane cesty v souboru \"setpath.ini\" nesmi byt lomitko!"},
       {"missing directory", Setpath::File, "@/nowhere\r\n", "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
-      {"a file, not a directory", Setpath::File, "@/../setpath.ini\r\n", "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
-      {"bad first line, good second", Setpath::File, "@/nowhere\r\n@\r\n", "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
+      {"a file, not a directory", Setpath::File, "@/../setpath.ini\r\n",
+       "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
+      {"bad first line, good second", Setpath::File, "@/nowhere\r\n@\r\n",
+       "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
       {"setpath.ini a directory", Setpath::Directory, "", "Chybi soubor setpath.ini!"},
       {"NUL after a good directory", Setpath::File, std::string("@\0/nowhere\r\n", 12),
        "Je spatne zadana cesta v souboru \"setpath.ini\"!"},
@@ -72,7 +74,6 @@ TEST(WorkDirCheck, StartsOnlyWithAUsableDirectory) {
       EXPECT_EQ(run.exitCode, 3);
       EXPECT_EQ(run.out, "");
       EXPECT_TRUE(run.hasScreen);
-
     }
   }
 }

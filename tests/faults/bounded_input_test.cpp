@@ -101,7 +101,8 @@ TEST(BoundedInput, BatchDataAndByteFiles) {
       const BinaryRun write =
           runInBackground(area, {"write", c.file, "--chip", "93C46", "--org", "8", "--sim-dir", "sim"}, 20);
       expectBounded(write, smallPeak, 2);
-      const std::string reason = input == Input::Sparse ? c.reason : std::string("cannot read ") + c.file + ": not an ordinary file";
+      const std::string reason =
+          input == Input::Sparse ? c.reason : std::string("cannot read ") + c.file + ": not an ordinary file";
       EXPECT_EQ(write.err, "prog93: write: " + reason + "\n");
       expectBounded(runInBackground(area, {"convert", "--chip", "93C46", "--org", "8", c.file, "out.tvk"}, 20),
                     smallPeak, 2);

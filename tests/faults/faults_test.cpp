@@ -24,8 +24,8 @@ std::vector<std::string> readOnlyDirectories(const WorkArea& area) {
   std::vector<std::string> dirs{"/proc"};
   if (::geteuid() != 0) {
     std::filesystem::create_directory(area.path("locked"));
-    std::filesystem::permissions(area.path("locked"), std::filesystem::perms::owner_read |
-                                                          std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(area.path("locked"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     dirs.push_back(area.path("locked"));
   }
   return dirs;
@@ -78,7 +78,8 @@ TEST(Faults, AnEmptySocketReadsAllOnes) {
 TEST(Faults, AChipStuckBusyDuringProgrammingHandsTheProgramBack) {
   WorkArea area;
   std::string words;
-  for (int address = 0; address < 64; ++address) words += (address && address % 20 == 0 ? "\r\n" : "") + std::string("ABCD");
+  for (int address = 0; address < 64; ++address)
+    words += (address && address % 20 == 0 ? "\r\n" : "") + std::string("ABCD");
   area.writeFile("data/wide.tvk", "0001\r\n0002\r\n" + words);
   // Cteni souboru, the only file, Programovani pameti, then out and Konec programu.
   const BinaryRun run = runBinary(area, "<Down><Enter><Enter><Down><Enter><shot done><Esc><Up><Up><Enter>",

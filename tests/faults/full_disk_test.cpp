@@ -96,7 +96,8 @@ TEST(FullDisk, EveryBatchOutputFormatKeepsTheOldFile) {
     std::vector<std::string> args;
     const char* target;
   };
-  const std::vector<std::string> onChip{"--chip", "93C66", "--org", "8", "--sim-dir", "sim", "--sim-chips", "93C66,none"};
+  const std::vector<std::string> onChip{"--chip",    "93C66", "--org",       "8",
+                                        "--sim-dir", "sim",   "--sim-chips", "93C66,none"};
   std::vector<Case> cases;
   for (const char* file : {"out.tvk", "out.bin", "out.hex", "out.srec"}) {
     cases.push_back({with({"read", file}, onChip), file});
@@ -119,8 +120,8 @@ TEST(FullDisk, EveryBatchOutputFormatKeepsTheOldFile) {
 
 TEST(FullDisk, AChipFileThatCannotBeMadeIsReportedWithItsReason) {
   WorkArea area;
-  const BinaryRun run = runBinaryRaw(area.root(), {"erase", "--chip", "93C66", "--org", "8", "--sim-dir", "sim"}, {},
-                                     RunLimits{100});
+  const BinaryRun run =
+      runBinaryRaw(area.root(), {"erase", "--chip", "93C66", "--org", "8", "--sim-dir", "sim"}, {}, RunLimits{100});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, "prog93: erase: cannot create sim/socket1.bin: File too large\n");
   EXPECT_EQ(area.namesIn("sim"), std::set<std::string>{});
@@ -131,10 +132,10 @@ TEST(FullDisk, AScreenshotKeepsTheOldOne) {
   area.writeFile("final.png", kOld);
   area.writeFile("shots/menu.png", kOld);
   area.writeFile("keys.txt", "<shot menu>");
-  const BinaryRun run = runBinaryRaw(area.root(),
-                                     {"--headless", "--keys", "keys.txt", "--sim-dir", "sim", "--shots", "shots",
-                                      "--screenshot", "final.png"},
-                                     {}, RunLimits{1000});
+  const BinaryRun run = runBinaryRaw(
+      area.root(),
+      {"--headless", "--keys", "keys.txt", "--sim-dir", "sim", "--shots", "shots", "--screenshot", "final.png"}, {},
+      RunLimits{1000});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err,
             "prog93: the key script ran out while the program waited for a key\n"
@@ -143,8 +144,7 @@ TEST(FullDisk, AScreenshotKeepsTheOldOne) {
   EXPECT_EQ(area.readFile("final.png"), kOld);
   EXPECT_EQ(area.readFile("shots/menu.png"), kOld);
   EXPECT_EQ(area.namesIn("shots"), std::set<std::string>{"menu.png"});
-  EXPECT_EQ(area.namesIn(),
-            (std::set<std::string>{"data", "final.png", "keys.txt", "setpath.ini", "shots", "sim"}));
+  EXPECT_EQ(area.namesIn(), (std::set<std::string>{"data", "final.png", "keys.txt", "setpath.ini", "shots", "sim"}));
 }
 
 // The trace appears only complete; the event log, which shows each event as
@@ -169,8 +169,8 @@ TEST(FullDisk, ATraceKeepsTheOldOneAndALogThatFillsIsTold) {
     WorkArea area;
     area.writeFile("image.bin", std::string(128, 'w'));
     const BinaryRun run = runBinaryRaw(area.root(),
-                                       {"write", "--chip", "93C46", "--org", "8", "--settle-ms", "0", "--sim-dir", "sim",
-                                        "--trace", "t.vcd", "image.bin"},
+                                       {"write", "--chip", "93C46", "--org", "8", "--settle-ms", "0", "--sim-dir",
+                                        "sim", "--trace", "t.vcd", "image.bin"},
                                        {}, RunLimits{1000});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.out.ends_with(" s, verified\n")) << run.out;

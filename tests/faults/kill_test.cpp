@@ -121,6 +121,7 @@ TEST(KilledWhileWriting, InteractiveSave) {
   std::mt19937 random(1995);
   killAtRandomMoments({"save over OLD.tvk",
                        {"--headless", "--keys", "keys.txt", "--sim-dir", "sim", "--sim-chips", "93C66,none"},
-                       "data/OLD.tvk", 80},
+                       "data/OLD.tvk",
+                       80},
                       random);
 }

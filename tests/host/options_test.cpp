@@ -12,9 +12,9 @@ TEST(HostOptions, HelpAndVersionExitZero) {
   WorkArea area;
   const BinaryRun help = runBinaryRaw(area.root(), {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* option : {"--headless", "--keys", "--shots", "--screenshot", "--log", "--port", "--clock-khz", "--vcc",
-                             "--sim-dir", "--sim-chips", "--sim-write-us", "--sim-access-ns", "--sim-vcc", "--sim-fault",
-                             "--sim-fresh", "--trace", "--scale", "--lang"})
+  for (const char* option : {"--headless", "--keys", "--shots", "--screenshot", "--log", "--port", "--clock-khz",
+                             "--vcc", "--sim-dir", "--sim-chips", "--sim-write-us", "--sim-access-ns", "--sim-vcc",
+                             "--sim-fault", "--sim-fresh", "--trace", "--scale", "--lang"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const BinaryRun version = runBinaryRaw(area.root(), {"--version"});
   EXPECT_EQ(version.exitCode, 0);
@@ -61,8 +61,8 @@ TEST(HostOptions, BadValuesGiveTheirReasonAndWhereHelpIs) {
   EXPECT_TRUE(reasonThenHelp(runBinaryRaw(area.root(), {"--scale", "zero"}).err, "--scale zero is not a scale"));
   EXPECT_TRUE(reasonThenHelp(runBinaryRaw(area.root(), {"--lang", "DE"}).err,
                              "--lang DE is not a language of the screens; give cs (Czech) or en (English)"));
-  EXPECT_TRUE(reasonThenHelp(runBinaryRaw(area.root(), {"--headless", "--keys", "missing-file.txt"}).err,
-                             "missing-file.txt"));
+  EXPECT_TRUE(
+      reasonThenHelp(runBinaryRaw(area.root(), {"--headless", "--keys", "missing-file.txt"}).err, "missing-file.txt"));
 }
 
 TEST(HostOptions, AnUnknownKeyTokenStopsBeforeTheProgramStarts) {
@@ -77,9 +77,9 @@ TEST(HostOptions, AnUnknownKeyTokenStopsBeforeTheProgramStarts) {
 TEST(HostOptions, AScreenshotThatCannotBeWrittenFailsTheRunAndIsNotLogged) {
   WorkArea area;
   area.writeFile("keys.txt", "<shot lost><Up><Enter>");
-  const BinaryRun run = runBinaryRaw(area.root(), {"--headless", "--keys", area.path("keys.txt"), "--log",
-                                                   area.path("events.log"), "--shots", area.path("missing"),
-                                                   "--sim-dir", area.simDir()});
+  const BinaryRun run =
+      runBinaryRaw(area.root(), {"--headless", "--keys", area.path("keys.txt"), "--log", area.path("events.log"),
+                                 "--shots", area.path("missing"), "--sim-dir", area.simDir()});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("missing/lost.png"), std::string::npos) << run.err;
   EXPECT_EQ(area.readFile("events.log"), "exit 2\n");
@@ -108,7 +108,8 @@ TEST(HostOptions, SubcommandMistakesAreOnePlainLine) {
        "prog93: 'raed' is not a subcommand; did you mean 'read'? See 'prog93 --help'.\n"},
       {{"veryfy", "a.bin"}, "prog93: 'veryfy' is not a subcommand; did you mean 'verify'? See 'prog93 --help'.\n"},
       {{"flash", "a.bin"},
-       "prog93: 'flash' is not a subcommand; the subcommands are read write verify erase blank copy convert probe list. "
+       "prog93: 'flash' is not a subcommand; the subcommands are read write verify erase blank copy convert probe "
+       "list. "
        "See 'prog93 --help'.\n"},
       {{"convert", "--port", "sim", "a.hex", "b.bin"},
        subcommandLine("convert", "convert does not use the programmer; leave out --port.")},
@@ -121,42 +122,47 @@ TEST(HostOptions, SubcommandMistakesAreOnePlainLine) {
       {{"read", "--chip", "93C46", "--org", "12", "a.bin"},
        subcommandLine("read", "--org 12 is not an organisation; give --org 8 or --org 16 (bits a word).")},
       {{"read", "--chip", "93C47", "--org", "8", "a.bin"},
-       subcommandLine("read", "--chip 93C47 is not a chip this programmer knows; give 93C06, 93C46, 93C56, 93C57, "
-                              "93C66, 93C76 or 93C86, a part number that 'prog93 list' shows or auto (the probe finds "
-                              "it).")},
+       subcommandLine("read",
+                      "--chip 93C47 is not a chip this programmer knows; give 93C06, 93C46, 93C56, 93C57, "
+                      "93C66, 93C76 or 93C86, a part number that 'prog93 list' shows or auto (the probe finds "
+                      "it).")},
       {{"read", "--chip", "93C46", "--org", "8", "a.bin", "b.bin", "c.bin"},
        subcommandLine("read", "the arguments b.bin c.bin are not expected; read takes FILE.")},
-      {{"read", "--chp", "93C46", "a.bin"}, subcommandLine("read", "--chp is not an option of read; did you mean --chip?")},
+      {{"read", "--chp", "93C46", "a.bin"},
+       subcommandLine("read", "--chp is not an option of read; did you mean --chip?")},
       {{"-q", "probe"}, subcommandLine("probe", "-q goes after the subcommand: 'prog93 probe -q ...'.")},
       {{"--chip", "93C46", "read", "x.bin"},
        subcommandLine("read", "--chip goes after the subcommand: 'prog93 read --chip ...'.")},
       {{"--org=8", "read", "--chip", "93C46"},
        subcommandLine("read", "--org goes after the subcommand: 'prog93 read --org ...'.")},
       {{"--from", "1", "probe"}, subcommandLine("probe", "--from is not an option of probe.")},
-      {{"write", "93C46", "hello.bin"},
-       subcommandLine("write", "93C46 names a chip, not a file; give --chip 93C46.")},
+      {{"write", "93C46", "hello.bin"}, subcommandLine("write", "93C46 names a chip, not a file; give --chip 93C46.")},
       {{"read", "--org", "8", "x.bin", "93c66"},
        subcommandLine("read", "93c66 names a chip, not a file; give --chip 93c66.")},
-      {{"probe", "93C46"},
-       subcommandLine("probe", "the argument 93C46 is not expected; probe takes no file names.")},
+      {{"probe", "93C46"}, subcommandLine("probe", "the argument 93C46 is not expected; probe takes no file names.")},
       {{"write", "--org", "8", "file.bin"},
-       subcommandLine("write", "file.bin: a byte file does not name its chip; give --chip and --org, or --chip auto "
-                               "for the chip the probe finds.")},
+       subcommandLine("write",
+                      "file.bin: a byte file does not name its chip; give --chip and --org, or --chip auto "
+                      "for the chip the probe finds.")},
       {{"write", "--patch", "--org", "8", "file.hex"},
        subcommandLine("write", "file.hex: a byte file does not name its chip; give --chip and --org.")},
       {{"read", "--force", "--org", "8", "a.bin"},
        subcommandLine("read", "--force skips the probe that finds the chip; add --chip CHIP --org 8|16.")},
-      {{"read", "--chip", "93C46", "--org", "8"}, subcommandLine("read", "FILE is missing; name it after the options.")},
+      {{"read", "--chip", "93C46", "--org", "8"},
+       subcommandLine("read", "FILE is missing; name it after the options.")},
       {{"read", "a.bin", "--chip"}, subcommandLine("read", "--chip needs a value.")},
-      {{"copy", "--from", "1", "--chip", "93C46", "--org", "8"}, subcommandLine("copy", "--to is missing; add --to 1|2.")},
+      {{"copy", "--from", "1", "--chip", "93C46", "--org", "8"},
+       subcommandLine("copy", "--to is missing; add --to 1|2.")},
       {{"write", "--chip", "93LC46B", "--org", "8", "a.bin"},
        subcommandLine("write", "--chip 93LC46B has 16-bit words only; leave out --org or give --org 16.")},
       {{"read", "--byte-order", "middle", "--chip", "93C46", "--org", "8", "a.bin"},
-       subcommandLine("read", "--byte-order middle is not a byte order; give be (high byte first) or le (low byte "
-                              "first).")},
+       subcommandLine("read",
+                      "--byte-order middle is not a byte order; give be (high byte first) or le (low byte "
+                      "first).")},
       {{"read", "--chip", "93C46", "--org", "8", "--clock-khz", "200", "a.bin"},
-       subcommandLine("read", "--clock-khz applies to a programmer with a clock of its own (ftdi); --port sim clocks "
-                              "the chip by its port accesses.")},
+       subcommandLine("read",
+                      "--clock-khz applies to a programmer with a clock of its own (ftdi); --port sim clocks "
+                      "the chip by its port accesses.")},
       {{"read", "--chip", "93C46", "--org", "8", "--port", "ftdi", "--clock-khz", "30001", "a.bin"},
        subcommandLine("read", "--clock-khz 30001 is not a clock rate; give a whole number from 1 to 30000.")},
       {{"erase", "--chip", "93C46", "--org", "8", "--port", "lpt1"},
@@ -174,8 +180,8 @@ TEST(HostOptions, SubcommandMistakesAreOnePlainLine) {
 TEST(HostOptions, InteractiveOptionsAreRefusedBySubcommands) {
   WorkArea area;
   const std::vector<std::vector<std::string>> options = {
-      {"--headless"}, {"--keys", "k.txt"}, {"--shots", "shots"}, {"--screenshot", "s.png"}, {"--log", "e.log"},
-      {"--scale", "2"}, {"--lang", "en"}};
+      {"--headless"},     {"--keys", "k.txt"}, {"--shots", "shots"}, {"--screenshot", "s.png"},
+      {"--log", "e.log"}, {"--scale", "2"},    {"--lang", "en"}};
   for (const auto& option : options) {
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"blank", "--chip", "93C46", "--org", "8"},
@@ -221,29 +227,41 @@ TEST(HostOptions, EveryHelpIsComplete) {
     std::vector<std::string> hidden;  // options the command refuses
   };
   const std::vector<std::string> safety = {"--force ", "--settle-ms N "};
-  const std::vector<std::string> port = {"--port PORT ",       "--clock-khz N ",      "--vcc V ",  "--sim-dir DIR ",
-                                         "--sim-chips A,B ",   "--sim-write-us N ",   "--sim-access-ns N ",
-                                         "--sim-vcc V ",       "--sim-fault S:FAULT", "--sim-fresh S ",
-                                         "--trace FILE "};
-  const std::vector<std::string> interactive = {"--headless", "--keys", "--shots", "--screenshot", "--log", "--scale",
-                                                "--lang"};
+  const std::vector<std::string> port = {"--port PORT ",       "--clock-khz N ",   "--vcc V ",
+                                         "--sim-dir DIR ",     "--sim-chips A,B ", "--sim-write-us N ",
+                                         "--sim-access-ns N ", "--sim-vcc V ",     "--sim-fault S:FAULT",
+                                         "--sim-fresh S ",     "--trace FILE "};
+  const std::vector<std::string> interactive = {"--headless", "--keys",  "--shots", "--screenshot",
+                                                "--log",      "--scale", "--lang"};
   const std::vector<Help> helps = {
-      {"read", with({"FILE REQUIRED", "-c,--chip CHIP|auto ", "--org 8|16 ", "-s,--socket 1|2 ", "--byte-order be|le ",
-                     "-f,--format FORMAT ", "-q,--quiet ", "--json ", "--passes N "}, with(safety, port)), interactive},
-      {"write", with({"FILE REQUIRED", "-c,--chip CHIP|auto ", "--org 8|16 ", "-s,--socket 1|2 ", "--no-verify ", "--patch ",
-                      "--byte-order be|le ", "-f,--format FORMAT ", "-q,--quiet ", "--json ", "--all-words "},
-                     with(safety, port)), interactive},
-      {"verify", with({"FILE REQUIRED", "-c,--chip CHIP|auto ", "--org 8|16 ", "-s,--socket 1|2 ", "--patch ", "-f,--format FORMAT "},
-                      with(safety, port)), with(interactive, {"--no-verify", "--all-words", "--passes"})},
+      {"read",
+       with({"FILE REQUIRED", "-c,--chip CHIP|auto ", "--org 8|16 ", "-s,--socket 1|2 ", "--byte-order be|le ",
+             "-f,--format FORMAT ", "-q,--quiet ", "--json ", "--passes N "},
+            with(safety, port)),
+       interactive},
+      {"write",
+       with({"FILE REQUIRED", "-c,--chip CHIP|auto ", "--org 8|16 ", "-s,--socket 1|2 ", "--no-verify ", "--patch ",
+             "--byte-order be|le ", "-f,--format FORMAT ", "-q,--quiet ", "--json ", "--all-words "},
+            with(safety, port)),
+       interactive},
+      {"verify",
+       with({"FILE REQUIRED", "-c,--chip CHIP|auto ", "--org 8|16 ", "-s,--socket 1|2 ", "--patch ",
+             "-f,--format FORMAT "},
+            with(safety, port)),
+       with(interactive, {"--no-verify", "--all-words", "--passes"})},
       {"erase", with({"-c,--chip CHIP|auto ", "--org 8|16 ", "-s,--socket 1|2 "}, with(safety, port)),
        with(interactive, {"Positionals"})},
       {"blank", with({"-c,--chip CHIP|auto ", "--org 8|16 ", "-s,--socket 1|2 "}, with(safety, port)), interactive},
-      {"copy", with({"--from 1|2 REQUIRED", "--to 1|2 REQUIRED", "-c,--chip CHIP|auto ", "--to-chip CHIP|auto ",
-                     "--to-org 8|16 ", "--no-verify ", "--passes N ", "--all-words "}, with(safety, port)),
+      {"copy",
+       with({"--from 1|2 REQUIRED", "--to 1|2 REQUIRED", "-c,--chip CHIP|auto ", "--to-chip CHIP|auto ",
+             "--to-org 8|16 ", "--no-verify ", "--passes N ", "--all-words "},
+            with(safety, port)),
        with(interactive, {"--socket", "-s,"})},
       {"probe", with({"-s,--socket 1|2 ", "-q,--quiet ", "--json "}, port), with(interactive, {"--chip", "--force"})},
-      {"convert", {"IN REQUIRED", "OUT REQUIRED", "-c,--chip CHIP ", "--org 8|16 ", "--in-format FORMAT ",
-                   "--out-format FORMAT ", "--byte-order be|le "}, with(interactive, {"--port", "--sim-", "-f,"})},
+      {"convert",
+       {"IN REQUIRED", "OUT REQUIRED", "-c,--chip CHIP ", "--org 8|16 ", "--in-format FORMAT ", "--out-format FORMAT ",
+        "--byte-order be|le "},
+       with(interactive, {"--port", "--sim-", "-f,"})},
       {"list", {"--json ", "--ports "}, with(interactive, {"--port ", "--pins", "--sim-", "--quiet", "-q,", "-l,"})},
   };
   for (const Help& help : helps) {
@@ -281,8 +299,8 @@ TEST(HostOptions, FormatListsComeFromTheFormatTable) {
   WorkArea area;
   const std::string formatsLine = "FILE formats: " + batch::fileFormatMeanings() + "; --format " +
                                   batch::fileFormatChoices() + " overrides the extension";
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"--help"}, {"read", "--help"}, {"write", "--help"}, {"convert", "--help"}})
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"read", "--help"}, {"write", "--help"}, {"convert", "--help"}})
     EXPECT_TRUE(mentions(runBinaryRaw(area.root(), args).out, formatsLine)) << args.front();
   const std::string choices = "format: " + batch::fileFormatNames() + ", any letter case";
   EXPECT_TRUE(mentions(runBinaryRaw(area.root(), {"verify", "--help"}).out, "FILE's " + choices));
@@ -290,7 +308,8 @@ TEST(HostOptions, FormatListsComeFromTheFormatTable) {
   EXPECT_TRUE(mentions(convert.out, "IN's " + choices)) << convert.out;
   EXPECT_TRUE(mentions(convert.out, "OUT's " + choices)) << convert.out;
   const BinaryRun unknown = runBinaryRaw(area.root(), {"convert", "in.zzz", "out.bin"});
-  EXPECT_TRUE(mentions(unknown.err, "the name must end in " + batch::fileExtensionNames() + ", or --in-format")) << unknown.err;
+  EXPECT_TRUE(mentions(unknown.err, "the name must end in " + batch::fileExtensionNames() + ", or --in-format"))
+      << unknown.err;
 }
 
 // "prog93 help [SUBCOMMAND]" and "prog93 -l" do what the long forms do, as in

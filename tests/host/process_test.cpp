@@ -26,8 +26,19 @@ using namespace testsupport;
 namespace {
 
 std::vector<std::string> headlessArgs(const WorkArea& area, const std::string& keys) {
-  return {"--headless", "--keys", keys, "--log", area.path("events.log"), "--screenshot", area.path("final.png"),
-          "--shots", area.shotsDir(), "--sim-dir", area.simDir(), "--trace", area.path("trace.vcd")};
+  return {"--headless",
+          "--keys",
+          keys,
+          "--log",
+          area.path("events.log"),
+          "--screenshot",
+          area.path("final.png"),
+          "--shots",
+          area.shotsDir(),
+          "--sim-dir",
+          area.simDir(),
+          "--trace",
+          area.path("trace.vcd")};
 }
 
 // SIGHUP, SIGINT and SIGTERM while the program waits for its next key end it
@@ -75,11 +86,11 @@ TEST(StopSignals, EndTheWaitForTheOtherEndOfAFifo) {
       ASSERT_EQ(::mkfifo(area.path("fifo").c_str(), 0644), 0);
       area.writeFile("keys.txt", "<Down>");
       const bool keysFromFifo = std::string(fifo) == "--keys";
-      StartedBinary started = startBinary(
-          area.root(),
-          {"--headless", "--sim-dir", "sim", "--keys", keysFromFifo ? "fifo" : "keys.txt", "--log",
-           keysFromFifo ? "events.log" : "fifo"},
-          {}, RunLimits{.timeoutSeconds = 20}, kErrorOnly);
+      StartedBinary started =
+          startBinary(area.root(),
+                      {"--headless", "--sim-dir", "sim", "--keys", keysFromFifo ? "fifo" : "keys.txt", "--log",
+                       keysFromFifo ? "events.log" : "fifo"},
+                      {}, RunLimits{.timeoutSeconds = 20}, kErrorOnly);
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (!catches(started.pid(), signal) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -104,8 +115,8 @@ TEST(StandardDescriptors, ClosedOnesLendTheirNumbersToNoFile) {
     area.writeFile("keys.txt", keys);
     ::rmdir(area.shotsDir().c_str());
     ChildSetup setup{area.root(), headlessArgs(area, allClosed ? area.path("keys.txt") : "-"),
-                   allClosed ? Stream::Closed : Stream::Fed, allClosed ? Stream::Closed : Stream::Captured,
-                   Stream::Closed};
+                     allClosed ? Stream::Closed : Stream::Fed, allClosed ? Stream::Closed : Stream::Captured,
+                     Stream::Closed};
     if (!allClosed) setup.whileRunning = [&](int input, pid_t) { EXPECT_TRUE(writeAll(input, keys)); };
     const ChildResult run = runChild(setup);
     EXPECT_EQ(run.exitCode, 2) << allClosed;
@@ -174,9 +185,15 @@ TEST(StandardOutput, HelpVersionAndListsThatCannotBeWrittenAreExitTwo) {
     std::string command;  // what the line names
   };
   const Case cases[] = {
-      {{"--help"}, ""},          {{"--version"}, ""},           {{"help"}, ""},
-      {{"help", "read"}, "read"}, {{"write", "--help"}, "write"}, {{"help", "list"}, "list"},
-      {{"list"}, "list"},         {{"list", "--ports"}, "list"}, {{"-l"}, "list"},
+      {{"--help"}, ""},
+      {{"--version"}, ""},
+      {{"help"}, ""},
+      {{"help", "read"}, "read"},
+      {{"write", "--help"}, "write"},
+      {{"help", "list"}, "list"},
+      {{"list"}, "list"},
+      {{"list", "--ports"}, "list"},
+      {{"-l"}, "list"},
   };
   const struct {
     Stream out;
@@ -208,13 +225,21 @@ TEST(RunOutputs, OneThatCannotBeWrittenIsExitTwo) {
     const char* line;
   };
   const Case cases[] = {
-      {"a key script's screenshot", {"--shots", "missing"}, "<shot x>",
+      {"a key script's screenshot",
+       {"--shots", "missing"},
+       "<shot x>",
        "prog93: cannot write screenshot missing/x.png\n"},
-      {"the final screenshot", {"--screenshot", "missing/final.png"}, "",
+      {"the final screenshot",
+       {"--screenshot", "missing/final.png"},
+       "",
        "prog93: cannot write screenshot missing/final.png\n"},
-      {"the trace", {"--trace", "/dev/full"}, "",
+      {"the trace",
+       {"--trace", "/dev/full"},
+       "",
        "prog93: cannot write trace file /dev/full: No space left on device\n"},
-      {"the event log", {"--log", "/dev/full"}, "",
+      {"the event log",
+       {"--log", "/dev/full"},
+       "",
        "prog93: cannot write event log /dev/full: No space left on device\n"},
   };
   for (const Case& c : cases) {

@@ -73,8 +73,7 @@ TEST(ScreenLanguage, AMissingCatalogueStopsTheProgramBeforeItStarts) {
   std::filesystem::copy_file(PROG93_BINARY, area.path("bin/prog93"));
   EXPECT_EQ(runCopy(area, "--lang en --log events.log --screenshot s.png"), 2);
   const std::string err = area.readFile("err.txt");
-  EXPECT_EQ(err.rfind("prog93: --lang en: the English texts of the screens are not installed (neither ", 0), 0u)
-      << err;
+  EXPECT_EQ(err.rfind("prog93: --lang en: the English texts of the screens are not installed (neither ", 0), 0u) << err;
   EXPECT_NE(err.find(area.path("bin/locale/en/LC_MESSAGES/prog93.mo")), std::string::npos) << err;
   EXPECT_NE(err.find(area.path("share/locale/en/LC_MESSAGES/prog93.mo")), std::string::npos) << err;
   EXPECT_EQ(err.find('\n'), err.size() - 1);
@@ -109,5 +108,6 @@ TEST(ScreenLanguage, ACataloguesControlBytesReachNoTerminal) {
                  shared.substr(static_cast<std::size_t>(static_cast<std::uint8_t>(shared[12])), 8));
   area.writeFile("bin/locale/en/LC_MESSAGES/prog93.mo", shared);
   EXPECT_EQ(runCopy(area, "--lang en"), 2);
-  EXPECT_EQ(area.readFile("err.txt"), "prog93: cannot read message catalogue " + catalogue + ": two strings share bytes\n");
+  EXPECT_EQ(area.readFile("err.txt"),
+            "prog93: cannot read message catalogue " + catalogue + ": two strings share bytes\n");
 }

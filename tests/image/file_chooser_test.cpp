@@ -32,11 +32,12 @@ int nameY(int index) { return 165 + 15 * ((index - 1) % 10); }
 
 // The 71 x 15 cell of an entry shows its name (or nothing) in the text colour
 // on a plain ground of one colour.
-::testing::AssertionResult cellShows(const platform::Surface& s, int index, const std::string& name,
-                                     std::uint8_t text, std::uint8_t ground) {
+::testing::AssertionResult cellShows(const platform::Surface& s, int index, const std::string& name, std::uint8_t text,
+                                     std::uint8_t ground) {
   const int x = nameX(index), y = nameY(index);
-  for (const auto& [x1, y1, x2, y2] : {std::array{x - 4, y - 4, x + 66, y - 1}, std::array{x - 4, y + 8, x + 66, y + 10},
-                                       std::array{x - 4, y, x - 1, y + 7}, std::array{x + 64, y, x + 66, y + 7}})
+  for (const auto& [x1, y1, x2, y2] :
+       {std::array{x - 4, y - 4, x + 66, y - 1}, std::array{x - 4, y + 8, x + 66, y + 10},
+        std::array{x - 4, y, x - 1, y + 7}, std::array{x + 64, y, x + 66, y + 7}})
     if (auto r = filled(s, x1, y1, x2, y2, ground); !r) return r << " around entry " << index;
   if (name.empty()) return filled(s, x, y, x + 63, y + 7, ground) << " at empty entry " << index;
   return cellsShow(s, x, y, name + std::string(8 - name.size(), ' '), text, ground) << " at entry " << index;
@@ -60,9 +61,13 @@ struct PanelState {
     if (auto r = cellShows(s, index, name, marked ? kWhite : kYellow, marked ? kRed : kBlue); !r) return r;
   }
   const std::string right(1, '\x1a'), left(1, '\x1b');
-  if (auto r = state.rightIndicator ? cellsShow(s, 318, 310, right, kLightGreen, kBlue) : filled(s, 318, 310, 325, 317, kBlue); !r)
+  if (auto r = state.rightIndicator ? cellsShow(s, 318, 310, right, kLightGreen, kBlue)
+                                    : filled(s, 318, 310, 325, 317, kBlue);
+      !r)
     return r << " (right indicator)";
-  if (auto r = state.leftIndicator ? cellsShow(s, 150, 310, left, kLightGreen, kBlue) : filled(s, 150, 310, 157, 317, kBlue); !r)
+  if (auto r =
+          state.leftIndicator ? cellsShow(s, 150, 310, left, kLightGreen, kBlue) : filled(s, 150, 310, 157, 317, kBlue);
+      !r)
     return r << " (left indicator)";
   return ::testing::AssertionSuccess();
 }
@@ -82,7 +87,8 @@ void runSteps(int count, const PanelState& start, const std::vector<Step>& steps
   for (int n = 1; n <= std::min(count, 100); ++n) names.push_back(numberedName(n));
 
   std::string keys = std::string(kOpenChooser) + "<shot s0>";
-  for (std::size_t i = 0; i < steps.size(); ++i) keys += std::string(steps[i].keys) + "<shot s" + std::to_string(i + 1) + ">";
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    keys += std::string(steps[i].keys) + "<shot s" + std::to_string(i + 1) + ">";
   keys += "<Esc>";
   const BinaryRun run = runBinary(area, keys);
   ASSERT_EQ(run.exitCode, 3);
@@ -112,7 +118,7 @@ TEST(FileChooser, FifteenFilesFitOnePageWithoutIndicators) {
                {"<Down>", {11, false, false}},  // foot of the left column to the top of the right one
                {"<Up>", {10, false, false}},
                {"<Right><Down><Down><Down><Down><Down>", {15, false, false}},  // entry 20 is empty
-               {"<Down>", {15, false, false}},  // nothing after the last name
+               {"<Down>", {15, false, false}},                                 // nothing after the last name
            });
 }
 
@@ -150,8 +156,9 @@ TEST(FileChooser, MoreThanHundredFilesShowTheOverflowBoxOnce) {
   WorkArea area;
   writeNumberedFiles(area, 101);
   const BinaryRun run =
-      runBinary(area, std::string(kOpenChooser) + "<shot box>x<shot panel><Right><Right><Right><Right><Right><Right><Right>"
-                                                   "<Right><Right><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><shot last>");
+      runBinary(area, std::string(kOpenChooser) +
+                          "<shot box>x<shot panel><Right><Right><Right><Right><Right><Right><Right>"
+                          "<Right><Right><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><shot last>");
   ASSERT_EQ(run.exitCode, 3);
   const platform::Surface box = run.shot("box");
   EXPECT_TRUE(filled(box, 446, 85, 450, 115, kBlack));

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "image/read_file.h"
+#include "platform/error.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
-#include "platform/error.h"
-#include "screen_common/interactive_run.h"
 #include "ports/sim/adapter.h"
+#include "screen_common/interactive_run.h"
 #include "support/data_files.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"
@@ -56,8 +56,9 @@ const platform::Surface& menuOnReadFile() {
   if (auto r = filled(s, 90, 155, 273, 159, kBlack); !r) return r << " (shadow)";
   if (auto r = filled(s, 85, 85, 268, 90, kBlue); !r) return r << " (box)";
   if (auto r = filled(s, 85, 146, 268, 154, kBlue); !r) return r << " (box)";
-  const std::vector<std::pair<int, std::string>> entries{
-      {kViewY, "Zobrazeni cele pameti"}, {kProgramY, "Programovani pameti"}, {kBlockY, "Blok c." + std::to_string(block)}};
+  const std::vector<std::pair<int, std::string>> entries{{kViewY, "Zobrazeni cele pameti"},
+                                                         {kProgramY, "Programovani pameti"},
+                                                         {kBlockY, "Blok c." + std::to_string(block)}};
   for (const auto& [y, text] : entries) {
     const bool lit = y == highlightY;
     if (auto r = entryShows(s, y, text, lit ? kWhite : kYellow, lit ? kRed : kBlue); !r) return r;
@@ -118,8 +119,13 @@ TEST(ReadFile, LongAndUpperCaseNamesAreShownCutAndOpenTheListedFile) {
 }
 
 TEST(ReadFile, AnIncorrectHeaderShowsTheBoxAndKeepsTheSettings) {
-  const std::vector<std::string> headers{"abcd\r\n0001\r\n0000", "0002\r\n\r\n0000", "0007\r\n0001\r\n0000",
-                                         "0001\r\n0003\r\n", "1 \r\n0001\r\n", "0002", ""};
+  const std::vector<std::string> headers{"abcd\r\n0001\r\n0000",
+                                         "0002\r\n\r\n0000",
+                                         "0007\r\n0001\r\n0000",
+                                         "0001\r\n0003\r\n",
+                                         "1 \r\n0001\r\n",
+                                         "0002",
+                                         ""};
   for (const std::string& contents : headers) {
     SCOPED_TRACE(testing::PrintToString(contents));
     WorkArea area;
@@ -157,8 +163,8 @@ TEST(ReadFile, ViewerShowsTheFileInItsOwnLayoutAndGivesTheScreenBack) {
   std::vector<std::string> words;
   for (unsigned n = 0; n < 128; ++n) words.push_back(hexWord(0x1000 + 7 * n));
   area.writeFile("data/c56w.tvk", dataFileText(2, 2, words));
-  const BinaryRun run =
-      runBinary(area, std::string(kOpenChooser) + "<Enter><shot menu><Enter><shot view><PgDn>Q<shot still><Esc><shot back>");
+  const BinaryRun run = runBinary(
+      area, std::string(kOpenChooser) + "<Enter><shot menu><Enter><shot view><PgDn>Q<shot still><Esc><shot back>");
   ASSERT_EQ(run.exitCode, 3);
   const platform::Surface menu = run.shot("menu");
   EXPECT_TRUE(statusShows(menu, "93C56", 1, 2));
@@ -186,8 +192,9 @@ TEST(ReadFile, ViewerShowsTheFileInItsOwnLayoutAndGivesTheScreenBack) {
 TEST(ReadFile, SubMenuHighlightWraps) {
   WorkArea area;
   area.writeFile("data/a.tvk", dataFileHeaderText(1, 1));
-  const BinaryRun run = runBinary(
-      area, std::string(kOpenChooser) + "<Enter><Up><shot up>P<shot wrapped>H<shot back><Down><shot down>x<PgDn><shot same>");
+  const BinaryRun run =
+      runBinary(area, std::string(kOpenChooser) +
+                          "<Enter><Up><shot up>P<shot wrapped>H<shot back><Down><shot down>x<PgDn><shot same>");
   ASSERT_EQ(run.exitCode, 3);
   EXPECT_TRUE(subMenuShows(run.shot("up"), kBlockY, 1));
   EXPECT_TRUE(subMenuShows(run.shot("wrapped"), kViewY, 1));
@@ -199,8 +206,8 @@ TEST(ReadFile, SubMenuHighlightWraps) {
 TEST(ReadFile, SocketEntryTogglesAndTheSettingsStayAfterEsc) {
   WorkArea area;
   area.writeFile("data/a.tvk", dataFileHeaderText(4, 2));
-  const BinaryRun run = runBinary(area, std::string(kOpenChooser) +
-                                            "<Enter><Up><Enter><shot two><Enter><shot one><Enter><Esc><shot after>");
+  const BinaryRun run = runBinary(
+      area, std::string(kOpenChooser) + "<Enter><Up><Enter><shot two><Enter><shot one><Enter><Esc><shot after>");
   ASSERT_EQ(run.exitCode, 3);
   EXPECT_TRUE(subMenuShows(run.shot("two"), kBlockY, 2));
   EXPECT_TRUE(statusShows(run.shot("two"), "93C66", 2, 2));

@@ -43,7 +43,7 @@ std::vector<std::string> events(const BinaryRun& run) {
 }
 
 const std::vector<std::string> kResultOnly = {"delay 3000", "end-of-keys", "exit 3"};
-const std::vector<std::string> kQuestionThenResult = {"sound 800", "delay 100",   "nosound",
+const std::vector<std::string> kQuestionThenResult = {"sound 800",  "delay 100",   "nosound",
                                                       "delay 3000", "end-of-keys", "exit 3"};
 
 // The main screen with row 3 highlighted: what the save must return to.
@@ -108,8 +108,10 @@ TEST(SaveChip, ExistingNameIsOverwrittenOnlyAfterA) {
     EXPECT_TRUE(boxShown(question, 370));
     EXPECT_TRUE(cellsShow(question, 115, 165, "Soubor existuje! Prepsat [A/N]?", kLightRed, kBlue));
     EXPECT_EQ(events(run), kQuestionThenResult);
-    if (c.overwritten) EXPECT_EQ(area.readFile("data/OLD.tvk").size(), k93C46FileSize);
-    else EXPECT_EQ(area.readFile("data/OLD.tvk"), kOldContents);
+    if (c.overwritten)
+      EXPECT_EQ(area.readFile("data/OLD.tvk").size(), k93C46FileSize);
+    else
+      EXPECT_EQ(area.readFile("data/OLD.tvk"), kOldContents);
     EXPECT_EQ(dataFiles(area), std::set<std::string>{"OLD.tvk"});
     // The scan code an arrow leaves behind reaches the menu, which ignores it.
     EXPECT_TRUE(sameSurface(run.screen, menuOnRow3()));
@@ -124,8 +126,8 @@ TEST(SaveChip, OnlyTheYesLetterOfTheScreensLanguageOverwrites) {
     const char* answer;
     bool overwritten;
   };
-  const Case cases[] = {{"cs", "A", true},  {"cs", "Y", false}, {"cs", "y", false}, {"en", "Y", true},
-                        {"en", "y", true},  {"en", "A", false}, {"en", "a", false}, {"en", "N", false}};
+  const Case cases[] = {{"cs", "A", true}, {"cs", "Y", false}, {"cs", "y", false}, {"en", "Y", true},
+                        {"en", "y", true}, {"en", "A", false}, {"en", "a", false}, {"en", "N", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.language) + " " + c.answer);
     WorkArea area;
@@ -134,11 +136,14 @@ TEST(SaveChip, OnlyTheYesLetterOfTheScreensLanguageOverwrites) {
     ASSERT_EQ(run.exitCode, 3);
     const platform::Surface question = run.shot("question");
     EXPECT_TRUE(boxShown(question, 370));
-    const char* asked = std::string(c.language) == "en" ? "File exists! Overwrite [Y/N]?" : "Soubor existuje! Prepsat [A/N]?";
+    const char* asked =
+        std::string(c.language) == "en" ? "File exists! Overwrite [Y/N]?" : "Soubor existuje! Prepsat [A/N]?";
     EXPECT_TRUE(cellsShow(question, 115, 165, asked, kLightRed, kBlue));
     EXPECT_EQ(events(run), kQuestionThenResult);
-    if (c.overwritten) EXPECT_EQ(area.readFile("data/OLD.tvk").size(), k93C46FileSize);
-    else EXPECT_EQ(area.readFile("data/OLD.tvk"), kOldContents);
+    if (c.overwritten)
+      EXPECT_EQ(area.readFile("data/OLD.tvk").size(), k93C46FileSize);
+    else
+      EXPECT_EQ(area.readFile("data/OLD.tvk"), kOldContents);
   }
 }
 
@@ -158,8 +163,10 @@ TEST(SaveChip, AnExistingNameInAnotherCaseAsksAndIsReplaced) {
     EXPECT_TRUE(cellsShow(run.shot("question"), 115, 165, "Soubor existuje! Prepsat [A/N]?", kLightRed, kBlue));
     EXPECT_EQ(events(run), kQuestionThenResult);
     EXPECT_EQ(dataFiles(area), std::set<std::string>{"ABC.TVK"});
-    if (c.overwritten) EXPECT_EQ(area.readFile("data/ABC.TVK").size(), k93C46FileSize);
-    else EXPECT_EQ(area.readFile("data/ABC.TVK"), kOldContents);
+    if (c.overwritten)
+      EXPECT_EQ(area.readFile("data/ABC.TVK").size(), k93C46FileSize);
+    else
+      EXPECT_EQ(area.readFile("data/ABC.TVK"), kOldContents);
   }
 }
 
@@ -214,8 +221,8 @@ TEST(SaveChip, NameEntryKeys) {
     const BinaryRun run = runBinary(area, kOpen + c.keys + "<Enter>");
     ASSERT_EQ(run.exitCode, 3);
     const std::string name = std::string(c.file).substr(0, std::string(c.file).size() - 4);
-    EXPECT_EQ(dataFiles(area), name.empty() || name.front() == '.' ? std::set<std::string>{}
-                                                                    : std::set<std::string>{c.file});
+    EXPECT_EQ(dataFiles(area),
+              name.empty() || name.front() == '.' ? std::set<std::string>{} : std::set<std::string>{c.file});
     EXPECT_EQ(events(run), kResultOnly);
     const platform::Surface full = run.shot("full");
     EXPECT_TRUE(cellsShow(full, 380, 165, name, kWhite, kBlue));

@@ -36,9 +36,8 @@ static const char* biasOf(__u64 flags) {
 }
 
 static void printLine(FILE* out, const char* state, const struct gpio_v2_line_info* info) {
-  fprintf(out, "%s %u %s %s %s\n", state, info->offset,
-          info->flags & GPIO_V2_LINE_FLAG_OUTPUT ? "output" : "input", biasOf(info->flags),
-          info->consumer[0] ? info->consumer : "-");
+  fprintf(out, "%s %u %s %s %s\n", state, info->offset, info->flags & GPIO_V2_LINE_FLAG_OUTPUT ? "output" : "input",
+          biasOf(info->flags), info->consumer[0] ? info->consumer : "-");
 }
 
 static int lineCount(int chip) {
@@ -82,7 +81,8 @@ static int watch(int chip, const char* eventsPath, char** command) {
   if (lines < 0) return fail("GPIO_GET_CHIPINFO_IOCTL");
   for (int offset = 0; offset < lines; ++offset) {
     struct gpio_v2_line_info line;
-    if (lineInfo(chip, GPIO_V2_GET_LINEINFO_WATCH_IOCTL, offset, &line) != 0) return fail("GPIO_V2_GET_LINEINFO_WATCH_IOCTL");
+    if (lineInfo(chip, GPIO_V2_GET_LINEINFO_WATCH_IOCTL, offset, &line) != 0)
+      return fail("GPIO_V2_GET_LINEINFO_WATCH_IOCTL");
   }
   FILE* events = fopen(eventsPath, "w");
   if (!events) return fail(eventsPath);

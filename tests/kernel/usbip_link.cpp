@@ -173,8 +173,17 @@ void UsbipLink::submit(Urb urb, const std::uint8_t* setupBytes) {
 // USB 2.0 chapter 9's requests, from the device's descriptors; a device
 // without remote wake-up or halted endpoints has nothing more to say.
 std::optional<std::vector<std::uint8_t>> UsbipLink::standardRequest(const testsupport::UsbSetup& setup) const {
-  enum : std::uint8_t { GetStatus = 0, ClearFeature = 1, SetFeature = 3, SetAddress = 5, GetDescriptor = 6,
-                        GetConfiguration = 8, SetConfiguration = 9, GetInterface = 10, SetInterface = 11 };
+  enum : std::uint8_t {
+    GetStatus = 0,
+    ClearFeature = 1,
+    SetFeature = 3,
+    SetAddress = 5,
+    GetDescriptor = 6,
+    GetConfiguration = 8,
+    SetConfiguration = 9,
+    GetInterface = 10,
+    SetInterface = 11
+  };
   switch (setup.request) {
     case GetDescriptor:
       switch (setup.value >> 8) {
@@ -247,8 +256,8 @@ void UsbipLink::unlink(std::uint32_t seqnum, std::uint32_t target) {
 void UsbipLink::answer(std::uint32_t seqnum, std::int32_t status, std::uint32_t actualLength,
                        const std::vector<std::uint8_t>& inData) {
   std::vector<std::uint8_t> reply;
-  for (std::uint32_t field : {kRetSubmit, seqnum, 0u, 0u, 0u, static_cast<std::uint32_t>(status), actualLength, 0u,
-                              kNotIsochronous, 0u})
+  for (std::uint32_t field :
+       {kRetSubmit, seqnum, 0u, 0u, 0u, static_cast<std::uint32_t>(status), actualLength, 0u, kNotIsochronous, 0u})
     putBigEndian(reply, field);
   reply.resize(kHeaderBytes, 0);
   reply.insert(reply.end(), inData.begin(), inData.end());

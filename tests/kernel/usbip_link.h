@@ -54,8 +54,8 @@ class UsbipLink {
  private:
   struct Urb {
     std::uint32_t seqnum;
-    std::uint8_t endpoint;  // its address: bit 7 set for IN
-    std::uint32_t length;   // IN: the most the host takes
+    std::uint8_t endpoint;           // its address: bit 7 set for IN
+    std::uint32_t length;            // IN: the most the host takes
     std::vector<std::uint8_t> data;  // OUT: what the host sends
   };
 

@@ -35,7 +35,9 @@ class DirectorySearchTest : public ::testing::Test {
 };
 
 TEST_F(DirectorySearchTest, ListsMatchingOrdinaryFilesInAnyCaseSortedBytewise) {
-  for (const char* name : {"beta.tvk", "ALPHA.TVK", "Gamma.Tvk", "longer_than_eight.tvk", "\xc3\xa9" "clair.tvk",
+  for (const char* name : {"beta.tvk", "ALPHA.TVK", "Gamma.Tvk", "longer_than_eight.tvk",
+                           "\xc3\xa9"
+                           "clair.tvk",
                            "notes.txt", "tvk", "a.tvk.bak", ".hidden.tvk", ".tvk"})
     touch(name);
   fs::create_directory(dir_ / "folder.tvk");
@@ -43,8 +45,10 @@ TEST_F(DirectorySearchTest, ListsMatchingOrdinaryFilesInAnyCaseSortedBytewise) {
   fs::create_symlink(dir_ / "folder.tvk", dir_ / "dirlink.tvk");
   ASSERT_EQ(::mkfifo((dir_ / "pipe.tvk").c_str(), 0600), 0);
 
-  EXPECT_EQ(search(), (std::vector<std::string>{"ALPHA.TVK", "Gamma.Tvk", "beta.tvk", "link.tvk",
-                                                "longer_than_eight.tvk", "\xc3\xa9" "clair.tvk"}));
+  EXPECT_EQ(search(),
+            (std::vector<std::string>{"ALPHA.TVK", "Gamma.Tvk", "beta.tvk", "link.tvk", "longer_than_eight.tvk",
+                                      "\xc3\xa9"
+                                      "clair.tvk"}));
 }
 
 TEST_F(DirectorySearchTest, EmptyOrMissingDirectoryGivesNoMatch) {

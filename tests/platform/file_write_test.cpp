@@ -73,9 +73,8 @@ std::pair<int, std::string> asNobody(const std::string& program, const std::stri
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    if (::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(nothing, STDOUT_FILENO) < 0 ||
-        ::dup2(errors, STDERR_FILENO) < 0 || ::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
-        ::setuid(65534) != 0 || ::chdir(dir.c_str()) != 0)
+    if (::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(nothing, STDOUT_FILENO) < 0 || ::dup2(errors, STDERR_FILENO) < 0 ||
+        ::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 || ::chdir(dir.c_str()) != 0)
       ::_exit(127);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);

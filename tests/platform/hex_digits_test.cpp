@@ -22,8 +22,14 @@ TEST(HexDigits, LeastSignificantFirstWithACount) {
     const char* digits;  // position 1 first
   };
   const Case cases[] = {
-      {0, 1, "0"},        {15, 1, "F"},        {16, 2, "01"},       {255, 2, "FF"},
-      {256, 3, "001"},    {130, 2, "28"},      {510, 3, "EF1"},     {9'999'999, 6, "F76989"},
+      {0, 1, "0"},
+      {15, 1, "F"},
+      {16, 2, "01"},
+      {255, 2, "FF"},
+      {256, 3, "001"},
+      {130, 2, "28"},
+      {510, 3, "EF1"},
+      {9'999'999, 6, "F76989"},
       {16'777'215, 6, "FFFFFF"},
   };
   for (const Case& c : cases) {

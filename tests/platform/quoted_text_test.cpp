@@ -22,10 +22,12 @@ TEST(QuotedText, ShowsEveryByteOnOneLineAsTheShellReadsIt) {
       {"\x1b[31mred", "$'\\033''[31mred'"},
       {std::string("a\0b", 3), "'a'$'\\000''b'"},
       {"\t", "$'\\t'"},
-      {"\xc2\x9b" "2J", "$'\\302\\233''2J'"},  // C1 CSI, a control in UTF-8
-      {"caf\xc3\xa9.bin", "caf\xc3\xa9.bin"},       // UTF-8 as it is
-      {"\xe2\x82", "$'\\342\\202'"},                  // a sequence cut short
-      {"\xed\xa0\x80", "$'\\355\\240\\200'"},         // a surrogate
+      {"\xc2\x9b"
+       "2J",
+       "$'\\302\\233''2J'"},                   // C1 CSI, a control in UTF-8
+      {"caf\xc3\xa9.bin", "caf\xc3\xa9.bin"},  // UTF-8 as it is
+      {"\xe2\x82", "$'\\342\\202'"},           // a sequence cut short
+      {"\xed\xa0\x80", "$'\\355\\240\\200'"},  // a surrogate
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::quotedText(c.text), c.shown) << c.shown;

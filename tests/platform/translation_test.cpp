@@ -34,8 +34,8 @@ const char* const kSmallPo =
 std::string compiled(const WorkArea& area, const std::string& po, const char* endianness = "little") {
   area.writeFile("texts.po", po);
   const std::string mo = std::string("texts-") + endianness + ".mo";
-  const std::string command = "msgfmt --endianness=" + std::string(endianness) + " -o '" + area.path(mo) + "' '" +
-                              area.path("texts.po") + "'";
+  const std::string command =
+      "msgfmt --endianness=" + std::string(endianness) + " -o '" + area.path(mo) + "' '" + area.path("texts.po") + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return mo;
 }
@@ -43,7 +43,8 @@ std::string compiled(const WorkArea& area, const std::string& po, const char* en
 // The 32-bit word at offset of a little-endian catalogue, and setting it.
 std::uint32_t wordAt(const std::string& bytes, std::size_t offset) {
   std::uint32_t word = 0;
-  for (int i = 3; i >= 0; --i) word = word << 8 | static_cast<std::uint8_t>(bytes[offset + static_cast<std::size_t>(i)]);
+  for (int i = 3; i >= 0; --i)
+    word = word << 8 | static_cast<std::uint8_t>(bytes[offset + static_cast<std::size_t>(i)]);
   return word;
 }
 void setWord(std::string& bytes, std::size_t offset, std::uint32_t word) {
@@ -149,8 +150,8 @@ TEST(Translation, ABrokenOrMissingFileIsRefusedByName) {
 // it is shown as its escape, as in every message.
 TEST(Translation, AControlByteOfATranslationIsShownAsItsEscape) {
   WorkArea area;
-  const MessageCatalogue catalogue = MessageCatalogue::read(area.path(compiled(
-      area, "msgid \"Chybi soubor setpath.ini!\"\nmsgstr \"\\033]0;title\\007\\033[31mMissing\\r\\tnow\"\n")));
+  const MessageCatalogue catalogue = MessageCatalogue::read(area.path(
+      compiled(area, "msgid \"Chybi soubor setpath.ini!\"\nmsgstr \"\\033]0;title\\007\\033[31mMissing\\r\\tnow\"\n")));
   ASSERT_NE(catalogue.find("Chybi soubor setpath.ini!"), nullptr);
   EXPECT_EQ(*catalogue.find("Chybi soubor setpath.ini!"), "\\033]0;title\\a\\033[31mMissing\\r\\tnow");
 }

@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/program_exit.h"
 #include "ports/gpio/gpio_port.h"
 #include "ports/sim/adapter.h"
-#include "platform/error.h"
 #include "programmer/chip_in_socket.h"
 #include "programmer/instructions.h"
 #include "support/device_runs.h"
@@ -321,7 +321,8 @@ TEST_P(DeviceFault, ChipOperationsStopAtItAndTheWayOutLeavesTheDeviceAlone) {
   {
     testsupport::PortInstalled installed(*device.port);
     Microwire& bus = installed.adapter();
-    const ChipInSocket chip{c.socket == 1 ? ChipType::k93C46 : ChipType::k93C66, static_cast<std::uint8_t>(c.socket), Organisation::Words8};
+    const ChipInSocket chip{c.socket == 1 ? ChipType::k93C46 : ChipType::k93C66, static_cast<std::uint8_t>(c.socket),
+                            Organisation::Words8};
     std::optional<platform::Error> stop;
     for (std::uint16_t address = 0; address < 64 && !stop; ++address) {
       try {
@@ -351,11 +352,11 @@ TEST_P(DeviceFault, TheScreensAndABatchReadStopWithCodeTwoAndWriteNoFile) {
   testsupport::WorkArea screens, batchRun;
   EXPECT_EQ(testsupport::runKeysOn(screens, "<Enter>READ ALL<Enter>", opener()).exitCode, platform::exit_code::kFatal);
   EXPECT_TRUE(device().released());
-  const testsupport::DeviceRun run = testsupport::runBatchOn(
-      batchRun,
-      {"read", "--chip", c.socket == 2 ? "93C66" : "93C46", "--org", "8", "--socket", std::to_string(c.socket),
-       batchRun.path("data/out.bin")},
-      opener());
+  const testsupport::DeviceRun run =
+      testsupport::runBatchOn(batchRun,
+                              {"read", "--chip", c.socket == 2 ? "93C66" : "93C46", "--org", "8", "--socket",
+                               std::to_string(c.socket), batchRun.path("data/out.bin")},
+                              opener());
   EXPECT_EQ(run.exitCode, platform::exit_code::kFatal);
   EXPECT_TRUE(isReport(run.report, c.report)) << run.report;
   EXPECT_FALSE(batchRun.exists("data/out.bin"));

@@ -18,11 +18,25 @@ TEST(PortTable, PortValuesNameTheirBackEnd) {
     const char* port;
     const char* backend;  // nullptr: refused
   } cases[] = {
-      {"sim", "sim"},          {"sim:1", nullptr},   {"ppdev:/dev/parport0", "ppdev"}, {"ppdev:", nullptr},
-      {"ppdev", nullptr},      {"ch341a", "ch341a"}, {"ch341a:2", "ch341a"},          {"ch341a:0", nullptr},
-      {"ch341a:x", nullptr},   {"ch341a:", nullptr}, {"ch341a:1x", nullptr},          {"lpt1", nullptr},
-      {"ftdi", "ftdi"},        {"ftdi:FT1ZK0PA", "ftdi"}, {"ftdi:", nullptr},          {"gpio:gpiochip0", "gpio"},
-      {"gpio:/dev/gpiochip4", "gpio"}, {"gpio", nullptr}, {"gpio:", nullptr},
+      {"sim", "sim"},
+      {"sim:1", nullptr},
+      {"ppdev:/dev/parport0", "ppdev"},
+      {"ppdev:", nullptr},
+      {"ppdev", nullptr},
+      {"ch341a", "ch341a"},
+      {"ch341a:2", "ch341a"},
+      {"ch341a:0", nullptr},
+      {"ch341a:x", nullptr},
+      {"ch341a:", nullptr},
+      {"ch341a:1x", nullptr},
+      {"lpt1", nullptr},
+      {"ftdi", "ftdi"},
+      {"ftdi:FT1ZK0PA", "ftdi"},
+      {"ftdi:", nullptr},
+      {"gpio:gpiochip0", "gpio"},
+      {"gpio:/dev/gpiochip4", "gpio"},
+      {"gpio", nullptr},
+      {"gpio:", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port);
@@ -111,7 +125,8 @@ TEST(PortTable, BadPinsAreAUsageErrorNamingTheReason) {
        "--help'.\n"},
       {{"blank", "--chip", "93C46", "--org", "8", "--port", "ch341a", "--pins", "org1=D7"},
        "prog93: blank: --pins org1=D7: pin D7 cannot be an output, as org1 needs. See 'prog93 blank --help'.\n"},
-      {{"probe", "--port", "ftdi", "--pins", "cs1=none,clk1=none,di1=none,do1=none,cs2=none,clk2=none,di2=none,do2=none"},
+      {{"probe", "--port", "ftdi", "--pins",
+        "cs1=none,clk1=none,di1=none,do1=none,cs2=none,clk2=none,di2=none,do2=none"},
        "prog93: probe: --pins cs1=none,clk1=none,di1=none,do1=none,cs2=none,clk2=none,di2=none,do2=none: no socket is "
        "wired; give one socket its cs, clk, di and do. See 'prog93 probe --help'.\n"},
       {{"--headless", "--pins", "cs1=3"},

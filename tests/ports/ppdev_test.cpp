@@ -5,11 +5,11 @@
 #include <linux/parport.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "ports/port_backend.h"
 #include "ports/ppdev/ppdev_port.h"
-#include "platform/clock.h"
-#include "programmer/instructions.h"
 #include "ports/sim/adapter.h"
+#include "programmer/instructions.h"
 #include "support/device_runs.h"
 #include "support/fake_ppdev.h"
 #include "support/port_recorder.h"
@@ -230,9 +230,8 @@ TEST(Ppdev, WorkingDirectoryIsCheckedBeforeThePortIsOpened) {
   testsupport::WorkArea area;
   ASSERT_EQ(::unlink(area.path("setpath.ini").c_str()), 0);
   const std::string missing = area.path("parport9");
-  const auto run = testsupport::runBinaryRaw(
-      area.root(), {"--headless", "--port", "ppdev:" + missing, "--log", area.path("events.log"), "--trace",
-                    area.path("trace.vcd")});
+  const auto run = testsupport::runBinaryRaw(area.root(), {"--headless", "--port", "ppdev:" + missing, "--log",
+                                                           area.path("events.log"), "--trace", area.path("trace.vcd")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "Chybi soubor setpath.ini!\n");
   EXPECT_EQ(run.err, "");

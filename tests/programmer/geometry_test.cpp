@@ -25,18 +25,16 @@ struct GeometryCase {
 };
 
 const GeometryCase kGeometries[] = {
-    {1, 1, 7, 8, 127, 127, 0, 64, 63},   {1, 2, 6, 16, 63, 63, 0, 32, 31},
-    {2, 1, 9, 8, 255, 511, 0, 256, 255}, {2, 2, 8, 16, 127, 255, 0, 128, 127},
-    {3, 1, 8, 8, 255, 255, 0, 128, 127}, {3, 2, 7, 16, 127, 127, 0, 64, 63},
-    {4, 1, 9, 8, 511, 511, 0, 256, 255}, {4, 2, 8, 16, 255, 255, 0, 128, 127},
-    {5, 1, 7, 8, 31, 127, 0, 64, 63},    {5, 2, 6, 16, 15, 63, 0, 32, 31},
+    {1, 1, 7, 8, 127, 127, 0, 64, 63},        {1, 2, 6, 16, 63, 63, 0, 32, 31},
+    {2, 1, 9, 8, 255, 511, 0, 256, 255},      {2, 2, 8, 16, 127, 255, 0, 128, 127},
+    {3, 1, 8, 8, 255, 255, 0, 128, 127},      {3, 2, 7, 16, 127, 127, 0, 64, 63},
+    {4, 1, 9, 8, 511, 511, 0, 256, 255},      {4, 2, 8, 16, 255, 255, 0, 128, 127},
+    {5, 1, 7, 8, 31, 127, 0, 64, 63},         {5, 2, 6, 16, 15, 63, 0, 32, 31},
     {6, 1, 11, 8, 1023, 2047, 0, 1024, 1023}, {6, 2, 10, 16, 511, 1023, 0, 512, 511},
     {7, 1, 11, 8, 2047, 2047, 0, 1024, 1023}, {7, 2, 10, 16, 1023, 1023, 0, 512, 511},
 };
 
-void PrintTo(const GeometryCase& c, std::ostream* out) {
-  *out << chipName(c.type()) << " mode " << c.mode;
-}
+void PrintTo(const GeometryCase& c, std::ostream* out) { *out << chipName(c.type()) << " mode " << c.mode; }
 
 class Geometry : public testing::TestWithParam<GeometryCase> {};
 
@@ -94,10 +92,10 @@ INSTANTIATE_TEST_SUITE_P(AllChips, Geometry, testing::ValuesIn(kGeometries), geo
 // A part that decodes fewer address bits than it clocks, driven as the part
 // of the same widths that decodes them all: the ignored top bits alias.
 struct AliasCase {
-  const char* simulated;    // the part in the socket
-  ChipType drivenAs;        // the chip type of the same address widths that decodes every bit
-  std::uint16_t words8;     // words the part holds at 8-bit words
-  std::uint16_t words16;    // and at 16-bit words
+  const char* simulated;  // the part in the socket
+  ChipType drivenAs;      // the chip type of the same address widths that decodes every bit
+  std::uint16_t words8;   // words the part holds at 8-bit words
+  std::uint16_t words16;  // and at 16-bit words
 };
 
 const AliasCase kAliases[] = {
@@ -150,6 +148,5 @@ TEST(ChipTypes, NumbersAndTheScreensFour) {
   for (std::size_t i = 0; i < kScreenChipTypes.size(); ++i)
     EXPECT_EQ(kScreenChipTypes[i].next(), kScreenChipTypes[(i + 1) % kScreenChipTypes.size()]);
 }
-
 
 }  // namespace

@@ -227,7 +227,7 @@ struct ReadTextCase {
 
 TEST(Microwire, ReadText) {
   const ReadTextCase cases[] = {
-      {2, 0, "0", "0"},       {2, 171, "AB", "171"},        {2, 65535, "FFFF", "65535"},
+      {2, 0, "0", "0"},          {2, 171, "AB", "171"},    {2, 65535, "FFFF", "65535"},
       {2, 4096, "1000", "4096"}, {1, 0xFFFF, "FF", "255"}, {1, 7, "7", "7"},
   };
   SimSession session(testsupport::simOptions("93C66,none"));

@@ -55,12 +55,12 @@ int cellTop(int pageRow) { return 95 + 25 * pageRow; }
     const int left = cellLeft(column), top = cellTop(pageRow);
     if (column == 0) {
       auto label = i < cells ? cellsShow(s, 15, top + 7, hexWord(firstAddress + i), kWhite, kBlue)
-                                   : filled(s, 15, top + 7, 46, top + 14, kBlue);
+                             : filled(s, 15, top + 7, 46, top + 14, kBlue);
       if (!label) return label << " (label, row " << pageRow << ")";
     }
     auto cell = i >= cells   ? filled(s, left, top, left + 43, top + 20, kBlue)
-                      : i >= texts ? filled(s, left, top, left + 43, top + 20, kYellow)
-                                   : cellShows(s, left, top, hexWord(firstAddress + i + offset));
+                : i >= texts ? filled(s, left, top, left + 43, top + 20, kYellow)
+                             : cellShows(s, left, top, hexWord(firstAddress + i + offset));
     if (!cell) return cell << " (cell " << i << ")";
   }
   return ::testing::AssertionSuccess();
@@ -106,7 +106,8 @@ TEST(Viewer, PageTableOfEveryGeometry) {
 }
 
 TEST(Viewer, OnePageOf93C46InMode1) {
-  ViewerRun run(ScreenChipType::k93C46, Organisation::Words8, dataFile(128), "<shot page><PgDn><shot down><PgUp><shot up>I Q<Esc>");
+  ViewerRun run(ScreenChipType::k93C46, Organisation::Words8, dataFile(128),
+                "<shot page><PgDn><shot down><PgUp><shot up>I Q<Esc>");
   ScopedCurrentDirectory inArea(run.session.area().root());
   platform::fillBackground(0, 17, 640, 460);
   showImage(run.image, run.chip, nullptr, "IMAGE.tvk");

@@ -24,8 +24,8 @@ const std::string kOpen = "<Down><Down><Down><Enter>";
 int barTop(int row) { return 123 + 20 * (row - 1); }
 
 // The dialog with row `highlighted` on the bar and the three texts.
-::testing::AssertionResult dialogShows(const platform::Surface& s, int highlighted, const char* type,
-                                       const char* block, const char* mode) {
+::testing::AssertionResult dialogShows(const platform::Surface& s, int highlighted, const char* type, const char* block,
+                                       const char* mode) {
   const char* const texts[] = {type, block, mode};
   if (auto r = filled(s, 396, 122, 400, 191, kBlack); !r) return r << " (shadow right)";
   if (auto r = filled(s, 232, 187, 400, 191, kBlack); !r) return r << " (shadow below)";
@@ -96,8 +96,9 @@ TEST(SettingsDialog, EnterStepsEachRowAndTheStatusPanelFollows) {
 TEST(SettingsDialog, UpAndDownWrapAndOtherKeysAreIgnored) {
   WorkArea area;
   const BinaryRun run =
-      runBinary(area, kOpen + "<shot open><Up><shot up><Down><shot down><Up><Up><shot row2>"
-                              "x<#13><PgDn><Left><#0><#13><#0><#27><Tab> <shot ignored><Down><Down><shot row1>");
+      runBinary(area, kOpen +
+                          "<shot open><Up><shot up><Down><shot down><Up><Up><shot row2>"
+                          "x<#13><PgDn><Left><#0><#13><#0><#27><Tab> <shot ignored><Down><Down><shot row1>");
   ASSERT_EQ(run.exitCode, 3);
   const char* const values[] = {"Pamet typu 93C46", "Pamet v bloku c.1", "Rezim 1"};
   EXPECT_TRUE(dialogShows(run.shot("up"), 3, values[0], values[1], values[2]));
@@ -114,8 +115,9 @@ TEST(SettingsDialog, ClosesWithTheScreenAsItWas) {
   WorkArea area;
   // Esc at once; then the dialog again with a change of mode.
   const BinaryRun run =
-      runBinary(area, "<Down><Down><Down><shot menu><Enter><Esc><shot closed><Enter><Down><Down><Enter><Esc>"
-                      "<shot changed>");
+      runBinary(area,
+                "<Down><Down><Down><shot menu><Enter><Esc><shot closed><Enter><Down><Down><Enter><Esc>"
+                "<shot changed>");
   ASSERT_EQ(run.exitCode, 3);
   EXPECT_TRUE(sameSurface(run.shot("closed"), run.shot("menu")));
   const platform::Surface changed = run.shot("changed");

@@ -9,9 +9,8 @@ using namespace platform::colour;
 
 namespace {
 
-const char* const kRowTexts[] = {"Assembler",      "Cteni souboru",  "Zapis souboru",  "Nastaveni",
-                                 "Prevod DEC/BIN", "Prevod BIN/DEC", "Prevod DEC/HEX", "Prevod HEX/DEC",
-                                 "O programu",     "Konec programu"};
+const char* const kRowTexts[] = {"Assembler",      "Cteni souboru",  "Zapis souboru",  "Nastaveni",  "Prevod DEC/BIN",
+                                 "Prevod BIN/DEC", "Prevod DEC/HEX", "Prevod HEX/DEC", "O programu", "Konec programu"};
 
 int barTop(int row) { return 105 + 20 * (row - 1); }
 

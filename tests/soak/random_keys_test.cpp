@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "ports/port_settings.h"
-#include "ports/port_backend.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
+#include "ports/port_backend.h"
+#include "ports/port_settings.h"
 #include "shell/shell.h"
 #include "support/program_run.h"
 #include "support/screen_assert.h"
@@ -46,13 +46,15 @@ bool statusInRange(const platform::Surface& s) {
 
 // Keys a user could press; extended keys are two bytes.
 const std::vector<std::vector<std::uint8_t>> kCommonKeys = {
-    {0, 72}, {0, 80}, {0, 75}, {0, 77}, {0, 73}, {0, 81}, {0, 71}, {0, 79}, {0, 65}, {13}, {27}, {8}, {' '},
-    {'.'}, {','}, {'A'}, {'a'}, {'N'}, {'P'}, {'H'}, {'Q'}, {'I'}, {'0'}, {'1'}, {'7'}, {'9'}, {'F'}, {'f'}, {'G'},
+    {0, 72}, {0, 80}, {0, 75}, {0, 77}, {0, 73}, {0, 81}, {0, 71}, {0, 79}, {0, 65}, {13},
+    {27},    {8},     {' '},   {'.'},   {','},   {'A'},   {'a'},   {'N'},   {'P'},   {'H'},
+    {'Q'},   {'I'},   {'0'},   {'1'},   {'7'},   {'9'},   {'F'},   {'f'},   {'G'},
 };
 // Whole console lines now and then, so that commands run.
 const std::vector<std::string> kConsoleLines = {
-    "EWEN\r", "EWDS\r", "READ 0\r", "READ 7F\r", "WRITE 5.AB\r", "WRITE 1FF.1\r", "ERASE 3\r", "WRAL 55\r",
-    "ERAL\r", "READ ALL\r", "DEFINE 93C66\r", "DEFINE 93C46\r", "COPY 1.2\r", "COPY ALL\r", "CLS\r", "WRITE 5\r",
+    "EWEN\r",     "EWDS\r",     "READ 0\r", "READ 7F\r",  "WRITE 5.AB\r",   "WRITE 1FF.1\r",
+    "ERASE 3\r",  "WRAL 55\r",  "ERAL\r",   "READ ALL\r", "DEFINE 93C66\r", "DEFINE 93C46\r",
+    "COPY 1.2\r", "COPY ALL\r", "CLS\r",    "WRITE 5\r",
 };
 
 // The keyboard of the soak: it sees when the program is back at the main
@@ -81,9 +83,7 @@ class SoakHost final : public platform::Display, public platform::Keyboard, publ
  private:
   // Every screen draws left of the menu panel, so the main menu is waiting
   // exactly when that part of the screen is the start-up screen's.
-  bool atMainMenu() const {
-    return sameRegion(platform::screen(), startupScreen(), 0, 0, kMenuLeft - 1, 462);
-  }
+  bool atMainMenu() const { return sameRegion(platform::screen(), startupScreen(), 0, 0, kMenuLeft - 1, 462); }
 
   void checkMainScreen() {
     ++menuReturns_;
@@ -149,9 +149,8 @@ class SoakHost final : public platform::Display, public platform::Keyboard, publ
   // back; a dangling extended-key byte only swallows one step of it.
   void pressWayOut() {
     static const std::vector<std::vector<std::uint8_t>> kConsoleOut = {{27}, {13}, {'E'}, {'N'}, {'D'}, {13}};
-    static const std::vector<std::vector<std::uint8_t>> kConverterOut = {{8}, {8}, {8}, {8}, {8}, {8}, {8}, {8},
-                                                                         {8}, {8}, {8}, {8}, {8}, {8}, {8}, {8},
-                                                                         {8}, {27}, {27}};
+    static const std::vector<std::vector<std::uint8_t>> kConverterOut = {
+        {8}, {8}, {8}, {8}, {8}, {8}, {8}, {8}, {8}, {8}, {8}, {8}, {8}, {8}, {8}, {8}, {8}, {27}, {27}};
     static const std::vector<std::vector<std::uint8_t>> kEscOut = {{27}};
     const auto& way = row_ == 1 ? kConsoleOut : (row_ >= 5 && row_ <= 8) ? kConverterOut : kEscOut;
     press(way[escapeStep_++ % way.size()]);

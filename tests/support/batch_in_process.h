@@ -16,7 +16,7 @@
 namespace testsupport {
 
 struct BatchRun {
-  bool ran = false;    // false when the arguments asked for no batch run (or were refused)
+  bool ran = false;  // false when the arguments asked for no batch run (or were refused)
   int exitCode = -1;
   std::string report;  // the one line of a fatal stop
 };

@@ -41,7 +41,8 @@ std::uint64_t fullSpeedBulkNanos(std::size_t dataBytes) {
   return (dataBytes + kBulkOverheadBytes) * 8 * 1000 / kBitsPerMicrosecond;
 }
 
-Ch341aDevice::Ch341aDevice(sim::Adapter& adapter, const ports::Wiring& wiring) : adapter_(adapter), board_(adapter, wiring) {
+Ch341aDevice::Ch341aDevice(sim::Adapter& adapter, const ports::Wiring& wiring)
+    : adapter_(adapter), board_(adapter, wiring) {
   if (wiring.wired(0, ports::Line::Cs)) csPin_ = static_cast<std::uint8_t>(1u << wiring.pin(0, ports::Line::Cs));
   if (wiring.wired(0, ports::Line::Clk)) clkPin_ = static_cast<std::uint8_t>(1u << wiring.pin(0, ports::Line::Clk));
   // Every pin is an input until the host drives it (the CH341A datasheet):
@@ -63,16 +64,51 @@ std::vector<std::uint8_t> Ch341aDevice::deviceDescriptor() const {
 }
 
 std::vector<std::uint8_t> Ch341aDevice::configurationDescriptor() const {
-  return {9, 0x02, 39, 0, 1, 1, 0, 0x80, 48,  // one interface, bus powered, 96 mA
-          9, 0x04, 0, 0, 3, 0xFF, 0x01, 0x02, 0,  // interface 0: three endpoints, vendor-specific
-          7, 0x05, kBulkIn, 0x02, kPacketBytes, 0, 0,
-          7, 0x05, kBulkOut, 0x02, kPacketBytes, 0, 0,
-          7, 0x05, kInterruptIn, 0x03, 8, 0, 1};
+  return {9,
+          0x02,
+          39,
+          0,
+          1,
+          1,
+          0,
+          0x80,
+          48,  // one interface, bus powered, 96 mA
+          9,
+          0x04,
+          0,
+          0,
+          3,
+          0xFF,
+          0x01,
+          0x02,
+          0,  // interface 0: three endpoints, vendor-specific
+          7,
+          0x05,
+          kBulkIn,
+          0x02,
+          kPacketBytes,
+          0,
+          0,
+          7,
+          0x05,
+          kBulkOut,
+          0x02,
+          kPacketBytes,
+          0,
+          0,
+          7,
+          0x05,
+          kInterruptIn,
+          0x03,
+          8,
+          0,
+          1};
 }
 
 std::optional<std::vector<std::uint8_t>> Ch341aDevice::stringDescriptor(std::uint8_t) const { return std::nullopt; }
 
-std::optional<std::vector<std::uint8_t>> Ch341aDevice::control(const UsbSetup& setup, const std::vector<std::uint8_t>&) {
+std::optional<std::vector<std::uint8_t>> Ch341aDevice::control(const UsbSetup& setup,
+                                                               const std::vector<std::uint8_t>&) {
   protocolError("a control request " + hex(setup.request) + " of type " + hex(setup.requestType));
   return std::nullopt;
 }

@@ -15,8 +15,8 @@
 namespace testsupport {
 
 struct ChildSetup {
-  std::string dir;                 // working directory
-  std::vector<std::string> args;   // after the program's name
+  std::string dir;                // working directory
+  std::vector<std::string> args;  // after the program's name
   Stream in = Stream::Empty;
   Stream out = Stream::Captured;
   Stream err = Stream::Captured;

@@ -28,8 +28,8 @@
 #include "support/device_scripts.h"
 #include "support/port_recorder.h"
 #include "support/program_run.h"
-#include "support/vcd_reader.h"
 #include "support/sim_session.h"
+#include "support/vcd_reader.h"
 
 namespace testsupport {
 
@@ -39,7 +39,7 @@ using DeviceOpener = std::function<std::unique_ptr<platform::ParallelPort>(sim::
 
 struct DeviceRun {
   int exitCode = -1;
-  std::string report;  // the one line of a fatal stop
+  std::string report;                // the one line of a fatal stop
   std::vector<PortAccess> accesses;  // every port access the program made
   // Of the --trace the program wrote: the input lines after each change, and
   // per socket the DO bits of every word read.
@@ -47,8 +47,8 @@ struct DeviceRun {
   std::array<std::vector<std::string>, 2> wordsRead;
   std::string socket1, socket2;
   std::map<std::string, std::string> dataFiles;  // data/, by name
-  std::vector<std::string> log;  // the event log (key scripts)
-  std::vector<std::uint8_t> screen;  // the surface at the end (key scripts)
+  std::vector<std::string> log;                  // the event log (key scripts)
+  std::vector<std::uint8_t> screen;              // the surface at the end (key scripts)
 };
 
 // The chips of a run: a 93C46 in socket 1 and a 93C66 in socket 2; a device

@@ -22,8 +22,9 @@ std::vector<std::vector<std::uint8_t>> descriptorsOf(const UsbDevice& device, st
   const std::vector<std::uint8_t> bytes = device.configurationDescriptor();
   std::vector<std::vector<std::uint8_t>> found;
   for (std::size_t at = 0; at + 2 <= bytes.size() && bytes[at] >= 2 && at + bytes[at] <= bytes.size(); at += bytes[at])
-    if (bytes[at + 1] == type) found.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                                  bytes.begin() + static_cast<std::ptrdiff_t>(at + bytes[at]));
+    if (bytes[at + 1] == type)
+      found.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(at + bytes[at]));
   return found;
 }
 
@@ -187,8 +188,8 @@ void FakeCh341a::runBus() {
     }
     const std::uint64_t now = adapter_.nowNanos();
     if (outRetryAtNanos_ && now < *outRetryAtNanos_) return;
-    const std::size_t size =
-        std::min(endpoint(transfer.endpoint)->maxPacketBytes, static_cast<std::size_t>(out.limit - transfer.actual_length));
+    const std::size_t size = std::min(endpoint(transfer.endpoint)->maxPacketBytes,
+                                      static_cast<std::size_t>(out.limit - transfer.actual_length));
     packet_.assign(transfer.buffer + transfer.actual_length, transfer.buffer + transfer.actual_length + size);
     if (!device_.bulkOut(transfer.endpoint, packet_)) {  // until an IN transfer comes, or the timeout
       if (!outRetryAtNanos_) outRetryAtNanos_ = (now / kFrameNanos + 1) * kFrameNanos;
@@ -208,7 +209,8 @@ void FakeCh341a::takeReplies() {
     InFlight in = ins_.front();
     ins_.pop_front();
     libusb_transfer& transfer = *in.transfer;
-    const std::vector<std::uint8_t> levels = *device_.bulkIn(transfer.endpoint, static_cast<std::size_t>(transfer.length));
+    const std::vector<std::uint8_t> levels =
+        *device_.bulkIn(transfer.endpoint, static_cast<std::size_t>(transfer.length));
     if (reply->bytes > levels.size()) {
       end(in, LIBUSB_TRANSFER_OVERFLOW, adapter_.nowNanos());
       continue;

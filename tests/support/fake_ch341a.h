@@ -112,8 +112,8 @@ class FakeCh341a final : public FakeLibusbDevice {
   // A transfer submitted and not yet handed back by its callback.
   struct InFlight {
     libusb_transfer* transfer;
-    std::uint64_t deadlineNanos;  // when it times out
-    int limit;                    // OUT: the bytes the device will take
+    std::uint64_t deadlineNanos;    // when it times out
+    int limit;                      // OUT: the bytes the device will take
     std::uint64_t endsAtNanos = 0;  // once ended: when its callback is due
   };
 

@@ -66,7 +66,8 @@ unsigned packetSizeOf(const std::vector<std::uint8_t>& configuration, int number
   bool inInterface = false;
   for (std::size_t at = 0; at + 1 < configuration.size() && configuration[at] > 0; at += configuration[at]) {
     if (configuration[at + 1] == 0x04) inInterface = configuration[at + 2] == number;
-    if (configuration[at + 1] == 0x05 && inInterface) return configuration[at + 4] | unsigned{configuration[at + 5]} << 8;
+    if (configuration[at + 1] == 0x05 && inInterface)
+      return configuration[at + 4] | unsigned{configuration[at + 5]} << 8;
   }
   return FtdiDevice::kPacketBytes;
 }
@@ -112,13 +113,16 @@ struct FakeFtdi::Api {
     if (!fake) return failWith(context, -3, "device not found");
     const std::vector<std::uint8_t> descriptor = fake->device_.deviceDescriptor();
     if (vendor != (descriptor[8] | descriptor[9] << 8) || product != (descriptor[10] | descriptor[11] << 8) ||
-        (serial && asciiOf(fake->device_.stringDescriptor(descriptor[16]).value_or(std::vector<std::uint8_t>{})) != serial))
+        (serial &&
+         asciiOf(fake->device_.stringDescriptor(descriptor[16]).value_or(std::vector<std::uint8_t>{})) != serial))
       return failWith(context, -3, "device not found");
     fake->device_.note("open " + hex(static_cast<unsigned>(product), 4) + " " + (serial ? serial : "any"));
     if (fake->denied_) return failWith(context, -4, "usb_open() failed");
-    if (fake->claimed_ || fake->open_) return failWith(context, -5, "unable to claim usb device. Make sure the default FTDI driver is not in use");
+    if (fake->claimed_ || fake->open_)
+      return failWith(context, -5, "unable to claim usb device. Make sure the default FTDI driver is not in use");
     if (!vendorOut(*fake, context, kResetRequest, kResetChannel)) return failWith(context, -6, "ftdi_usb_reset failed");
-    if (!vendorOut(*fake, context, kBaudRateRequest, kBaud9600Divisor)) return failWith(context, -7, "set baudrate failed");
+    if (!vendorOut(*fake, context, kBaudRateRequest, kBaud9600Divisor))
+      return failWith(context, -7, "set baudrate failed");
     fake->open_ = true;
     fake->readBuffer_.clear();
     context->type = typeOfRelease(descriptor[12] | descriptor[13] << 8);
@@ -148,8 +152,9 @@ struct FakeFtdi::Api {
     const std::size_t answersBefore = fake->device_.answerBytesWaiting();
     bool completed = true;
     for (int at = 0; completed && at < taken; at += kChunkBytes)
-      completed = fake->device_.bulkOut(static_cast<std::uint8_t>(context->in_ep),
-                                        std::vector<std::uint8_t>(buffer + at, buffer + std::min(taken, at + kChunkBytes)));
+      completed =
+          fake->device_.bulkOut(static_cast<std::uint8_t>(context->in_ep),
+                                std::vector<std::uint8_t>(buffer + at, buffer + std::min(taken, at + kChunkBytes)));
     if (fake->device_.answerBytesWaiting() > answersBefore) ++fake->roundTrips_;
     if (!completed) return failWith(context, -1, "usb bulk write failed");
     return taken;
@@ -161,7 +166,8 @@ struct FakeFtdi::Api {
   static int read(ftdi_context* context, unsigned char* buffer, int size) {
     FakeFtdi* fake = deviceOf(context);
     if (!fake) return failWith(context, -666, "USB device unavailable");
-    if (const int failure = plannedFailure(*fake, context, "read")) return failWith(context, failure, "usb bulk read failed");
+    if (const int failure = plannedFailure(*fake, context, "read"))
+      return failWith(context, failure, "usb bulk read failed");
     if (fake->muted_) return 0;
     std::vector<std::uint8_t>& kept = fake->readBuffer_;
     std::size_t got = 0;
@@ -176,8 +182,11 @@ struct FakeFtdi::Api {
       const auto transfer = fake->device_.bulkIn(static_cast<std::uint8_t>(context->out_ep), kChunkBytes);
       if (!transfer) return failWith(context, LIBUSB_ERROR_TIMEOUT, "usb bulk read failed");
       for (std::size_t packet = 0; packet < transfer->size(); packet += context->max_packet_size)
-        kept.insert(kept.end(), transfer->begin() + static_cast<std::ptrdiff_t>(std::min(transfer->size(), packet + FtdiDevice::kStatusBytes)),
-                    transfer->begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(transfer->size(), packet + context->max_packet_size)));
+        kept.insert(kept.end(),
+                    transfer->begin() +
+                        static_cast<std::ptrdiff_t>(std::min(transfer->size(), packet + FtdiDevice::kStatusBytes)),
+                    transfer->begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                            transfer->size(), packet + context->max_packet_size)));
       if (kept.empty()) break;
       take();
     }

@@ -22,8 +22,7 @@ class FakeFtdi {
   using Chip = FtdiDevice::Chip;
   using PinTiming = FtdiDevice::PinTiming;
 
-  FakeFtdi(sim::Adapter& adapter, const ports::Wiring& wiring, Chip chip = Chip::Ft232h,
-           std::string serial = "FT0001");
+  FakeFtdi(sim::Adapter& adapter, const ports::Wiring& wiring, Chip chip = Chip::Ft232h, std::string serial = "FT0001");
   ~FakeFtdi();
   FakeFtdi(const FakeFtdi&) = delete;
   FakeFtdi& operator=(const FakeFtdi&) = delete;

@@ -133,7 +133,8 @@ int FakeGpioChip::setValues(const unsigned* offsets, const int* values, std::siz
 // reads whatever it happens to pick up.
 int FakeGpioChip::levelOfInput(unsigned offset, const LineState& line, std::uint64_t boardLevels) {
   for (std::size_t socket = 0; socket < ports::kSocketCount; ++socket) {
-    if (!wiring_.wired(socket, ports::Line::Do) || static_cast<unsigned>(wiring_.pin(socket, ports::Line::Do)) != offset)
+    if (!wiring_.wired(socket, ports::Line::Do) ||
+        static_cast<unsigned>(wiring_.pin(socket, ports::Line::Do)) != offset)
       continue;
     if (!(boardLevels >> offset & 1)) return 0;  // the adapter reads 0 only where a chip drives low
     if (adapter_.dataOutOf(socket)) return 1;
@@ -167,7 +168,8 @@ namespace {
 
 std::uint64_t steadyNanos() {
   return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 }  // namespace
@@ -181,8 +183,7 @@ void FakeGpioChip::letRealTimePass() {
 
 void FakeGpioChip::spendCallTime() {
   adapter_.elapse(callNanos_);
-  if (followsRealTime_)
-    lastCallRealNanos_ = steadyNanos();
+  if (followsRealTime_) lastCallRealNanos_ = steadyNanos();
 }
 
 void FakeGpioChip::release(const unsigned* offsets, std::size_t count) {

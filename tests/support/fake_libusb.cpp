@@ -83,8 +83,8 @@ int __wrap_libusb_get_device_descriptor(libusb_device* device, libusb_device_des
   if (!fake.plugged) return 0;
   const std::vector<std::uint8_t> bytes = fake.plugged->model().deviceDescriptor();
   auto word = [&](std::size_t at) { return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8); };
-  *descriptor = {bytes[0],  bytes[1],  word(2),   bytes[4],  bytes[5],  bytes[6],  bytes[7], word(8),  word(10),
-                 word(12), bytes[14], bytes[15], bytes[16], bytes[17]};
+  *descriptor = {bytes[0], bytes[1], word(2),  bytes[4],  bytes[5],  bytes[6],  bytes[7],
+                 word(8),  word(10), word(12), bytes[14], bytes[15], bytes[16], bytes[17]};
   return 0;
 }
 
@@ -112,7 +112,8 @@ int __wrap_libusb_release_interface(libusb_device_handle* handle, int interface)
 }
 
 libusb_transfer* __wrap_libusb_alloc_transfer(int isoPackets) {
-  const std::size_t bytes = sizeof(libusb_transfer) + sizeof(libusb_iso_packet_descriptor) * static_cast<std::size_t>(isoPackets);
+  const std::size_t bytes =
+      sizeof(libusb_transfer) + sizeof(libusb_iso_packet_descriptor) * static_cast<std::size_t>(isoPackets);
   auto* transfer = static_cast<libusb_transfer*>(std::calloc(1, bytes));
   if (transfer) transfer->num_iso_packets = isoPackets;
   return transfer;
@@ -135,8 +136,8 @@ int __wrap_libusb_cancel_transfer(libusb_transfer* transfer) {
 
 // The events are those of the device open (a test opens one at a time).
 int __wrap_libusb_handle_events_timeout_completed(libusb_context*, timeval* timeout, int* completed) {
-  const std::uint64_t nanos =
-      static_cast<std::uint64_t>(timeout->tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(timeout->tv_usec) * 1000u;
+  const std::uint64_t nanos = static_cast<std::uint64_t>(timeout->tv_sec) * 1'000'000'000u +
+                              static_cast<std::uint64_t>(timeout->tv_usec) * 1000u;
   for (FakeLibusbDevice* device : testsupport::plugged)
     if (device->open()) return device->handleEvents(nanos, completed);
   return 0;

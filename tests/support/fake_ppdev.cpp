@@ -42,9 +42,7 @@ int FakePpdev::ioctl(unsigned long request, void* argument) {
     if (lastCallInterrupted_) return failWith(EINTR);
   }
   switch (request) {
-    case PPEXCL:
-      record("PPEXCL");
-      return claimed_ ? failWith(EINVAL) : 0;
+    case PPEXCL: record("PPEXCL"); return claimed_ ? failWith(EINVAL) : 0;
     case PPCLAIM:
       record("PPCLAIM");
       if (refuseClaim_) return failWith(ENXIO);

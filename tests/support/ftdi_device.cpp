@@ -88,8 +88,24 @@ FtdiDevice::FtdiDevice(sim::Adapter& adapter, const ports::Wiring& wiring, Chip 
 
 std::vector<std::uint8_t> FtdiDevice::deviceDescriptor() const {
   const ChipFacts& facts = factsOf(chip_);
-  return {18,   0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 64, lowByte(kVendor), highByte(kVendor), lowByte(facts.product),
-          highByte(facts.product), lowByte(facts.release), highByte(facts.release), 1, 2, 3, 1};
+  return {18,
+          0x01,
+          0x00,
+          0x02,
+          0x00,
+          0x00,
+          0x00,
+          64,
+          lowByte(kVendor),
+          highByte(kVendor),
+          lowByte(facts.product),
+          highByte(facts.product),
+          lowByte(facts.release),
+          highByte(facts.release),
+          1,
+          2,
+          3,
+          1};
 }
 
 // One configuration, bus powered at 90 mA; a vendor-specific interface per
@@ -97,12 +113,20 @@ std::vector<std::uint8_t> FtdiDevice::deviceDescriptor() const {
 std::vector<std::uint8_t> FtdiDevice::configurationDescriptor() const {
   const std::size_t channels = channelCount();
   const std::size_t total = 9 + channels * (9 + 2 * 7);
-  std::vector<std::uint8_t> bytes = {9,    0x02, lowByte(static_cast<unsigned>(total)), highByte(static_cast<unsigned>(total)),
-                                     static_cast<std::uint8_t>(channels), 1, 0, 0x80, 45};
+  std::vector<std::uint8_t> bytes = {9,
+                                     0x02,
+                                     lowByte(static_cast<unsigned>(total)),
+                                     highByte(static_cast<unsigned>(total)),
+                                     static_cast<std::uint8_t>(channels),
+                                     1,
+                                     0,
+                                     0x80,
+                                     45};
   for (std::size_t channel = 0; channel < channels; ++channel) {
     const auto number = static_cast<std::uint8_t>(channel);
     bytes.insert(bytes.end(), {9, 0x04, number, 0, 2, 0xFF, 0xFF, 0xFF, 2});
-    for (const std::uint8_t endpoint : {static_cast<std::uint8_t>(0x81 + 2 * number), static_cast<std::uint8_t>(0x02 + 2 * number)})
+    for (const std::uint8_t endpoint :
+         {static_cast<std::uint8_t>(0x81 + 2 * number), static_cast<std::uint8_t>(0x02 + 2 * number)})
       bytes.insert(bytes.end(), {7, 0x05, endpoint, 0x02, lowByte(kPacketBytes), highByte(kPacketBytes), 0});
   }
   return bytes;
@@ -157,15 +181,10 @@ std::optional<std::vector<std::uint8_t>> FtdiDevice::vendorRequest(const UsbSetu
     case kModemControl:
     case kFlowControl:
     case kBaudRate:
-    case kDataCharacteristics:
-      return std::vector<std::uint8_t>{};
-    case kSetLatencyTimer:
-      channel.latencyMillis = lowByte(setup.value);
-      return std::vector<std::uint8_t>{};
+    case kDataCharacteristics: return std::vector<std::uint8_t>{};
+    case kSetLatencyTimer: channel.latencyMillis = lowByte(setup.value); return std::vector<std::uint8_t>{};
     case kGetLatencyTimer: return std::vector<std::uint8_t>{channel.latencyMillis};
-    case kSetBitMode:
-      setBitMode(channel, highByte(setup.value));
-      return std::vector<std::uint8_t>{};
+    case kSetBitMode: setBitMode(channel, highByte(setup.value)); return std::vector<std::uint8_t>{};
     case kReadPins: return std::vector<std::uint8_t>{channelA ? readPins(false) : std::uint8_t{0xFF}};
     case kReadEeprom: return std::vector<std::uint8_t>{0xFF, 0xFF};  // no EEPROM contents: every word blank
   }
@@ -214,7 +233,8 @@ std::optional<std::vector<std::uint8_t>> FtdiDevice::bulkIn(std::uint8_t endpoin
       answers_.swap(held_);
     }
   }
-  if (*channel != 0 || answers_.empty()) return std::vector<std::uint8_t>(std::begin(kModemStatus), std::end(kModemStatus));
+  if (*channel != 0 || answers_.empty())
+    return std::vector<std::uint8_t>(std::begin(kModemStatus), std::end(kModemStatus));
   waitForMicroframe();
   std::vector<std::uint8_t> sent;
   std::size_t taken = 0;
@@ -249,7 +269,9 @@ void FtdiDevice::waitForMicroframe() {
 
 // Outputs show what they drive, inputs high through the pins' own pull-ups
 // (FT232H datasheet, pin descriptions).
-std::uint16_t FtdiDevice::shownLevels() const { return static_cast<std::uint16_t>((levels_ & directions_) | ~directions_); }
+std::uint16_t FtdiDevice::shownLevels() const {
+  return static_cast<std::uint16_t>((levels_ & directions_) | ~directions_);
+}
 
 // The pins as the chips see them, with the shortest high, low and
 // deselected times of each socket's CLK and CS noted.
@@ -274,7 +296,8 @@ void FtdiDevice::drive(std::uint16_t levels, std::uint16_t directions) {
     if ((before ^ now) >> cs & 1) {
       if (csHigh) {
         timing_.csLow = std::min(timing_.csLow, at - csFellAt_[socket]);
-        if (!std::exchange(csRose_[socket], true)) timing_.firstCsLow = std::min(timing_.firstCsLow, at - csFellAt_[socket]);
+        if (!std::exchange(csRose_[socket], true))
+          timing_.firstCsLow = std::min(timing_.firstCsLow, at - csFellAt_[socket]);
         risingEdgeAt_[socket] = at;
       } else {
         csFellAt_[socket] = at;
@@ -437,7 +460,9 @@ void FtdiDevice::decode(const std::uint8_t* bytes, std::size_t size) {
       case 0x8D: threePhase_ = false; break;
       case 0x8E: pulseClock(std::size_t{arguments[0]} % 8 + 1); break;
       case 0x8F: pulseClock(((arguments[0] | std::size_t{arguments[1]} << 8) + 1) * 8); break;
-      case 0x85: case 0x96: case 0x97: break;
+      case 0x85:
+      case 0x96:
+      case 0x97: break;
       default:
       bad:
         // The engine answers a command it does not know with 0xFA and the command.

@@ -40,7 +40,8 @@ class FtdiDevice final : public UsbDevice {
   std::vector<std::uint8_t> deviceDescriptor() const override;
   std::vector<std::uint8_t> configurationDescriptor() const override;
   std::optional<std::vector<std::uint8_t>> stringDescriptor(std::uint8_t index) const override;
-  std::optional<std::vector<std::uint8_t>> control(const UsbSetup& setup, const std::vector<std::uint8_t>& data) override;
+  std::optional<std::vector<std::uint8_t>> control(const UsbSetup& setup,
+                                                   const std::vector<std::uint8_t>& data) override;
   bool bulkOut(std::uint8_t endpoint, const std::vector<std::uint8_t>& data) override;
   std::optional<std::vector<std::uint8_t>> bulkIn(std::uint8_t endpoint, std::size_t length) override;
 

@@ -83,15 +83,9 @@ class PortRecorder final : public platform::ParallelPort {
 inline void replay(const std::vector<PortAccess>& accesses, platform::ParallelPort& port) {
   for (const PortAccess& access : accesses) {
     switch (access.kind) {
-      case PortAccess::Kind::WriteData:
-        port.writeData(access.value);
-        break;
-      case PortAccess::Kind::ReadData:
-        port.readData();
-        break;
-      case PortAccess::Kind::ReadStatus:
-        port.readStatus();
-        break;
+      case PortAccess::Kind::WriteData: port.writeData(access.value); break;
+      case PortAccess::Kind::ReadData: port.readData(); break;
+      case PortAccess::Kind::ReadStatus: port.readStatus(); break;
     }
   }
 }

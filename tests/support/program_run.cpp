@@ -21,9 +21,9 @@
 #include "host/headless/headless_host.h"
 #include "host/key_script.h"
 #include "host/script_session.h"
+#include "platform/error.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
-#include "platform/error.h"
 #include "shell/shell.h"
 #include "support/screen_assert.h"
 
@@ -137,10 +137,8 @@ int prepare(Stream stream, std::string_view stdinText, std::string& file, int& i
       ::lseek(fd, 0, SEEK_SET);
       return fd;
     }
-    case Stream::Captured:
-      return temporaryFile(file);
-    case Stream::Closed:
-      return -1;
+    case Stream::Captured: return temporaryFile(file);
+    case Stream::Closed: return -1;
     case Stream::BrokenPipe: {
       int ends[2];
       if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
@@ -153,10 +151,8 @@ int prepare(Stream stream, std::string_view stdinText, std::string& file, int& i
       input = ends[1];
       return ends[0];
     }
-    case Stream::Empty:
-      return ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    case Stream::Full:
-      return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    case Stream::Empty: return ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    case Stream::Full: return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     case Stream::Terminal: {
       terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
       if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
@@ -196,7 +192,8 @@ StartedBinary startBinary(const std::string& dir, const std::vector<std::string>
   StartedBinary started;
   const Stream kinds[3] = {streams.in, streams.out, streams.err};
   int fds[3];
-  for (int i = 0; i < 3; ++i) fds[i] = prepare(kinds[i], stdinText, started.files_[i], started.input_, started.terminal_);
+  for (int i = 0; i < 3; ++i)
+    fds[i] = prepare(kinds[i], stdinText, started.files_[i], started.input_, started.terminal_);
   // Feeding a program that has ended fails as a write, not as a signal.
   if (started.input_ >= 0) ::signal(SIGPIPE, SIG_IGN);
   if (limits.timeoutSeconds > 0)
@@ -277,8 +274,8 @@ BinaryRun runBinary(const WorkArea& area, std::string_view keys, const std::vect
   area.writeFile("keys.txt", keys);
   std::error_code ignored;
   fs::remove(screenshot, ignored);
-  std::vector<std::string> args{"--headless", "--keys", keysFile, "--log", logFile, "--shots", area.shotsDir(),
-                                "--sim-dir", area.simDir()};
+  std::vector<std::string> args{"--headless", "--keys",        keysFile,    "--log",      logFile,
+                                "--shots",    area.shotsDir(), "--sim-dir", area.simDir()};
   // Under a file size limit the screenshot could not be written whole.
   if (limits.fileSizeBytes == 0) args.insert(args.end(), {"--screenshot", screenshot});
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());

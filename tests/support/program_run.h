@@ -46,12 +46,12 @@ class WorkArea {
 };
 
 struct BinaryRun {
-  int exitCode = -1;     // 128 + N also when signal N ended the program (see killedBySignal)
+  int exitCode = -1;  // 128 + N also when signal N ended the program (see killedBySignal)
   bool killedBySignal = false;
-  bool timedOut = false;  // killed after the time RunLimits allowed
-  long peakRssKilobytes = 0;  // the largest resident size the program reached
-  std::string out;  // standard output
-  std::string err;  // standard error
+  bool timedOut = false;         // killed after the time RunLimits allowed
+  long peakRssKilobytes = 0;     // the largest resident size the program reached
+  std::string out;               // standard output
+  std::string err;               // standard error
   std::vector<std::string> log;  // the event log, one entry a line
   platform::Surface screen;      // the --screenshot written at the end
   bool hasScreen = false;
@@ -109,9 +109,8 @@ BinaryRun runBinaryRaw(const std::string& dir, const std::vector<std::string>& a
 // Starts the built program as runBinaryRaw does; finishBinary closes a Fed
 // input, waits for the program (killing it after limits.timeoutSeconds) and
 // collects what it wrote.
-StartedBinary startBinary(const std::string& dir, const std::vector<std::string>& args,
-                          std::string_view stdinText = {}, const RunLimits& limits = {},
-                          const StandardStreams& streams = {});
+StartedBinary startBinary(const std::string& dir, const std::vector<std::string>& args, std::string_view stdinText = {},
+                          const RunLimits& limits = {}, const StandardStreams& streams = {});
 BinaryRun finishBinary(StartedBinary& started);
 
 // The built program started and not yet waited for. One that goes unfinished
@@ -134,8 +133,8 @@ class StartedBinary {
 
   pid_t pid_ = -1;
   int input_ = -1;
-  int terminal_ = -1;          // the test's side of a Terminal standard error
-  std::string files_[3];       // the file behind each Given or Captured descriptor
+  int terminal_ = -1;                                 // the test's side of a Terminal standard error
+  std::string files_[3];                              // the file behind each Given or Captured descriptor
   std::chrono::steady_clock::time_point deadline_{};  // none when left at the epoch
 };
 

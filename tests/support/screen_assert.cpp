@@ -75,8 +75,8 @@ bool inside(int x, int y) { return x >= 0 && y >= 0 && x < platform::kScreenWidt
   for (int y = std::max(y1, 0); y <= std::min(y2, platform::kScreenHeight - 1); ++y)
     for (int x = std::max(x1, 0); x <= std::min(x2, platform::kScreenWidth - 1); ++x)
       if (a.pixel(x, y) != b.pixel(x, y))
-        return ::testing::AssertionFailure() << "pixel " << at(x, y) << " differs: " << int(a.pixel(x, y)) << " vs "
-                                             << int(b.pixel(x, y));
+        return ::testing::AssertionFailure()
+               << "pixel " << at(x, y) << " differs: " << int(a.pixel(x, y)) << " vs " << int(b.pixel(x, y));
   return ::testing::AssertionSuccess();
 }
 

@@ -15,7 +15,7 @@ namespace testsupport {
 
 // One instruction frame as the eeprom93xx decoder names it.
 struct DecodedFrame {
-  std::vector<std::string> items;        // "Read word", "Address: 0x0005", "Data: 0x00a5", ... in order
+  std::vector<std::string> items;         // "Read word", "Address: 0x0005", "Data: 0x00a5", ... in order
   std::vector<std::pair<int, int>> bits;  // (SI, SO) of each bit after the start bit, from the microwire decoder
 };
 
@@ -120,8 +120,7 @@ inline DecodedTrace decodeTrace(const std::string& path, int socket, int address
     ++failures;
     if (errorText.compare(at + failed.size(), byteFault.size(), byteFault) == 0) ++byteFailures;
   }
-  if (failures != byteFailures || (byteFailures != 0 && byteFailures != highAddresses))
-    trace.problems += errorText;
+  if (failures != byteFailures || (byteFailures != 0 && byteFailures != highAddresses)) trace.problems += errorText;
   return trace;
 }
 

@@ -60,8 +60,10 @@ class SimBoard {
     std::uint8_t data = 0;
     for (std::size_t socket = 0; socket < ports::kSocketCount; ++socket) {
       const ports::AdapterSocketWiring& bits = ports::kAdapterWiring[socket];
-      const std::pair<ports::Line, std::uint8_t> lines[] = {
-          {ports::Line::Cs, bits.cs}, {ports::Line::Clk, bits.clk}, {ports::Line::Di, bits.di}, {ports::Line::Org, bits.org}};
+      const std::pair<ports::Line, std::uint8_t> lines[] = {{ports::Line::Cs, bits.cs},
+                                                            {ports::Line::Clk, bits.clk},
+                                                            {ports::Line::Di, bits.di},
+                                                            {ports::Line::Org, bits.org}};
       for (const auto& [line, bit] : lines)
         if (wiring_.wired(socket, line) && (levels >> wiring_.pin(socket, line) & 1)) data |= bit;
     }

@@ -119,7 +119,8 @@ inline VcdDump readVcd(const std::string& text) {
     } else if (token[0] == '#') {
       time = std::stoull(token.substr(1));
       dump.times.push_back(time);
-    } else if (token.size() == 2 && names.contains(token[1]) && (token[0] == '0' || token[0] == '1' || token[0] == 'x')) {
+    } else if (token.size() == 2 && names.contains(token[1]) &&
+               (token[0] == '0' || token[0] == '1' || token[0] == 'x')) {
       dump.changes[names[token[1]]].emplace_back(time, token[0]);
     }
   }

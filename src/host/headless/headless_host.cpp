@@ -3,15 +3,16 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/stop_signals.h"
 #include "platform/program_exit.h"
+#include "platform/stop_signals.h"
 
 namespace host {
 
 std::uint8_t HeadlessHost::readKey() {
   if (platform::stopRequested()) platform::endProgram(platform::exit_code::kOk);
   if (const auto key = session_.nextKey()) return *key;
-  if (platform::stopRequested()) platform::endProgram(platform::exit_code::kOk);  // the stop came while it waited for the script
+  if (platform::stopRequested())
+    platform::endProgram(platform::exit_code::kOk);  // the stop came while it waited for the script
   session_.writeFinalScreenshot();
   session_.log().write("end-of-keys");
   // Exit code 3 alone does not tell a script that ends too early from a crash.

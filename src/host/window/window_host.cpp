@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/stop_signals.h"
 #include "platform/program_exit.h"
+#include "platform/stop_signals.h"
 
 namespace host {
 
@@ -30,27 +30,23 @@ struct ExtendedKey {
 
 // Keys that give 0 and then their scan code.
 constexpr ExtendedKey kExtendedKeys[] = {
-    {SDLK_UP, platform::scan::kUp},         {SDLK_DOWN, platform::scan::kDown},
-    {SDLK_LEFT, platform::scan::kLeft},     {SDLK_RIGHT, platform::scan::kRight},
-    {SDLK_PAGEUP, platform::scan::kPgUp},   {SDLK_PAGEDOWN, platform::scan::kPgDn},
-    {SDLK_HOME, platform::scan::kHome},     {SDLK_END, platform::scan::kEnd},
-    {SDLK_INSERT, platform::scan::kIns},    {SDLK_DELETE, platform::scan::kDel},
-    {SDLK_F1, platform::scan::kF1},         {SDLK_F2, platform::scan::kF1 + 1},
-    {SDLK_F3, platform::scan::kF1 + 2},     {SDLK_F4, platform::scan::kF1 + 3},
-    {SDLK_F5, platform::scan::kF1 + 4},     {SDLK_F6, platform::scan::kF1 + 5},
-    {SDLK_F7, platform::scan::kF1 + 6},     {SDLK_F8, platform::scan::kF1 + 7},
-    {SDLK_F9, platform::scan::kF1 + 8},     {SDLK_F10, platform::scan::kF1 + 9},
-    {SDLK_F11, platform::scan::kF11},       {SDLK_F12, platform::scan::kF12},
+    {SDLK_UP, platform::scan::kUp},       {SDLK_DOWN, platform::scan::kDown},   {SDLK_LEFT, platform::scan::kLeft},
+    {SDLK_RIGHT, platform::scan::kRight}, {SDLK_PAGEUP, platform::scan::kPgUp}, {SDLK_PAGEDOWN, platform::scan::kPgDn},
+    {SDLK_HOME, platform::scan::kHome},   {SDLK_END, platform::scan::kEnd},     {SDLK_INSERT, platform::scan::kIns},
+    {SDLK_DELETE, platform::scan::kDel},  {SDLK_F1, platform::scan::kF1},       {SDLK_F2, platform::scan::kF1 + 1},
+    {SDLK_F3, platform::scan::kF1 + 2},   {SDLK_F4, platform::scan::kF1 + 3},   {SDLK_F5, platform::scan::kF1 + 4},
+    {SDLK_F6, platform::scan::kF1 + 5},   {SDLK_F7, platform::scan::kF1 + 6},   {SDLK_F8, platform::scan::kF1 + 7},
+    {SDLK_F9, platform::scan::kF1 + 8},   {SDLK_F10, platform::scan::kF1 + 9},  {SDLK_F11, platform::scan::kF11},
+    {SDLK_F12, platform::scan::kF12},
 };
 
 // The keypad's keys while Num Lock is off, when they type nothing: the same
 // as the dedicated navigation keys.
 constexpr ExtendedKey kKeypadNavigationKeys[] = {
-    {SDLK_KP_8, platform::scan::kUp},       {SDLK_KP_2, platform::scan::kDown},
-    {SDLK_KP_4, platform::scan::kLeft},     {SDLK_KP_6, platform::scan::kRight},
-    {SDLK_KP_9, platform::scan::kPgUp},     {SDLK_KP_3, platform::scan::kPgDn},
-    {SDLK_KP_7, platform::scan::kHome},     {SDLK_KP_1, platform::scan::kEnd},
-    {SDLK_KP_0, platform::scan::kIns},      {SDLK_KP_PERIOD, platform::scan::kDel},
+    {SDLK_KP_8, platform::scan::kUp},       {SDLK_KP_2, platform::scan::kDown}, {SDLK_KP_4, platform::scan::kLeft},
+    {SDLK_KP_6, platform::scan::kRight},    {SDLK_KP_9, platform::scan::kPgUp}, {SDLK_KP_3, platform::scan::kPgDn},
+    {SDLK_KP_7, platform::scan::kHome},     {SDLK_KP_1, platform::scan::kEnd},  {SDLK_KP_0, platform::scan::kIns},
+    {SDLK_KP_PERIOD, platform::scan::kDel},
 };
 
 bool isEnter(SDL_Keycode keycode) { return keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER; }
@@ -75,8 +71,7 @@ std::vector<std::uint8_t> keyBytesOfKeyDown(const SDL_Keysym& keysym) {
   if (keycode == SDLK_ESCAPE) return {platform::key::kEsc};
   if (keycode == SDLK_BACKSPACE) return {platform::key::kBackspace};
   if (keycode == SDLK_TAB) return {platform::key::kTab};
-  if (ctrl && !alt && keycode >= SDLK_a && keycode <= SDLK_z)
-    return {static_cast<std::uint8_t>(keycode - SDLK_a + 1)};
+  if (ctrl && !alt && keycode >= SDLK_a && keycode <= SDLK_z) return {static_cast<std::uint8_t>(keycode - SDLK_a + 1)};
   // Printable keys arrive as text input, which carries Shift and the layout.
   return {};
 }
@@ -140,12 +135,9 @@ SDL_Rect placement(int outputWidth, int outputHeight) {
 
 std::vector<std::uint8_t> keyBytesOfEvent(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_KEYDOWN:
-      return keyBytesOfKeyDown(event.key.keysym);
-    case SDL_TEXTINPUT:
-      return keyBytesOfText(event.text.text);
-    default:
-      return {};
+    case SDL_KEYDOWN: return keyBytesOfKeyDown(event.key.keysym);
+    case SDL_TEXTINPUT: return keyBytesOfText(event.text.text);
+    default: return {};
   }
 }
 
@@ -294,18 +286,13 @@ void WindowHost::Impl::redraw() {
 
 void WindowHost::Impl::handle(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      closeRequested = true;
-      return;
+    case SDL_QUIT: closeRequested = true; return;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested = true;
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        redraw();
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) redraw();
       return;
     case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      show();
-      return;
+    case SDL_RENDER_DEVICE_RESET: show(); return;
     case SDL_KEYDOWN:
       if (isFullScreenToggle(event.key)) {
         fullScreen = !fullScreen;
@@ -314,8 +301,7 @@ void WindowHost::Impl::handle(const SDL_Event& event) {
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   for (const std::uint8_t byte : keyBytesOfEvent(event)) liveKeys.push_back(byte);
 }

@@ -23,8 +23,7 @@ std::uint8_t dataBitOf(const AdapterSocketWiring& socket, Line line) {
 
 }  // namespace
 
-BitBangPort::BitBangPort(const Wiring& wiring)
-    : wiring_(wiring), outputPins_(pinsCarrying(wiring, false)) {}
+BitBangPort::BitBangPort(const Wiring& wiring) : wiring_(wiring), outputPins_(pinsCarrying(wiring, false)) {}
 
 std::uint64_t BitBangPort::pinsOfData(std::uint8_t data) const {
   std::uint64_t levels = 0;

@@ -45,9 +45,9 @@ class BitBangPort : public platform::ParallelPort {
   virtual void transfer(std::vector<std::uint64_t>& inputs) = 0;
 
   // The fatal stop of a device that failed or is gone: throws a
-  // platform::Error whose reason (report) names it and the reason. From then on the device is left alone: nothing more is
-  // queued or sent, and every read gives all lines high, as an empty socket
-  // reads, so the way out of the program finishes without it.
+  // platform::Error whose reason (report) names it and the reason. From then on the device is left alone: nothing more
+  // is queued or sent, and every read gives all lines high, as an empty socket reads, so the way out of the program
+  // finishes without it.
   [[noreturn]] void stopAnswering(const std::string& report);
   bool stopped() const { return stopped_; }
 
@@ -59,7 +59,7 @@ class BitBangPort : public platform::ParallelPort {
   const std::uint64_t outputPins_;
   std::uint8_t data_ = 0;
   std::uint64_t queuedLevels_ = 0;
-  bool levelsKnown_ = false;  // nothing has been queued yet: the first write always goes out
+  bool levelsKnown_ = false;           // nothing has been queued yet: the first write always goes out
   std::vector<std::uint64_t> inputs_;  // levels received for samples not yet collected
   std::size_t samples_ = 0;            // samples taken since the last collect
   bool stopped_ = false;

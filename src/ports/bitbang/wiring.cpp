@@ -21,7 +21,8 @@ std::string_view trimmed(std::string_view text) {
 std::optional<std::pair<std::size_t, Line>> wireOfName(std::string_view name) {
   for (std::size_t socket = 0; socket < kSocketCount; ++socket)
     for (std::size_t line = 0; line < kLineCount; ++line)
-      if (platform::sameIgnoringCase(name, wireName(socket, static_cast<Line>(line)))) return std::pair(socket, static_cast<Line>(line));
+      if (platform::sameIgnoringCase(name, wireName(socket, static_cast<Line>(line))))
+        return std::pair(socket, static_cast<Line>(line));
   return std::nullopt;
 }
 
@@ -36,8 +37,8 @@ void checkWiring(const Wiring& wiring, const PinSet& pinSet) {
       const std::string wire = wireName(socket, which);
       const std::string pinName = pinSet.nameOfPin(pin);
       if (!usedBy[static_cast<std::size_t>(pin)].empty())
-        throw WiringError("pin " + pinName + " carries both " + usedBy[static_cast<std::size_t>(pin)] + " and " +
-                          wire + "; give each line a pin of its own");
+        throw WiringError("pin " + pinName + " carries both " + usedBy[static_cast<std::size_t>(pin)] + " and " + wire +
+                          "; give each line a pin of its own");
       usedBy[static_cast<std::size_t>(pin)] = wire;
       const bool input = which == Line::Do;
       if (input ? !pinSet.canInput(pin) : !pinSet.canOutput(pin))
@@ -91,7 +92,8 @@ Wiring applyPins(const Wiring& base, std::string_view text, const PinSet& pinSet
     const std::string_view pinText = trimmed(item.substr(equals + 1));
     const auto wire = wireOfName(name);
     if (!wire)
-      throw WiringError("\"" + std::string(name) + "\" names no line; the lines are cs1 clk1 di1 org1 do1 cs2 clk2 di2 "
+      throw WiringError("\"" + std::string(name) +
+                        "\" names no line; the lines are cs1 clk1 di1 org1 do1 cs2 clk2 di2 "
                         "org2 do2");
     int pin = kNotWired;
     if (!platform::sameIgnoringCase(pinText, "none")) {

@@ -21,8 +21,7 @@ constexpr std::size_t kSubcommandsPerPacket = kPacketBytes - 2;
 
 std::string reasonOf(int error) {
   switch (error) {
-    case LIBUSB_ERROR_ACCESS:
-      return "permission denied (install the udev rule 60-prog93-ch341a.rules, see the README)";
+    case LIBUSB_ERROR_ACCESS: return "permission denied (install the udev rule 60-prog93-ch341a.rules, see the README)";
     case LIBUSB_ERROR_BUSY: return "it is busy (another program holds it)";
     case LIBUSB_ERROR_NO_DEVICE: return "it was unplugged";
     case LIBUSB_ERROR_TIMEOUT: return "it did not answer in time";
@@ -210,7 +209,8 @@ void Ch341aPort::packQueued() {
   packets_.clear();
   packetReads_.clear();
   for (std::size_t first = 0; first < queued_.size(); first += kSubcommandsPerPacket) {
-    const auto last = queued_.begin() + static_cast<std::ptrdiff_t>(std::min(queued_.size(), first + kSubcommandsPerPacket));
+    const auto last =
+        queued_.begin() + static_cast<std::ptrdiff_t>(std::min(queued_.size(), first + kSubcommandsPerPacket));
     const auto from = queued_.begin() + static_cast<std::ptrdiff_t>(first);
     packets_.push_back(kUioStream);
     packets_.insert(packets_.end(), from, last);

@@ -31,14 +31,14 @@ constexpr std::uint16_t kProductId = 0x5512;
 constexpr int kInterface = 0;
 constexpr unsigned char kBulkOut = 0x02;
 constexpr unsigned char kBulkIn = 0x82;
-constexpr std::size_t kPacketBytes = 32;  // one command a packet
-constexpr std::uint8_t kUioStream = 0xAB;  // the command: UIO sub-commands up to End
-constexpr std::uint8_t kUioIn = 0x00;      // read D0-D7: one byte of the answer
+constexpr std::size_t kPacketBytes = 32;      // one command a packet
+constexpr std::uint8_t kUioStream = 0xAB;     // the command: UIO sub-commands up to End
+constexpr std::uint8_t kUioIn = 0x00;         // read D0-D7: one byte of the answer
 constexpr std::uint8_t kUioDirection = 0x40;  // | the D0-D5 pins that are outputs
 constexpr std::uint8_t kUioOut = 0x80;        // | the levels of D0-D5
 constexpr std::uint8_t kUioDelay = 0xC0;      // | microseconds to wait
 constexpr std::uint8_t kUioEnd = 0x20;
-constexpr std::uint8_t kOutputPins = 0x3F;  // D0-D5
+constexpr std::uint8_t kOutputPins = 0x3F;      // D0-D5
 constexpr std::uint8_t kSubcommandKind = 0xC0;  // the top two bits
 constexpr unsigned kTimeoutMillis = 1000;
 
@@ -133,7 +133,7 @@ class Ch341aPort final : public BitBangPort {
   std::vector<std::size_t> packetReads_;
   std::vector<std::uint8_t> reply_;  // every reply of the exchange, in order
   libusb_transfer* out_ = nullptr;
-  std::vector<libusb_transfer*> ins_;  // one for each packet of the exchange that reads pins
+  std::vector<libusb_transfer*> ins_;        // one for each packet of the exchange that reads pins
   std::vector<libusb_transfer*> submitted_;  // of the exchange under way
   ch341a::TransfersInFlight inFlight_;
   // An exchange that could not wait for its transfers: they may still be in

@@ -7,17 +7,18 @@ namespace ports {
 namespace {
 
 std::unique_ptr<platform::ParallelPort> openFtdi(const PortRequest& request) {
-  return FtdiPort::open(request.settings.port, std::string(request.argument), request.wiring,
-                        request.settings.clockKhz ? request.settings.clockKhz
-                                                   : FtdiPort::defaultClockKhz(request.supply.limits));
+  return FtdiPort::open(
+      request.settings.port, std::string(request.argument), request.wiring,
+      request.settings.clockKhz ? request.settings.clockKhz : FtdiPort::defaultClockKhz(request.supply.limits));
 }
 
 }  // namespace
 
 // Its row of the back-end table takes the driver by this name.
 namespace ftdi {
-extern const PortDriver driver{takesOptionalName,          true, FtdiPort::pinSet(), FtdiPort::defaultWiring(),
-                                    openFtdi, FtdiPort::kDefaultClockKhz, FtdiPort::kMaxClockKhz};
+extern const PortDriver driver{takesOptionalName,         true,     FtdiPort::pinSet(),
+                               FtdiPort::defaultWiring(), openFtdi, FtdiPort::kDefaultClockKhz,
+                               FtdiPort::kMaxClockKhz};
 }  // namespace ftdi
 
 }  // namespace ports

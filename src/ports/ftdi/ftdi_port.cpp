@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cctype>
-#include <optional>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -108,7 +108,9 @@ class OpeningDevice {
     ftdi_free(context_);
   }
 
-  [[noreturn]] void refuse(const std::string& reason) { throw PortOpenError("cannot open port " + name_ + ": " + reason); }
+  [[noreturn]] void refuse(const std::string& reason) {
+    throw PortOpenError("cannot open port " + name_ + ": " + reason);
+  }
   [[noreturn]] void refuseStep(const std::string& step) {
     refuse(step + " failed: " + ftdi_get_error_string(context_));
   }
@@ -126,8 +128,10 @@ class OpeningDevice {
       if (result == -4)
         refuse("permission denied (install the udev rule 60-prog93-ftdi.rules, see the README)" + detail);
       if (result == -5)
-        refuse("device is busy, another program or driver holds it: end that program or unload that driver, then try again" +
-               detail);
+        refuse(
+            "device is busy, another program or driver holds it: end that program or unload that driver, then try "
+            "again" +
+            detail);
       if (result != -3) refuse(ftdi_get_error_string(context_));
     }
     refuse(serial.empty() ? "no FT232H, FT2232H or FT4232H is plugged in"
@@ -425,7 +429,9 @@ void FtdiPort::exchange() {
   std::vector<std::uint8_t> answer(answerBytes_);
   std::size_t got = 0;
   const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
-  const auto late = [&] { fail("it answered " + std::to_string(got) + " of " + std::to_string(answer.size()) + " bytes"); };
+  const auto late = [&] {
+    fail("it answered " + std::to_string(got) + " of " + std::to_string(answer.size()) + " bytes");
+  };
   while (got < answer.size()) {
     const int read = ftdi_read_data(device_, answer.data() + got, static_cast<int>(answer.size() - got));
     if (read == LIBUSB_ERROR_TIMEOUT) late();

@@ -51,7 +51,7 @@ class FtdiPort final : public BitBangPort {
   // leaves room for the pin commands of a socket off the MPSSE pins.
   static unsigned defaultClockKhz(const LineLimits& limits);
   static constexpr unsigned kDefaultClockKhz = 200;  // at the slowest supply
-  static constexpr unsigned kMaxClockKhz = 30'000;  // the MPSSE's 60 MHz divided by two
+  static constexpr unsigned kMaxClockKhz = 30'000;   // the MPSSE's 60 MHz divided by two
   ~FtdiPort() override;
   FtdiPort(const FtdiPort&) = delete;
   FtdiPort& operator=(const FtdiPort&) = delete;
@@ -88,22 +88,22 @@ class FtdiPort final : public BitBangPort {
 
   const std::string name_;
   ftdi_context* const device_;
-  const int padRepeats_;  // set-data-bits commands that last half a clock period
-  const std::uint8_t lowDirections_;   // 1 = output
+  const int padRepeats_;              // set-data-bits commands that last half a clock period
+  const std::uint8_t lowDirections_;  // 1 = output
   const std::uint8_t highDirections_;
-  const bool readLow_;   // a DO pin lies in the low byte
-  const bool readHigh_;  // a DO pin lies in the high byte
+  const bool readLow_;                      // a DO pin lies in the low byte
+  const bool readHigh_;                     // a DO pin lies in the high byte
   std::array<bool, kSocketCount> clocked_;  // the socket's CLK, DI and DO are AD0, AD1 and AD2
   std::uint64_t clockedDi_ = 0;             // the DI pins of clocked sockets
   std::vector<std::uint8_t> commands_;
-  std::vector<Answer> answers_;          // what each answer byte of commands_ holds
+  std::vector<Answer> answers_;  // what each answer byte of commands_ holds
   std::size_t answerBytes_ = 0;
   std::vector<std::uint64_t> answered_;  // levels read but not yet handed out
-  std::uint64_t levels_ = 0;        // the levels the program last set
-  std::uint64_t pinLevels_ = 0;     // the levels the queued commands leave on the pins; the open sets all low
+  std::uint64_t levels_ = 0;             // the levels the program last set
+  std::uint64_t pinLevels_ = 0;          // the levels the queued commands leave on the pins; the open sets all low
   HeldPulse held_ = HeldPulse::None;
   std::size_t heldSocket_ = 0;
-  std::uint64_t beforeRise_ = 0;    // the levels before the held rise
+  std::uint64_t beforeRise_ = 0;  // the levels before the held rise
 };
 
 }  // namespace ports

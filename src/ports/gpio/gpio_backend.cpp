@@ -7,8 +7,8 @@ namespace ports {
 namespace {
 
 std::unique_ptr<platform::ParallelPort> openGpio(const PortRequest& request) {
-  return std::make_unique<GpioPort>(request.settings.port, std::string(request.argument), request.wiring,
-                                    request.clock, request.supply.limits);
+  return std::make_unique<GpioPort>(request.settings.port, std::string(request.argument), request.wiring, request.clock,
+                                    request.supply.limits);
 }
 
 // A GPIO controller has no wiring of its own: the pins give all of it.

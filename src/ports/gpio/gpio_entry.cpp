@@ -4,7 +4,8 @@
 
 namespace ports::gpio {
 
-extern const PortBackendDescription description{"gpio:CHIP",
+extern const PortBackendDescription description{
+    "gpio:CHIP",
     "lines of a Linux GPIO controller (CHIP: gpiochip0, its path, number or label), no default wiring: give it "
     "with --pins",
     ""};

@@ -38,16 +38,17 @@ const PinSet& GpioPort::pinSet() {
   return pins;
 }
 
-GpioPort::GpioPort(const std::string& name, const std::string& chip, const Wiring& wiring,
-                   platform::Clock& clock, const LineLimits& limits)
+GpioPort::GpioPort(const std::string& name, const std::string& chip, const Wiring& wiring, platform::Clock& clock,
+                   const LineLimits& limits)
     : BitBangPort(wiring), name_(name), pacer_(clock, limits), lines_(std::make_unique<GpioLines>()) {
   auto refuse = [&](const std::string& reason) {
     lines_.reset();  // gives back whatever was requested and closes the chip
     throw PortOpenError("cannot open port " + name_ + ": " + reason);
   };
   if (!anySocketWired(wiring))
-    refuse("a GPIO controller has no default wiring; give it with --pins, for example "
-           "--pins cs1=8,clk1=11,di1=10,do1=9,org1=25");
+    refuse(
+        "a GPIO controller has no default wiring; give it with --pins, for example "
+        "--pins cs1=8,clk1=11,di1=10,do1=9,org1=25");
   if (!lines_->open(chip)) refuse(reasonOf(errno));
   const unsigned lineCount = lines_->lineCount();
 

@@ -56,7 +56,7 @@ class GpioPort final : public BitBangPort {
   std::unique_ptr<GpioLines> lines_;
   std::vector<int> outputPins_;  // the pin of each output line, in the order of their values
   std::vector<int> inputPins_;
-  std::vector<int> values_;      // room for the values of one call
+  std::vector<int> values_;          // room for the values of one call
   std::vector<std::uint64_t> read_;  // levels read but not yet handed out
 };
 

@@ -3,8 +3,8 @@
 // offset.
 #include <gpiod.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 
 #include "ports/gpio/gpio_lines.h"
 

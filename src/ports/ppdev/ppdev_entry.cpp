@@ -4,6 +4,7 @@
 
 namespace ports::ppdev {
 
-extern const PortBackendDescription description{"ppdev:/dev/parportN", "the two-socket adapter on a parallel port, through Linux ppdev", ""};
+extern const PortBackendDescription description{"ppdev:/dev/parportN",
+                                                "the two-socket adapter on a parallel port, through Linux ppdev", ""};
 
 }  // namespace ports::ppdev

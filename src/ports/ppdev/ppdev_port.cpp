@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ports/port_open_error.h"
 #include "platform/error.h"
+#include "ports/port_open_error.h"
 
 namespace ports {
 

@@ -6,8 +6,7 @@
 
 namespace sim {
 
-Adapter::Socket::Socket(const std::string& path, const SocketConfig& config, std::uint32_t writeMicros,
-                        ChipTime time)
+Adapter::Socket::Socket(const std::string& path, const SocketConfig& config, std::uint32_t writeMicros, ChipTime time)
     : store(path, config.model->bytes),
       chip(*config.model, store.bytes(), writeMicros, config.stuckBusy, std::move(time)) {
   // A fixed seed: the same run shows the same faults.
@@ -64,7 +63,8 @@ std::uint8_t Adapter::statusOf(DataOut dataOut) {
   for (std::size_t i = 0; i < sockets_.size(); ++i) {
     // The chip still sees its clock and answers; the line shows none of it.
     const std::optional<bool> level = sockets_[i] ? dataOut(sockets_[i]->chip) : std::nullopt;
-    if (doHeldLow_[i] || (level && !*level)) status = static_cast<std::uint8_t>(status & ~ports::kAdapterWiring[i].doStatus);
+    if (doHeldLow_[i] || (level && !*level))
+      status = static_cast<std::uint8_t>(status & ~ports::kAdapterWiring[i].doStatus);
   }
   return status;
 }

@@ -19,17 +19,17 @@
 #include "ports/sim/chip93cxx.h"
 #include "ports/sim/chip_store.h"
 #include "ports/sim/datasheet.h"
-#include "ports/trace/status_line_monitor.h"
 #include "ports/sim/state_lock.h"
 #include "ports/sim/timeline.h"
+#include "ports/trace/status_line_monitor.h"
 
 namespace sim {
 
 struct SocketConfig {
   const ChipModel* model = nullptr;  // nullptr: an empty socket
-  bool stuckBusy = false;     // never shows ready after a programming instruction
-  bool flakyBit = false;      // now and then a data bit of a READ reads inverted
-  bool doHeldLow = false;     // the board holds DO low, as a short to ground would, chip or none
+  bool stuckBusy = false;            // never shows ready after a programming instruction
+  bool flakyBit = false;             // now and then a data bit of a READ reads inverted
+  bool doHeldLow = false;            // the board holds DO low, as a short to ground would, chip or none
 };
 
 struct AdapterConfig {

@@ -38,8 +38,8 @@ constexpr std::array<std::array<std::string_view, 2>, 8> kLimitMessages = {{
 
 }  // namespace
 
-Chip93Cxx::Chip93Cxx(const ChipModel& model, std::span<std::uint8_t> memory, std::uint32_t writeMicros,
-                     bool stuckBusy, ChipTime time)
+Chip93Cxx::Chip93Cxx(const ChipModel& model, std::span<std::uint8_t> memory, std::uint32_t writeMicros, bool stuckBusy,
+                     ChipTime time)
     : model_(model),
       memory_(memory),
       writeMicros_(writeMicros),
@@ -239,8 +239,7 @@ void Chip93Cxx::clockRose(bool di) {
       s.dataOutLevel = (wordAt(s.readAddress) >> s.readBit) & 1;
       return;
     case Phase::Complete:
-    case Phase::Done:
-      return;
+    case Phase::Done: return;
   }
 }
 
@@ -253,12 +252,8 @@ void Chip93Cxx::addressComplete() {
       state_.dummyBitShown = true;
       state_.phase = Phase::ReadOut;
       return;
-    case kOpcodeWrite:
-      awaitData(Programming::Write);
-      return;
-    case kOpcodeErase:
-      awaitChipDeselect(Programming::Erase);
-      return;
+    case kOpcodeWrite: awaitData(Programming::Write); return;
+    case kOpcodeErase: awaitChipDeselect(Programming::Erase); return;
     case kOpcodeFixed:
       switch (state_.field >> (shape_->addressBits - 2)) {
         case kFixedWriteEnable:
@@ -269,12 +264,8 @@ void Chip93Cxx::addressComplete() {
           state_.writeEnabled = false;
           state_.phase = Phase::Done;
           return;
-        case kFixedEraseAll:
-          awaitChipDeselect(Programming::EraseAll);
-          return;
-        case kFixedWriteAll:
-          awaitData(Programming::WriteAll);
-          return;
+        case kFixedEraseAll: awaitChipDeselect(Programming::EraseAll); return;
+        case kFixedWriteAll: awaitData(Programming::WriteAll); return;
       }
   }
 }
@@ -299,9 +290,7 @@ void Chip93Cxx::startProgramming() {
     case Programming::Write:
       storeWord(state_.field, state_.data);  // the chip erases the word, then writes it
       break;
-    case Programming::Erase:
-      storeWord(state_.field, erased);
-      break;
+    case Programming::Erase: storeWord(state_.field, erased); break;
     case Programming::EraseAll:
       std::fill(memory_.begin(), memory_.end(), std::uint8_t{0xFF});
       cycles = model_.bulk.eraseAll;
@@ -310,8 +299,7 @@ void Chip93Cxx::startProgramming() {
       for (std::uint16_t address = 0; address <= shape_->wordMask; ++address) storeWord(address, state_.data);
       cycles = model_.bulk.writeAll;
       break;
-    case Programming::None:
-      return;
+    case Programming::None: return;
   }
   const std::uint64_t micros = std::uint64_t{cycles} * writeMicros_;
   busyUntilNanos_ = time_.timeline.nowNanos() + micros * 1000;

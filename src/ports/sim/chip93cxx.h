@@ -134,9 +134,9 @@ class Chip93Cxx {
   ChipInputs lines_;
   const OrgShape* shape_;  // the organisation taken when CS rose
   Decoder state_;
-  Decoder beforeRise_;  // state_ before the last rise taken
-  std::uint64_t busyUntilNanos_ = 0;   // on the timeline
-  std::uint64_t busyUntilMicros_ = 0;  // on the clock
+  Decoder beforeRise_;                     // state_ before the last rise taken
+  std::uint64_t busyUntilNanos_ = 0;       // on the timeline
+  std::uint64_t busyUntilMicros_ = 0;      // on the clock
   std::optional<bool> dataOutBeforeRise_;  // DO settled before the last rise taken
 
   // When the lines last changed on the timeline; nothing before the first change.

@@ -57,8 +57,8 @@ ChipStore::ChipStore(const std::string& path, std::size_t size) : size_(size) {
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) != size) {
     ::close(fd);
-    throw SetupError(path + " is not a chip image of " + std::to_string(size) + " bytes; it was left as it is: " +
-                     otherSizeRemedy(path));
+    throw SetupError(path + " is not a chip image of " + std::to_string(size) +
+                     " bytes; it was left as it is: " + otherSizeRemedy(path));
   }
   // A store into a page of the map that has no block on disk yet (a sparse
   // file) would end the program with SIGBUS on a full disk: the blocks are

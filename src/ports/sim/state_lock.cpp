@@ -17,9 +17,7 @@ namespace sim {
 
 namespace {
 
-int openDirectory(const std::string& dir) {
-  return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
+int openDirectory(const std::string& dir) { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
 // The holder of the flock on the open file fd, from /proc/locks, whose lines
 // read "N: FLOCK ADVISORY WRITE PID MAJOR:MINOR:INODE 0 EOF" (the device

@@ -23,9 +23,9 @@ const ports::PinSet kPins{
     [](int) { return true; },
 };
 
-constexpr ports::Wiring kOneSocket{{{{0, 3, 5, ports::kNotWired, 7},
-                                     {ports::kNotWired, ports::kNotWired, ports::kNotWired, ports::kNotWired,
-                                      ports::kNotWired}}}};
+constexpr ports::Wiring kOneSocket{
+    {{{0, 3, 5, ports::kNotWired, 7},
+      {ports::kNotWired, ports::kNotWired, ports::kNotWired, ports::kNotWired, ports::kNotWired}}}};
 
 TEST(Wiring, PinsTextChangesTheNamedLinesOnly) {
   const ports::Wiring wiring = ports::applyPins(kOneSocket, " ORG1=p4 , clk1=P2", kPins);

@@ -8,8 +8,8 @@
 #include "ports/ch341a/ch341a_port.h"
 #include "ports/sim/adapter.h"
 #include "programmer/instructions.h"
-#include "support/device_runs.h"
 #include "support/ch341a_device.h"
+#include "support/device_runs.h"
 #include "support/fake_ch341a.h"
 #include "support/program_run.h"
 #include "support/sim_session.h"
@@ -54,8 +54,8 @@ TEST(Ch341a, OpensTheDeviceSetsItsOutputsLowAndLeavesEveryPinAnInputAtTheEnd) {
     const char* pins;
     std::uint8_t outputs;
   } cases[] = {
-      {"", 0x29},           // CS D0, CLK D3, DI D5
-      {"org1=D1", 0x2B},    // and ORG on D1
+      {"", 0x29},         // CS D0, CLK D3, DI D5
+      {"org1=D1", 0x2B},  // and ORG on D1
       {"cs1=D2,do1=D6", 0x2C},
   };
   for (const auto& c : cases) {
@@ -115,7 +115,8 @@ TEST(Ch341a, AWordReadCostsOneRoundTripWhateverPacketsItsReadsTake) {
   };
   for (const bool holdOff : {false, true})
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.chip) + (c.mode == Organisation::Words8 ? " x8" : " x16") + (holdOff ? ", holding off" : ""));
+      SCOPED_TRACE(std::string(c.chip) + (c.mode == Organisation::Words8 ? " x8" : " x16") +
+                   (holdOff ? ", holding off" : ""));
       OneChipRig rig(c.chip, "org1=D1");
       FakeCh341a& device = rig.device;
       if (holdOff) device.holdOffWhileAReplyIsUnread();

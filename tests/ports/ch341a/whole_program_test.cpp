@@ -63,15 +63,14 @@ std::string consoleLines(std::initializer_list<const char*> lines) {
 // Every instruction in the console (READ ALL through the viewer), 16-bit
 // words set in the settings dialog, the chip saved to a file and the file
 // programmed back.
-const std::string kEverywhere =
-    "<Enter>" +
-    consoleLines({"EWEN", "WRAL 5A", "WRITE 3.C4", "READ 3", "ERASE 4", "READ 4", "DEFINE 93C66", "COPY 3.7",
-                  "READ ALL"}) +
-    "<Esc>" + consoleLines({"COPY ALL", "ERAL", "WRITE 10.77", "EWDS", "END"}) +
-    "<Down><Down><Down><Enter><Down><Down><Enter><Esc>" + "<Up><Up><Up><Enter>" +
-    consoleLines({"EWEN", "WRITE 1.ABCD", "WRITE 3F.1234", "READ 1", "EWDS", "END"}) +
-    "<Down><Down><Enter>T1<Enter>" + "<Down><Down><Down><Enter><Down><Down><Enter><Esc>" +
-    "<Up><Up><Enter><Enter><Down><Enter>";
+const std::string kEverywhere = "<Enter>" +
+                                consoleLines({"EWEN", "WRAL 5A", "WRITE 3.C4", "READ 3", "ERASE 4", "READ 4",
+                                              "DEFINE 93C66", "COPY 3.7", "READ ALL"}) +
+                                "<Esc>" + consoleLines({"COPY ALL", "ERAL", "WRITE 10.77", "EWDS", "END"}) +
+                                "<Down><Down><Down><Enter><Down><Down><Enter><Esc>" + "<Up><Up><Up><Enter>" +
+                                consoleLines({"EWEN", "WRITE 1.ABCD", "WRITE 3F.1234", "READ 1", "EWDS", "END"}) +
+                                "<Down><Down><Enter>T1<Enter>" + "<Down><Down><Down><Enter><Down><Down><Enter><Esc>" +
+                                "<Up><Up><Enter><Enter><Down><Enter>";
 
 TEST(Ch341aWholeProgram, TheScreensAndTheConsoleDoOnTheDeviceWhatTheyDoOnTheAdapter) {
   testsupport::WorkArea onSim, onDevice;
@@ -148,12 +147,13 @@ TEST(Ch341aWholeProgram, AWholeChipIsProgrammedAndReadBackOnADeviceThatHoldsOffW
       SCOPED_TRACE(command);
       auto argsIn = [&](const testsupport::WorkArea& area) {
         area.writeFile("data/in.bin", image);
-        return std::vector<std::string>{command, "--chip", "93C56", "--org", org, "--socket", "1",
-                                        area.path(command == "write" ? "data/in.bin" : "data/out.bin")};
+        return std::vector<std::string>{
+            command, "--chip",   "93C56", "--org",
+            org,     "--socket", "1",     area.path(command == "write" ? "data/in.bin" : "data/out.bin")};
       };
       const DeviceRun expected = testsupport::runBatchOn(onSim, argsIn(onSim), {}, kOneChip);
-      const DeviceRun run =
-          testsupport::runBatchOn(onDevice, argsIn(onDevice), onFakeCh341a(fake, "org1=D1", Replies::HeldOff), kOneChip);
+      const DeviceRun run = testsupport::runBatchOn(onDevice, argsIn(onDevice),
+                                                    onFakeCh341a(fake, "org1=D1", Replies::HeldOff), kOneChip);
       EXPECT_EQ(run.exitCode, platform::exit_code::kOk) << run.report;
       testsupport::expectSameRun(run, expected);
       expectCleanRun(*fake);

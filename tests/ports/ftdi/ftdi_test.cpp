@@ -249,7 +249,8 @@ TEST(Ftdi, PinsAreNamedAsFtdiNamesThem) {
 TEST(Ftdi, AWiringAcrossBothBytesReadsAndWritesTheChips) {
   testsupport::InstantChipsRig rig;
   auto& [area, clock, adapter] = rig;
-  const ports::Wiring wiring = ports::applyPins(kDefault, "do1=AC5,cs2=AD5,clk2=AD6,di2=AD7,org2=AC4,do2=AD2", FtdiPort::pinSet());
+  const ports::Wiring wiring =
+      ports::applyPins(kDefault, "do1=AC5,cs2=AD5,clk2=AD6,di2=AD7,org2=AC4,do2=AD2", FtdiPort::pinSet());
   FakeFtdi device(adapter, wiring);
   const auto port = FtdiPort::open("ftdi", "", wiring);
   testsupport::PortInstalled installed(*port);
@@ -261,7 +262,6 @@ TEST(Ftdi, AWiringAcrossBothBytesReadsAndWritesTheChips) {
     EXPECT_EQ(issueRead(bus, chip, 9, 0), 0x1234 + block);
   }
 }
-
 
 namespace timed {
 
@@ -388,8 +388,8 @@ TEST(FtdiTimed, TheClockAskedForSetsThePinTimes) {
     double runsAtKhz;
     bool keepsTheMinimums;
   };
-  const Case cases[] = {{1, 1, true}, {200, 200, true}, {250, 250, true}, {450, 447.76, true},
-                        {1000, 1000, false}, {30000, 30000, false}};
+  const Case cases[] = {{1, 1, true},        {200, 200, true},    {250, 250, true},
+                        {450, 447.76, true}, {1000, 1000, false}, {30000, 30000, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.khz);
     LowVoltageRig rig;

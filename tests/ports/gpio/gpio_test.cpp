@@ -230,12 +230,15 @@ struct OpenFailure {
 TEST(Gpio, AChipOrLineThatCannotBeUsedIsNamedWithTheReason) {
   const OpenFailure cases[] = {
       {"absent", "gpiochip9", kRaspberryPiPins, "cannot open port gpio: No such file or directory"},
-      {"not permitted", FakeGpioChip::kDeniedChip, kRaspberryPiPins, "Permission denied (the user must be in the gpio group)"},
+      {"not permitted", FakeGpioChip::kDeniedChip, kRaspberryPiPins,
+       "Permission denied (the user must be in the gpio group)"},
       {"named by its label while a chip is not permitted", FakeGpioChip::kLabel, kRaspberryPiPins,
        FakeGpioChip::findsChipsByLabel() ? "Permission denied (the user must be in the gpio group)"
                                          : "No such file or directory"},
-      {"taken", FakeGpioChip::kChip, kRaspberryPiPins, "line 21 (clk2) is taken by \"spi-bitbang\"; free it or wire another line"},
-      {"beyond the chip", FakeGpioChip::kChip, "cs1=8,clk1=11,di1=10,do1=40", "line 40 (do1) is not there: the chip has lines 0 to 27"},
+      {"taken", FakeGpioChip::kChip, kRaspberryPiPins,
+       "line 21 (clk2) is taken by \"spi-bitbang\"; free it or wire another line"},
+      {"beyond the chip", FakeGpioChip::kChip, "cs1=8,clk1=11,di1=10,do1=40",
+       "line 40 (do1) is not there: the chip has lines 0 to 27"},
       {"no wiring", FakeGpioChip::kChip, "", "a GPIO controller has no default wiring; give it with --pins"},
   };
   for (const OpenFailure& c : cases) {

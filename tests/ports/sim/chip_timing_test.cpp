@@ -62,15 +62,16 @@ TEST_P(ProgramTiming, FramesKeepEveryLimitAtTheStatedAccessTimesAndOneLessIsTold
     // No write cycle: the early status read still finds the chip ready and
     // every word comes out right, yet the run is not to be trusted.
     WorkArea area;
-    const BinaryRun run = writeAllWords(geometry, supply.volts, {"--sim-write-us", "0", "--sim-access-ns", tooFast},
-                                        words, area);
+    const BinaryRun run =
+        writeAllWords(geometry, supply.volts, {"--sim-write-us", "0", "--sim-access-ns", tooFast}, words, area);
     EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
     EXPECT_TRUE(mentions(run.err, "simulated chip in socket 1: status read " + tooFast +
                                       " ns after CS rose, valid only after " + lowest + " ns at " + supply.volts +
                                       " V\n"))
         << run.err;
-    EXPECT_TRUE(mentions(run.err, "prog93: write: the port's accesses broke the chip's datasheet timing (1 limit, "
-                                  "told above), so the result cannot be trusted\n"))
+    EXPECT_TRUE(mentions(run.err,
+                         "prog93: write: the port's accesses broke the chip's datasheet timing (1 limit, "
+                         "told above), so the result cannot be trusted\n"))
         << run.err;
     EXPECT_EQ(area.readFile("sim/socket1.bin"), bytesOf(words, geometry.org));
   }
@@ -178,9 +179,7 @@ class TimedFrames : public ::testing::Test {
     lines(kSocket1.cs, true);
   }
   std::vector<std::string> told() const { return adapter_->timingViolations(); }
-  static std::vector<std::string> socket1(const std::string& limit) {
-    return {"simulated chip in socket 1: " + limit};
-  }
+  static std::vector<std::string> socket1(const std::string& limit) { return {"simulated chip in socket 1: " + limit}; }
 
   WorkArea area_;
   TimelineClock clock_;

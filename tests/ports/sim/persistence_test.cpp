@@ -19,8 +19,8 @@
 
 namespace {
 
-using testsupport::SimSession;
 using testsupport::simOptions;
+using testsupport::SimSession;
 using testsupport::WorkArea;
 
 TEST(SimPersistence, EveryProgrammingCycleReachesTheFileAtOnce) {
@@ -50,8 +50,8 @@ TEST(SimPersistence, WrongSizedStateFileIsRefusedAndLeftAlone) {
   WorkArea area;
   const std::string tooShort(100, '\x5A');
   area.writeFile("sim/socket2.bin", tooShort);
-  const testsupport::BinaryRun run =
-      testsupport::runBinaryRaw(area.root(), {"--headless", "--sim-dir", area.simDir(), "--screenshot", area.path("end.png")});
+  const testsupport::BinaryRun run = testsupport::runBinaryRaw(
+      area.root(), {"--headless", "--sim-dir", area.simDir(), "--screenshot", area.path("end.png")});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("socket2.bin"), std::string::npos) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -68,8 +68,8 @@ TEST(SimPersistence, AChipOfAnotherSizeStartsAfreshOnlyWhenAsked) {
   const std::string other(512, '\x66');
   area.writeFile("sim/socket1.bin", small);
   area.writeFile("sim/socket2.bin", other);
-  const std::vector<std::string> read{"read", "--chip", "93C56", "--org", "8", "--sim-dir", "sim",
-                                      "--sim-chips", "93C56,93C66", "out.bin"};
+  const std::vector<std::string> read{"read",      "--chip", "93C56",       "--org",       "8",
+                                      "--sim-dir", "sim",    "--sim-chips", "93C56,93C66", "out.bin"};
   const testsupport::BinaryRun refused = testsupport::runBinaryRaw(area.root(), read);
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_EQ(refused.err,
@@ -78,11 +78,13 @@ TEST(SimPersistence, AChipOfAnotherSizeStartsAfreshOnlyWhenAsked) {
   EXPECT_EQ(area.readFile("sim/socket1.bin"), small);
   {
     const sim::StateLock held(area.simDir());
-    const testsupport::BinaryRun inUse = testsupport::runBinaryRaw(area.root(), testsupport::with(read, {"--sim-fresh", "1"}));
+    const testsupport::BinaryRun inUse =
+        testsupport::runBinaryRaw(area.root(), testsupport::with(read, {"--sim-fresh", "1"}));
     EXPECT_EQ(inUse.exitCode, 2);
     EXPECT_EQ(area.readFile("sim/socket1.bin"), small);
   }
-  const testsupport::BinaryRun fresh = testsupport::runBinaryRaw(area.root(), testsupport::with(read, {"--sim-fresh", "1"}));
+  const testsupport::BinaryRun fresh =
+      testsupport::runBinaryRaw(area.root(), testsupport::with(read, {"--sim-fresh", "1"}));
   EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
   EXPECT_EQ(area.readFile("out.bin"), std::string(256, '\xFF'));
   EXPECT_EQ(area.readFile("sim/socket1.bin"), std::string(256, '\xFF'));
@@ -97,8 +99,8 @@ TEST(SimPersistence, AWordWrittenInOneRunIsReadInTheNext) {
   ASSERT_EQ(first.exitCode, 0);
   // The chips start write-disabled again: a WRITE without EWEN does not take.
   const auto second = testsupport::runBinary(area, "<Enter>WRITE 5.CD<Enter>READ 5<Enter><shot read>");
-  EXPECT_TRUE(testsupport::textAt(second.shot("read"), 168, 125, " - na adrese 5 je cislo AB",
-                                  platform::colour::kLightRed));
+  EXPECT_TRUE(
+      testsupport::textAt(second.shot("read"), 168, 125, " - na adrese 5 je cislo AB", platform::colour::kLightRed));
 }
 
 // A chip file with holes (made by truncate, or copied sparse) on a disk that

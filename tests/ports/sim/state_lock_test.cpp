@@ -51,17 +51,18 @@ TEST(SimLock, TwoProgramsOnOneAdapter) {
   WorkArea area;
   // 64 words of 20 ms each: more than a second of real time.
   area.writeFile("in.bin", std::string(128, '\x22'));
-  StartedBinary first = startBinary(area.root(), {"write", "in.bin", "--chip", "93C46", "--org", "16", "--sim-dir",
-                                                  "sim", "--sim-write-us", "20000"},
-                                    {}, RunLimits{.timeoutSeconds = 60}, kErrorOnly);
+  StartedBinary first = startBinary(
+      area.root(), {"write", "in.bin", "--chip", "93C46", "--org", "16", "--sim-dir", "sim", "--sim-write-us", "20000"},
+      {}, RunLimits{.timeoutSeconds = 60}, kErrorOnly);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (sim::stateLockHolder(area.simDir()) != first.pid() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   for (const std::string& name : area.namesIn("sim"))
     if (!name.starts_with("socket")) std::filesystem::remove_all(area.path("sim/" + name));
-  const BinaryRun second = runBinaryRaw(area.root(), {"write", "--chip", "93C46", "--org", "16", "--sim-dir", "sim",
-                                                      "--sim-write-us", "0", "--format", "BIN", "-"},
-                                        std::string(128, '\x33'));
+  const BinaryRun second = runBinaryRaw(
+      area.root(),
+      {"write", "--chip", "93C46", "--org", "16", "--sim-dir", "sim", "--sim-write-us", "0", "--format", "BIN", "-"},
+      std::string(128, '\x33'));
   EXPECT_EQ(second.exitCode, 2);
   EXPECT_EQ(second.err, "prog93: write: the simulated adapter in sim is in use by another program (process " +
                             std::to_string(first.pid()) + ")\n");

@@ -54,8 +54,8 @@ TEST(VcdTrace, OneStepPerAccessChangesOnly) {
   }
   const VcdDump dump = readVcd(area.readFile("trace.vcd"));
   EXPECT_EQ(dump.timescale, "1us");
-  EXPECT_EQ(dump.wires, (std::vector<std::string>{"cs1", "clk1", "di1", "org1", "do1", "cs2", "clk2", "di2", "org2",
-                                                   "do2"}));
+  EXPECT_EQ(dump.wires,
+            (std::vector<std::string>{"cs1", "clk1", "di1", "org1", "do1", "cs2", "clk2", "di2", "org2", "do2"}));
   EXPECT_EQ(dump.risingEdges("clk1"), 3 + 7 + 8);
   EXPECT_EQ(dump.risingEdges("clk2"), 0);
   EXPECT_EQ(dump.risingEdges("cs1"), 1);
@@ -68,8 +68,8 @@ TEST(VcdTrace, OneStepPerAccessChangesOnly) {
   // the next rising edge on.
   const std::vector<std::uint64_t> rises = timesOf(dump, "clk1", '1');
   ASSERT_EQ(rises.size(), 18u);
-  EXPECT_EQ(dump.changes.at("do1"), (std::vector<std::pair<std::uint64_t, char>>{
-                                        {0, 'x'}, {1, '1'}, {rises[9], '0'}, {rises[10], '1'}}));
+  EXPECT_EQ(dump.changes.at("do1"),
+            (std::vector<std::pair<std::uint64_t, char>>{{0, 'x'}, {1, '1'}, {rises[9], '0'}, {rises[10], '1'}}));
   EXPECT_EQ(dump.changes.at("do2"), (std::vector<std::pair<std::uint64_t, char>>{{0, 'x'}, {1, '1'}}));
 }
 
@@ -262,7 +262,8 @@ TEST(VcdTrace, SimulatorAndPpdevTracesAgree) {
     const auto simFrames = testsupport::microwireFrames(simTrace, socket);
     const auto ppdevFrames = testsupport::microwireFrames(ppdevTrace, socket);
     ASSERT_EQ(simFrames.size(), ppdevFrames.size());
-    for (std::size_t i = 0; i < simFrames.size(); ++i) EXPECT_EQ(simFrames[i].sent, ppdevFrames[i].sent) << "frame " << i;
+    for (std::size_t i = 0; i < simFrames.size(); ++i)
+      EXPECT_EQ(simFrames[i].sent, ppdevFrames[i].sent) << "frame " << i;
     // DO is what a READ frame reads.
     EXPECT_EQ(testsupport::wordsRead(simTrace, socket), testsupport::wordsRead(ppdevTrace, socket));
   }
@@ -270,9 +271,9 @@ TEST(VcdTrace, SimulatorAndPpdevTracesAgree) {
 
 TEST(VcdTrace, UnwritableTraceFileStopsBeforeGraphics) {
   testsupport::WorkArea area;
-  const auto run = testsupport::runBinaryRaw(area.root(), {"--headless", "--sim-dir", area.simDir(), "--trace",
-                                                            area.path("missing/trace.vcd"), "--screenshot",
-                                                            area.path("end.png")});
+  const auto run =
+      testsupport::runBinaryRaw(area.root(), {"--headless", "--sim-dir", area.simDir(), "--trace",
+                                              area.path("missing/trace.vcd"), "--screenshot", area.path("end.png")});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("missing/trace.vcd"), std::string::npos) << run.err;
   EXPECT_FALSE(area.exists("end.png"));

@@ -34,7 +34,9 @@ struct Combination {
   int socket;
   Backend backend;
 
-  const ChipGeometry& geometry() const { return chipGeometry(*chipTypeOfNumber(chipType), *organisationOfNumber(mode)); }
+  const ChipGeometry& geometry() const {
+    return chipGeometry(*chipTypeOfNumber(chipType), *organisationOfNumber(mode));
+  }
   std::string chip() const { return std::string(chipName(*chipTypeOfNumber(chipType))); }
   std::string org() const { return mode == 2 ? "16" : "8"; }
   unsigned erased() const { return (1u << geometry().dataBits) - 1; }
@@ -100,14 +102,13 @@ class TracedRun {
 
   void console(const std::string& keys, const std::string& trace) {
     if (c_.backend == Backend::Sim) {
-      const testsupport::BinaryRun run = testsupport::runBinary(
-          area_, keys, {"--trace", trace, "--sim-chips", simChips(), "--sim-write-us", "0"});
+      const testsupport::BinaryRun run =
+          testsupport::runBinary(area_, keys, {"--trace", trace, "--sim-chips", simChips(), "--sim-write-us", "0"});
       EXPECT_EQ(run.exitCode, 0) << run.err;
       return;
     }
-    onPpdev(trace, [&](platform::ParallelPort& port) {
-      EXPECT_EQ(testsupport::runInProcess(area_, keys, port).exitCode, 0);
-    });
+    onPpdev(trace,
+            [&](platform::ParallelPort& port) { EXPECT_EQ(testsupport::runInProcess(area_, keys, port).exitCode, 0); });
   }
 
   void batch(std::vector<std::string> args, const std::string& trace) {
@@ -182,14 +183,14 @@ TEST_P(ConsoleTraceDecodes, Instructions) {
   const unsigned last = c.geometry().lastAddress;
   const unsigned first = c.mode == 2 ? 0xBEEF : 0xA5;
   const unsigned atLast = c.mode == 2 ? 0xC0DE : 0x3C;
-  TracedRun(area_, c).console(consoleKeys(c, {"EWEN", "WRITE 0." + hexOperand(first),
-                                             "WRITE " + hexOperand(last) + "." + hexOperand(atLast), "READ 0",
-                                             "READ " + hexOperand(last), "ERASE 0", "READ 0", "EWDS"}),
-                              area_.path("console.vcd"));
+  TracedRun(area_, c).console(
+      consoleKeys(c, {"EWEN", "WRITE 0." + hexOperand(first), "WRITE " + hexOperand(last) + "." + hexOperand(atLast),
+                      "READ 0", "READ " + hexOperand(last), "ERASE 0", "READ 0", "EWDS"}),
+      area_.path("console.vcd"));
   const std::vector<Items> expected = {
-      {"Write enable"},      writeItems(0, first), writeItems(last, atLast),      readItems(0, first),
-      readItems(last, atLast), {"Erase word", hexItem("Address", 0)}, readItems(0, c.erased()), {"Write disable"},
-      {"Write disable"},
+      {"Write enable"},         writeItems(0, first),    writeItems(last, atLast),
+      readItems(0, first),      readItems(last, atLast), {"Erase word", hexItem("Address", 0)},
+      readItems(0, c.erased()), {"Write disable"},       {"Write disable"},
   };
   EXPECT_EQ(itemsOf(decode("console.vcd")), expected);
 }
@@ -215,8 +216,10 @@ struct ChipModelCheck {
         const std::string& item = frame.items[i];
         ASSERT_TRUE(item.rfind("Address: 0x", 0) == 0 || item.rfind("Data: 0x", 0) == 0);
         const unsigned value = static_cast<unsigned>(std::stoul(item.substr(item.find("0x") + 2), nullptr, 16));
-        if (item[0] == 'A') address = value;
-        else data.push_back(value);
+        if (item[0] == 'A')
+          address = value;
+        else
+          data.push_back(value);
       }
       if (op == "Write enable" || op == "Write disable") {
         enabled = op == "Write enable";
