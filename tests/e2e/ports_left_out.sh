@@ -25,7 +25,7 @@ for dir in "${pc_dirs[@]}"; do
 done
 
 configured=$(PKG_CONFIG_LIBDIR=$scratch/pkgconfig cmake -S "$source_dir" -B "$scratch/build" -DCMAKE_BUILD_TYPE=Debug \
-  -DPROG93_WITH_GPIO=OFF 2>&1) || { echo "$configured" >&2; fail "cmake could not configure without libftdi1"; exit 1; }
+  -DPROG93_WERROR="${PROG93_WERROR:-OFF}" -DPROG93_WITH_GPIO=OFF 2>&1) || { echo "$configured" >&2; fail "cmake could not configure without libftdi1"; exit 1; }
 grep -q 'prog93: --port ftdi is left out: library libftdi1 missing' <<<"$configured" ||
   fail "cmake did not say that it left out ftdi: $configured"
 grep -q 'prog93: --port gpio is left out: switched off (PROG93_WITH_GPIO=OFF)' <<<"$configured" ||
