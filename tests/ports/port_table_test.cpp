@@ -2,12 +2,15 @@
 // --pins makes of each, and what --help and list --ports say about it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "ports/port_backend.h"
+#include "support/device_faults.h"
 #include "support/port_forms.h"
 #include "support/program_run.h"
 
@@ -143,6 +146,20 @@ TEST(PortTable, BadPinsAreAUsageErrorNamingTheReason) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, c.reason);
     EXPECT_EQ(run.out, "");
+  }
+}
+
+// Every back-end this build has but the simulated adapter, which is always
+// there, has its absent device among the device faults its test folder gives
+// (a back-end left out takes its folder's tests with it).
+TEST(NoDeviceCases, CoverEveryBackEndWithADevice) {
+  const std::vector<testsupport::NoDeviceCase>& cases = testsupport::noDeviceCases();
+  for (const ports::PortBackendEntry& entry : ports::portBackends()) {
+    if (entry.name == "sim" || !entry.driver) continue;
+    const bool covered = std::any_of(cases.begin(), cases.end(), [&](const testsupport::NoDeviceCase& c) {
+      return ports::backendNamed(c.portArgs[1]) == &entry;
+    });
+    EXPECT_TRUE(covered) << "no case of a missing " << entry.name << " device";
   }
 }
 

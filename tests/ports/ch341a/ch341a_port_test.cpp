@@ -1,6 +1,6 @@
 // The CH341A back-end, its real code, against the fake device at the libusb
 // boundary: opening and closing, the round trips of a frame, and every way
-// the device can fail to open (device_faults_test.cpp has it failing mid-run).
+// the device can fail to open (ch341a_faults_test.cpp has it failing mid-run).
 #include <gtest/gtest.h>
 
 #include <optional>
