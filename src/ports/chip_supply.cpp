@@ -8,7 +8,9 @@ namespace {
 
 // The more demanding figure of the Microchip 93AA/93LC/93C46..66 and Atmel
 // AT93C46..66 datasheets' AC characteristics in each supply range (a 93AA
-// part runs from 1.8 V, a 93LC from 2.5 V, a 93C from 4.5 V).
+// part runs from 1.8 V, a 93LC from 2.5 V, a 93C from 4.5 V). The simulator
+// keeps its own table of the chips' limits (sim/datasheet.cpp), apart from
+// this one, so that its chips check these figures rather than mirror them.
 constexpr std::array<ChipSupply, 3> kSupplies = {{
     //                                     CLK high, low, CS setup, CS low, DI setup, hold, DO valid, status valid
     {"1.8", "any supply from 1.8 V", {1000, 1000, 250, 1000, 400, 400, 1000, 1000}},

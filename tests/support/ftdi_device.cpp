@@ -254,6 +254,11 @@ std::size_t FtdiDevice::answerBufferBytes() const { return factsOf(chip_).answer
 
 // AN_108, "set clock divisor": 60 MHz / ((1 + divisor) * 2), or 12 MHz
 // with divide-by-5 on, as it is after a reset for the FT2232D's sake.
+// Master cycles of half a CLK period at the divisor set.
+std::uint64_t FtdiDevice::halfPeriodCycles() const {
+  return static_cast<std::uint64_t>(divisor_ + 1) * (divideBy5_ ? 5 : 1);
+}
+
 double FtdiDevice::clockKhz() const { return (divideBy5_ ? 12'000.0 : 60'000.0) / ((1.0 + divisor_) * 2); }
 
 void FtdiDevice::elapseCycles(std::uint64_t count) {
@@ -352,7 +357,7 @@ void FtdiDevice::setPins(bool high, std::uint8_t value, std::uint8_t directions)
 void FtdiDevice::clockData(std::uint8_t command, std::size_t bits, const std::uint8_t* data) {
   const bool outOnFall = command & 0x01, inOnFall = command & 0x04, lsbFirst = command & 0x08;
   const bool writes = command & 0x10, reads = command & 0x20;
-  const std::uint64_t halfCycles = static_cast<std::uint64_t>(divisor_ + 1) * (divideBy5_ ? 5 : 1);
+  const std::uint64_t halfCycles = halfPeriodCycles();
   const std::uint16_t clk = 1u << 0, dataOut = 1u << 1, dataIn = 1u << 2;
   clockedBits_ += static_cast<int>(bits);
   for (std::size_t bit = 0; bit < bits; ++bit) {
@@ -383,7 +388,7 @@ void FtdiDevice::clockData(std::uint8_t command, std::size_t bits, const std::ui
 // AN_108, "clock for n bits (n x 8 bits) with no data transfer": CLK
 // pulses as for the bits of a clocked command, the data pins left alone.
 void FtdiDevice::pulseClock(std::size_t pulses) {
-  const std::uint64_t halfCycles = static_cast<std::uint64_t>(divisor_ + 1) * (divideBy5_ ? 5 : 1);
+  const std::uint64_t halfCycles = halfPeriodCycles();
   const std::uint16_t clk = 1u << 0;
   for (std::size_t pulse = 0; pulse < pulses; ++pulse) {
     elapseCycles(halfCycles);

@@ -109,6 +109,7 @@ class FtdiDevice final : public UsbDevice {
   // Runs one clocked data command, keeping the bits it reads as answers.
   void clockData(std::uint8_t command, std::size_t bits, const std::uint8_t* data);
   void pulseClock(std::size_t pulses);
+  std::uint64_t halfPeriodCycles() const;
   std::uint8_t readPins(bool high);
   void setPins(bool high, std::uint8_t value, std::uint8_t directions);
   std::uint16_t shownLevels() const;

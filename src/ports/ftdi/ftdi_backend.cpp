@@ -16,9 +16,10 @@ std::unique_ptr<platform::ParallelPort> openFtdi(const PortRequest& request) {
 
 // Its row of the back-end table takes the driver by this name.
 namespace ftdi {
-extern const PortDriver driver{takesOptionalName,         true,     FtdiPort::pinSet(),
-                               FtdiPort::defaultWiring(), openFtdi, FtdiPort::kDefaultClockKhz,
-                               FtdiPort::kMaxClockKhz};
+extern const PortDriver driver{
+    takesOptionalName,         true,     FtdiPort::pinSet(),
+    FtdiPort::defaultWiring(), openFtdi, FtdiPort::defaultClockKhz(slowestChipSupply().limits),
+    FtdiPort::kMaxClockKhz};
 }  // namespace ftdi
 
 }  // namespace ports

@@ -43,15 +43,14 @@ class FtdiPort final : public BitBangPort {
   // the device and the reason.
   // clockKhz is the highest CLK rate wanted: the MPSSE runs at it or just below.
   static std::unique_ptr<FtdiPort> open(const std::string& name, const std::string& serial, const Wiring& wiring,
-                                        unsigned clockKhz = kDefaultClockKhz);
+                                        unsigned clockKhz = defaultClockKhz(slowestChipSupply().limits));
   // The rate whose half period is 2.5 times the longest of the chips'
   // limits (at 1.8 V CLK high and low, DO valid and status valid each ask
-  // for 1000 ns): kDefaultClockKhz at 1.8 V, 800 kHz at 5 V (the MPSSE then
+  // for 1000 ns): 200 kHz at 1.8 V, 800 kHz at 5 V (the MPSSE then
   // runs at the rate its divisor gives at or below). The margin
   // leaves room for the pin commands of a socket off the MPSSE pins.
   static unsigned defaultClockKhz(const LineLimits& limits);
-  static constexpr unsigned kDefaultClockKhz = 200;  // at the slowest supply
-  static constexpr unsigned kMaxClockKhz = 30'000;   // the MPSSE's 60 MHz divided by two
+  static constexpr unsigned kMaxClockKhz = 30'000;  // the MPSSE's 60 MHz divided by two
   ~FtdiPort() override;
   FtdiPort(const FtdiPort&) = delete;
   FtdiPort& operator=(const FtdiPort&) = delete;

@@ -412,7 +412,7 @@ TEST(FtdiTimed, TheClockAskedForSetsThePinTimes) {
 // slowest chips' CS-low minimum with a margin, at any clock.
 TEST(FtdiTimed, TheFirstSelectAfterTheOpenWaitsForTheSlowestChipsCsLow) {
   constexpr std::uint64_t kMarginedCsLowNanos = kSlowestMinimumNanos * 3 / 2;
-  for (const unsigned khz : {FtdiPort::kDefaultClockKhz, FtdiPort::kMaxClockKhz}) {
+  for (const unsigned khz : {FtdiPort::defaultClockKhz(ports::slowestChipSupply().limits), FtdiPort::kMaxClockKhz}) {
     for (const std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}}) {
       SCOPED_TRACE(testing::Message() << khz << " kHz, socket " << int{block});
       LowVoltageRig rig;
